@@ -1,0 +1,66 @@
+// The frame loop: one frame drawn, the audio updated, then fixed simulation
+// steps of 1/128 s until simulated time catches up with real time.
+#pragma once
+
+#include <cstdio>
+
+struct VorlWindow;
+struct FileStream;
+
+constexpr double STEP_SECONDS = 1.0 / 128.0;
+// A slow frame slows the game down rather than piling up steps.
+constexpr double MAX_FRAME_ADVANCE = 0.125;
+
+enum ViewMode { VIEW_ON_BIKE = 0, VIEW_EDITOR = 2, VIEW_CHASE = 3, VIEW_FREE = 4, VIEW_TITLE = 5 };
+
+struct MainLoopState {
+  VorlWindow *window;
+  int view_mode;
+  int paused;
+  float lock_fps;
+  int warp;
+  int record_video;
+  FileStream *record_audio_stream;
+  int audio_block_frames;
+  int show_pause;
+  int show_hud;
+  int gl_finish;
+  int nosound;
+  int window_flags;
+  float chase_center[3];
+  float orbit_angle;
+  float orbit_distance;
+  float orbit_height;
+  double last_time;
+  double sim_target;
+  double step_time;
+};
+
+void main_loop_defaults(MainLoopState *state);
+
+extern int frame_time_histogram[8];
+extern double min_frame_time;
+extern double max_frame_time;
+extern int quit_requested;
+// The drawable size of the current frame.
+extern int window_width;
+extern int window_height;
+
+// Where the loop reads the time and how it waits; tests drive a fake clock.
+struct FrameClock {
+  double (*now)(void);
+  void (*sleep)(double seconds);
+};
+extern const FrameClock frame_real_clock;
+
+// Works out how far this frame moves simulated time (step 4 of a pass) and
+// leaves the reading it used in *now.
+double frame_advance(MainLoopState *state, const FrameClock *clock, int offline, double *now);
+
+// Moves the clocks by the advance and runs every step that is due, calling
+// step(state, instant) with the real instant each step stands for.
+int frame_run_steps(MainLoopState *state, double advance, double now,
+                    void (*step)(MainLoopState *state, double instant));
+
+// Runs passes until quit is asked for or the window goes away.
+void frame_loop_run(MainLoopState *state);

@@ -1,0 +1,14 @@
+// The tracks the data holds: every folder with a "terrain.hf" or
+// "terrain.hf.gz", under the display name its "desc" file gives.
+#pragma once
+
+extern const char **track_folders;
+extern const char **track_display_names;
+extern int track_count;
+// The Track choice's selected entry.
+extern int track_choice;
+
+// Scans the file layer's names once; returns the number of tracks.
+int track_scan(void);
+// The index of the folder equal (case-sensitive) to the name, or -1.
+int track_find(const char *folder);

@@ -1,0 +1,18 @@
+// The scanf-style reader every text format of the game is read with. It works
+// on a FileStream through its one-character pushback, so after a call the
+// stream stands just after the last character used.
+#pragma once
+
+#include <climits>
+
+struct FileStream;
+
+// Number of values stored; -1 when the input ended before anything was
+// stored, or when a literal character of the format did not match.
+int fs_scanf(FileStream *stream, const char *format, ...);
+
+// The integer read with "%d", or INT_MIN when none could be read.
+int fs_read_int(FileStream *stream);
+
+// Skips white space and whole "#" comment lines.
+void fs_skip_comments(FileStream *stream);

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/frame_loop.h"
+#include "app/plain_settings.h"
+
+namespace {
+
+struct Parsed {
+  int status;
+  std::string err;
+};
+
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    main_loop_defaults(&state);
+    command_line_demo = nullptr;
+    connect_address = nullptr;
+    start_track_name = nullptr;
+  }
+  // Parses a command line as the program sees it, program name first. The
+  // arguments are kept alive for the globals that point into them.
+  Parsed run(std::vector<std::string> args) {
+    args.insert(args.begin(), "dorvane");
+    kept.push_back(args);
+    std::vector<char *> argv;
+    for (auto &a : kept.back()) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    int status = command_line_parse((int)args.size(), argv.data(), &state);
+    return {status, testing::internal::GetCapturedStderr()};
+  }
+  MainLoopState state;
+  std::list<std::vector<std::string>> kept;
+};
+
+}  // namespace
+
+TEST_F(CommandLine, ValuesTakeEitherForm) {
+  EXPECT_EQ(run({"--width", "800"}).status, -1);
+  EXPECT_EQ(xres, 800);
+  EXPECT_EQ(run({"--width=1024", "--height=768"}).status, -1);
+  EXPECT_EQ(xres, 1024);
+  EXPECT_EQ(yres, 768);
+  EXPECT_EQ(run({"--lock-fps", "60", "--chase-center=1,2.5,-3"}).status, -1);
+  EXPECT_FLOAT_EQ(state.lock_fps, 60);
+  EXPECT_FLOAT_EQ(state.chase_center[1], 2.5f);
+  EXPECT_FLOAT_EQ(state.chase_center[2], -3);
+}
+
+TEST_F(CommandLine, RangesAreClamped) {
+  struct Case {
+    std::vector<std::string> args;
+    float *f;
+    int *i;
+    float expected;
+  };
+  const Case cases[] = {
+      {{"--texture-detail", "9"}, nullptr, &texture_reduce_levels, 4},
+      {{"--texture-detail", "9"}, nullptr, &ground_texture_min_level, 4},
+      {{"--texture-detail=-3"}, nullptr, &texture_reduce_levels, 0},
+      {{"--ground-texture-detail", "2"}, nullptr, &ground_texture_min_level, 2},
+      {{"--roostfrequency", "5000"}, nullptr, &roost_frequency, 1000},
+      {{"--fake-loss", "-5"}, nullptr, &fake_loss_percent, 0},
+      {{"--fake-lag", "2500"}, &fake_lag_seconds, nullptr, 1},
+      {{"--fake-lag", "250"}, &fake_lag_seconds, nullptr, 0.25f},
+      {{"--lod-scale", "0"}, &model_lod_scale, nullptr, 0.000001f},
+      {{"--erode", "150"}, &erosion_amount, nullptr, 100},
+      {{"--detail", "0.5"}, &ground_lod_tolerance, nullptr, 0.5f},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(run(c.args).status, -1) << c.args[0];
+    if (c.f) EXPECT_FLOAT_EQ(*c.f, c.expected) << c.args[0];
+    if (c.i) EXPECT_EQ(*c.i, (int)c.expected) << c.args[0];
+  }
+}
+
+TEST_F(CommandLine, UnreadableCheckedValuesEndTheProgram) {
+  for (const char *option : {"--texture-detail", "--ground-texture-detail", "--roostfrequency", "--erode", "--detail",
+                             "--max-detail-distance", "--lod-scale", "--lod-bias", "--lock-fps", "--fake-lag",
+                             "--fake-loss", "--chase-center"}) {
+    Parsed p = run({option, "abc"});
+    EXPECT_EQ(p.status, 1) << option;
+    EXPECT_EQ(p.err, std::string("Bad arg for ") + option + "\n");
+    // As the last argument there is no value to read at all.
+    p = run({option});
+    EXPECT_EQ(p.status, 1) << option << " as the last argument";
+  }
+  EXPECT_EQ(run({"--chase-center", "1,2"}).status, 1);
+}
+
+TEST_F(CommandLine, UncheckedValuesAreIgnoredWhenMissingOrUnreadable) {
+  xres = 640;
+  EXPECT_EQ(run({"--width", "wide"}).status, -1);
+  EXPECT_EQ(xres, 640);
+  EXPECT_EQ(run({"--width"}).status, -1);
+  EXPECT_EQ(xres, 640);
+  EXPECT_EQ(run({"--track"}).status, -1);
+  EXPECT_EQ(start_track_name, nullptr);
+  EXPECT_EQ(run({"--depth", "thirty"}).status, -1);
+  EXPECT_EQ(state.window_flags, 0);
+}
+
+TEST_F(CommandLine, FileArgumentsAndTheDoubleDash) {
+  Parsed p = run({"--bogus"});
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.err, "bad option '--bogus'\n");
+
+  EXPECT_EQ(run({"race.dvdemo"}).status, -1);
+  EXPECT_STREQ(command_line_demo, "race.dvdemo");
+
+  command_line_demo = nullptr;
+  p = run({"--", "-dash.dvdemo"});
+  EXPECT_EQ(p.status, -1);
+  EXPECT_STREQ(command_line_demo, "-dash.dvdemo");
+
+  command_line_demo = nullptr;
+  p = run({"--", "--width", "800"});
+  EXPECT_EQ(p.status, 1) << "after -- every argument is a file";
+  EXPECT_EQ(p.err, "Too many files!\n");
+
+  command_line_demo = nullptr;
+  EXPECT_EQ(run({"--nosound", "--"}).status, -1);
+  EXPECT_EQ(command_line_demo, nullptr) << "a trailing -- names no file";
+}
+
+TEST_F(CommandLine, ConnectDropsTheLinkPrefixAndTheStartTrack) {
+  EXPECT_EQ(run({"--track", "rabbithill", "--connect", "kelvaro:race.example:19801"}).status, -1);
+  EXPECT_STREQ(connect_address, "race.example:19801");
+  EXPECT_EQ(start_track_name, nullptr);
+  EXPECT_EQ(run({"--connect=host"}).status, -1);
+  EXPECT_STREQ(connect_address, "host");
+}
+
+TEST_F(CommandLine, FlagsSetTheirGlobals) {
+  has_mmx = 1;
+  EXPECT_EQ(run({"--editor", "--super-debug", "--nommx", "--hidden-hud", "--warp", "--learn", "--bikes", "3"}).status, -1);
+  EXPECT_EQ(editor_enabled, 1);
+  EXPECT_EQ(verbose, 2);
+  EXPECT_EQ(has_mmx, 0);
+  EXPECT_EQ(state.show_hud, 0);
+  EXPECT_EQ(state.warp, 1);
+  EXPECT_EQ(learn_lines, 1);
+  EXPECT_EQ(run({"--nolearn"}).status, -1);
+  EXPECT_EQ(learn_lines, 0);
+}

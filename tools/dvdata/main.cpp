@@ -1,0 +1,64 @@
+// dvdata <game folder> <digest header>: writes the whole data set.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/rmd160.h"
+#include "tools/dvdata/generators.h"
+#include "tools/dvdata/output.h"
+
+namespace {
+
+std::string hex_digest(const std::string &bytes) {
+  Rmd160Context context;
+  rmd160_init(&context);
+  rmd160_update(&context, bytes.data(), (int)bytes.size());
+  rmd160_final(&context);
+  std::string hex;
+  char pair[3];
+  for (unsigned char b : context.digest) {
+    snprintf(pair, sizeof pair, "%02x", b);
+    hex += pair;
+  }
+  return hex;
+}
+
+// Rewrites the header only when its text changes, so an unchanged data set
+// does not rebuild the game.
+void write_header_if_changed(const char *path, const std::string &text) {
+  FILE *in = fopen(path, "rb");
+  if (in) {
+    std::string old;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) old.append(buffer, n);
+    fclose(in);
+    if (old == text) return;
+  }
+  FILE *out = fopen(path, "wb");
+  if (!out || fwrite(text.data(), 1, text.size(), out) != text.size() || fclose(out) != 0) {
+    fprintf(stderr, "dvdata: can't write %s\n", path);
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: dvdata <game folder> <digest header>\n");
+    return 2;
+  }
+  output_set_game_dir(argv[1]);
+
+  gen_base_files();
+
+  std::string archive = output_base_archive();
+  data_write("zzzz.saf", archive);
+  std::string first_mib = archive.substr(0, 1048576);
+
+  std::string header = "// Written by dvdata: the digests of the generated data set.\n#pragma once\n\n";
+  header += "#define DV_BASE_ARCHIVE_DIGEST \"" + hex_digest(first_mib) + "\"\n";
+  write_header_if_changed(argv[2], header);
+  return 0;
+}
