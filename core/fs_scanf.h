@@ -9,6 +9,9 @@ struct FileStream;
 
 // Number of values stored; -1 when the input ended before anything was
 // stored, or when a literal character of the format did not match.
+// Integer conversions and "%n" store int, short with "h", long with "l" and
+// long long with "ll", "L" or "q"; "%f" stores float, double with "l" and
+// long double with "L", "q" or "ll".
 int fs_scanf(FileStream *stream, const char *format, ...);
 
 // The integer read with "%d", or INT_MIN when none could be read.
