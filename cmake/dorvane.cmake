@@ -10,7 +10,8 @@ endfunction()
 
 # One GoogleTest program per library, from every .cpp in its test folder; each
 # case runs in its own process, so module state never leaks between cases.
-# Cases whose suite name ends in "Gl" need a display and carry the label gl.
+# Cases whose suite name ends in "Gl" need a display: they also carry the
+# label gl (set after discovery, since a label list cannot pass through it).
 function(dv_test_suite label)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -22,14 +23,13 @@ function(dv_test_suite label)
   target_link_libraries(${exe} PRIVATE dv_testing ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${exe}
     TEST_PREFIX "${label}."
-    TEST_FILTER "-*Gl.*:*Gl/*"
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe}
-    TEST_PREFIX "${label}."
-    TEST_FILTER "*Gl.*:*Gl/*"
-    PROPERTIES LABELS "${label};gl" RESOURCE_LOCK display
-    DISCOVERY_TIMEOUT 60)
+  set(DIR ${CMAKE_CURRENT_BINARY_DIR})
+  set(EXE ${exe})
+  set(LABEL ${label})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/gl_labels.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/${exe}_gl_labels.cmake @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${exe}_gl_labels.cmake)
 endfunction()
 
 # Google Benchmark programs, built into build/bench/.

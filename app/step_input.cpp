@@ -1,0 +1,67 @@
+#include "app/step_input.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/bindings.h"
+#include "app/command_line.h"
+#include "app/demo_seek.h"
+#include "app/frame_loop.h"
+#include "app/session.h"
+#include "gfx/widget.h"
+#include "platform/vorl_input.h"
+#include "race/net_state.h"
+#include "race/race_step.h"
+
+namespace {
+
+enum { TAB_CHARACTER = 9 };
+
+int pressed(const BindingWidget &binding, int code, int down) {
+  return down && binding.key_code != 0 && binding.key_code == code;
+}
+
+int next_event(MainLoopState *state, double instant, double now, int *code, int *down) {
+  if (instant < now) {
+    double whole = std::floor(instant);
+    int64_t seconds = (int64_t)whole;
+    int32_t microseconds = (int32_t)((instant - whole) * 1e6);
+    if (microseconds > 999999) microseconds = 999999;
+    return vorl_next_event_until(state->window, code, down, seconds, microseconds);
+  }
+  return vorl_next_event(state->window, code, down);
+}
+
+}  // namespace
+
+void step_input_event(MainLoopState *state, int code, int down) {
+  // Bindings follow every press and release, whatever else the event does.
+  for (ControlMapping *row = control_mappings; row->binding; row++) {
+    if (row->binding->key_code != 0 && row->binding->key_code == code) row->value = down ? 1.0f : 0.0f;
+  }
+  if (ui_keys.cursor_left != 0 && code == ui_keys.cursor_left) state->cursor_button_held = down;
+
+  if (state->view_mode == VIEW_TITLE) return;
+  if (pressed(pause_binding, code, down) && !race_online()) {
+    state->paused = !state->paused;
+  }
+  if (pressed(step_binding, code, down) && state->paused) race_step();
+  if (code == TAB_CHARACTER) {
+    switch (state->view_mode) {
+      case VIEW_EDITOR: state->view_mode = VIEW_CHASE; break;
+      case VIEW_ON_BIKE: state->view_mode = editor_enabled ? VIEW_EDITOR : VIEW_CHASE; break;
+      case VIEW_CHASE: state->view_mode = VIEW_FREE; break;
+      case VIEW_FREE: state->view_mode = VIEW_ON_BIKE; break;
+      default: break;
+    }
+  }
+  if (pressed(rewind_binding, code, down)) demo_seek(-1);
+  if (pressed(skip_binding, code, down)) demo_seek(1);
+}
+
+void step_input_read(MainLoopState *state, double instant, double now, ControlVector *controls) {
+  int code, down;
+  while (next_event(state, instant, now, &code, &down)) step_input_event(state, code, down);
+  control_mappings_read_axes(control_mappings);
+  control_mappings_sum(control_mappings, controls->v);
+}

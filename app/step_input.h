@@ -1,0 +1,15 @@
+// The input of one simulation step: the events stamped up to the real instant
+// the step stands for, applied to the bindings and the view, then the
+// bindings summed into the step's control vector.
+#pragma once
+
+struct MainLoopState;
+struct ControlVector;
+
+// now is the time the frame's steps were computed from; the step that
+// reaches it takes every pending event, earlier steps only those stamped no
+// later than their instant.
+void step_input_read(MainLoopState *state, double instant, double now, ControlVector *controls);
+
+// One event through the step's rules, in their order.
+void step_input_event(MainLoopState *state, int code, int down);
