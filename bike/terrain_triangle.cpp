@@ -1,0 +1,410 @@
+#include "bike/terrain_triangle.h"
+
+#include <cmath>
+
+namespace {
+
+// 2^-20: below this a distance counts as touching.
+const float TOUCH = 0.00000095367431640625f;
+// 2^-30: a flatter quartic slope stops the Newton search.
+const float FLAT_SLOPE = 9.313225746154785e-10f;
+
+inline void set(float out[3], float x, float y, float z) {
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+inline void copy(float out[3], const float a[3]) { set(out, a[0], a[1], a[2]); }
+inline void sub(float out[3], const float a[3], const float b[3]) { set(out, a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+inline void add_scaled(float out[3], const float a[3], const float b[3], float s) {
+  set(out, a[0] + b[0] * s, a[1] + b[1] * s, a[2] + b[2] * s);
+}
+inline float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline void cross(float out[3], const float a[3], const float b[3]) {
+  set(out, a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+}
+inline float length(const float a[3]) { return sqrtf(dot(a, a)); }
+
+// Normalises in place; a zero vector becomes the fallback direction.
+inline void normalise_or(float v[3], const float fallback[3]) {
+  float l = length(v);
+  if (l > 0) {
+    set(v, v[0] / l, v[1] / l, v[2] / l);
+  } else {
+    copy(v, fallback);
+  }
+}
+
+// The triangle's corners, edges, face normal and outward edge normals.
+struct TriangleFrame {
+  const float *v[3];
+  float e[3][3];
+  float n[3];
+  float edge_normal[3][3];
+};
+
+void frame_triangle(TriangleFrame *f, const float triangle[3][3]) {
+  for (int i = 0; i < 3; i++) f->v[i] = triangle[i];
+  for (int i = 0; i < 3; i++) sub(f->e[i], triangle[(i + 1) % 3], triangle[i]);
+  float e2[3];
+  sub(e2, triangle[2], triangle[0]);
+  cross(f->n, f->e[0], e2);
+  for (int i = 0; i < 3; i++) cross(f->edge_normal[i], f->e[i], f->n);
+}
+
+// -1 when inside the prism over the triangle, else the first edge outside.
+int outside_edge(const TriangleFrame *f, const float p[3]) {
+  for (int i = 0; i < 3; i++) {
+    float d[3];
+    sub(d, p, f->v[i]);
+    if (dot(d, f->edge_normal[i]) > 0) return i;
+  }
+  return -1;
+}
+bool inside_prism(const TriangleFrame *f, const float p[3]) { return outside_edge(f, p) < 0; }
+
+// The same prism seen from above (vertical walls).
+bool inside_vertical_prism(const TriangleFrame *f, const float p[3]) {
+  for (int i = 0; i < 3; i++) {
+    const float wall[3] = {-f->e[i][2], 0, f->e[i][0]};  // e_i x (0, 1, 0)
+    float d[3];
+    sub(d, p, f->v[i]);
+    if (dot(d, wall) > 0) return false;
+  }
+  return true;
+}
+
+const float UP[3] = {0, 1, 0};
+
+// The stationarity condition of the squared distance between the point
+// E0 + t e and the circle, squared to clear the root: a quartic in t.
+struct EdgeQuartic {
+  float r2, a1, a0, b1, b0, c2, c1, c0;
+  float value(float t) const {
+    float a = a1 * t + a0;
+    float b = b1 * t + b0;
+    float c = (c2 * t + c1) * t + c0;
+    return r2 * a * a - b * b * c;
+  }
+  float slope(float t) const {
+    float a = a1 * t + a0;
+    float b = b1 * t + b0;
+    float c = (c2 * t + c1) * t + c0;
+    return 2 * r2 * a * a1 - (2 * b * b1 * c + b * b * (2 * c2 * t + c1));
+  }
+};
+
+float newton_on_edge(const EdgeQuartic &q, float t) {
+  for (int accepted = 0; accepted < 4; accepted++) {
+    float fp = q.slope(t);
+    if (!(fabsf(fp) >= FLAT_SLOPE)) break;
+    float ft = q.value(t);
+    float next = t - ft / fp;
+    // Stops as soon as the value grows (or stops being a number).
+    if (!(fabsf(q.value(next)) <= fabsf(ft))) break;
+    t = next;
+  }
+  if (!(t > 0)) return 0;
+  if (t > 1) return 1;
+  return t;
+}
+
+float point_circle_distance(const float p[3], const float centre[3], const float axis[3], float radius) {
+  float c[3], d[3];
+  geom_closest_point_on_circle(c, centre, axis, radius, p);
+  sub(d, c, p);
+  return length(d);
+}
+
+float wheel_triangle(float point[3], float normal[3], const float centre[3], const float axis[3], float ring_radius,
+                     float tube_radius, const float triangle[3][3], bool fall_back) {
+  TriangleFrame f;
+  frame_triangle(&f, triangle);
+  float an[3], w[3];
+  cross(an, axis, f.n);
+  cross(w, an, axis);
+  if (dot(w, f.n) > 0) set(w, -w[0], -w[1], -w[2]);
+  float wl = length(w);
+  float face[3];
+  copy(face, f.n);
+  normalise_or(face, UP);
+
+  // A ring lying exactly parallel to the face has no deepest direction; the
+  // circle distance measures it.
+  if (wl > 0) {
+    float low[3], high[3], d[3];
+    add_scaled(low, centre, w, ring_radius / wl);
+    add_scaled(high, centre, w, -ring_radius / wl);
+    sub(d, low, f.v[0]);
+    float low_side = dot(d, f.n);
+    sub(d, high, f.v[0]);
+    float high_side = dot(d, f.n);
+    if (low_side > 0) {
+      if (inside_prism(&f, low)) {
+        float foot[3], c[3];
+        sub(d, low, f.v[0]);
+        add_scaled(foot, low, face, -dot(d, face));
+        sub(d, foot, low);
+        float dist = length(d);
+        geom_closest_point_on_circle(c, centre, axis, ring_radius, foot);
+        add_scaled(point, c, face, -tube_radius);
+        copy(normal, face);
+        return tube_radius - dist;
+      }
+    } else if (high_side > 0) {
+      float k[3];
+      geom_line_plane_intersect(k, centre, w, f.v[0], f.n);
+      if (inside_prism(&f, k)) {
+        float c[3];
+        float dist = geom_point_plane_distance(f.v[0], f.n, low);
+        geom_closest_point_on_circle(c, centre, axis, ring_radius, low);
+        add_scaled(point, c, face, -tube_radius);
+        copy(normal, face);
+        return dist + tube_radius;
+      }
+      bool side[3];
+      for (int i = 0; i < 3; i++) {
+        sub(d, f.v[i], centre);
+        side[i] = dot(d, axis) <= 0;
+      }
+      for (int i = 0; i < 3; i++) {
+        sub(d, k, f.v[i]);
+        if (!(dot(d, f.edge_normal[i]) > 0) || side[i] == side[(i + 1) % 3]) continue;
+        float x[3], xw[3];
+        geom_line_plane_intersect(x, f.v[i], f.e[i], centre, axis);
+        sub(xw, x, centre);
+        if (!(dot(xw, xw) < ring_radius * ring_radius)) continue;
+        float m[3], c[3];
+        cross(m, xw, axis);
+        if (dot(m, f.n) < 0) set(m, -m[0], -m[1], -m[2]);
+        cross(normal, f.e[i], m);
+        normalise_or(normal, face);
+        geom_closest_point_on_circle(c, centre, axis, ring_radius, x);
+        add_scaled(point, c, normal, -tube_radius);
+        // The tube is taken as sunk to its axis.
+        return tube_radius - TOUCH;
+      }
+    } else if (inside_vertical_prism(&f, centre)) {
+      copy(point, low);
+      copy(normal, UP);
+      return 2 * ring_radius;
+    }
+  }
+  if (!fall_back) return 0;
+  return tube_radius -
+         collide_circle_triangle_distance(point, normal, centre, axis, ring_radius, tube_radius, triangle, f.n);
+}
+
+}  // namespace
+
+void geom_closest_point_on_circle(float out[3], const float centre[3], const float axis[3], float radius,
+                                  const float point[3]) {
+  float aa = dot(axis, axis);
+  float q[3];
+  sub(q, point, centre);
+  add_scaled(q, q, axis, -dot(q, axis) / aa);
+  // On the axis line every circle point is as near; take a fixed one.
+  for (int k = 1; dot(q, q) < radius * 0.000001f && k < 8; k++) {
+    set(q, (k & 1) ? radius : 0, (k & 2) ? radius : 0, (k & 4) ? radius : 0);
+    add_scaled(q, q, axis, -dot(q, axis) / aa);
+  }
+  float l = length(q);
+  if (!(l > 0)) {
+    copy(out, centre);
+    return;
+  }
+  add_scaled(out, centre, q, radius / l);
+}
+
+float geom_point_plane_distance(const float plane_point[3], const float plane_normal[3], const float point[3]) {
+  float d[3];
+  sub(d, point, plane_point);
+  float s = dot(d, plane_normal) / dot(plane_normal, plane_normal);
+  float v[3];
+  set(v, s * plane_normal[0], s * plane_normal[1], s * plane_normal[2]);
+  return length(v);
+}
+
+int geom_line_plane_intersect(float out[3], const float line_point[3], const float line_direction[3],
+                              const float plane_point[3], const float plane_normal[3]) {
+  float dm = dot(line_direction, plane_normal);
+  if (dm == 0) {
+    copy(out, line_point);
+    return 0;
+  }
+  float d[3];
+  sub(d, plane_point, line_point);
+  add_scaled(out, line_point, line_direction, dot(d, plane_normal) / dm);
+  return 1;
+}
+
+void geom_circle_point_offset(float point[3], const float direction[3], const float centre[3], const float axis[3],
+                              float radius, float amount) {
+  float c[3];
+  geom_closest_point_on_circle(c, centre, axis, radius, point);
+  add_scaled(point, c, direction, -amount);
+}
+
+float collide_circle_triangle_distance(float point[3], float normal[3], const float centre[3], const float axis[3],
+                                       float ring_radius, float tube_radius, const float triangle[3][3],
+                                       const float triangle_normal[3]) {
+  float best_point[6][3];
+  float distance[6];
+  float k = 1 / dot(axis, axis);
+  for (int i = 0; i < 3; i++) {
+    const float *e0 = triangle[i];
+    float e[3], w[3];
+    sub(e, triangle[(i + 1) % 3], e0);
+    sub(w, centre, e0);
+    float E = dot(e, e), G = dot(e, w), F = dot(e, axis), H = dot(w, axis), Q = dot(w, w);
+    EdgeQuartic q;
+    q.r2 = ring_radius * ring_radius;
+    q.a1 = E - k * F * F;
+    q.a0 = k * F * H - G;
+    q.b1 = E;
+    q.b0 = -G;
+    q.c2 = E - k * F * F;
+    q.c1 = -2 * G + 2 * k * H * F;
+    q.c0 = Q - k * H * H;
+
+    float ex[3], in_plane[3];
+    cross(ex, e, axis);
+    cross(in_plane, axis, ex);
+    float ip2 = dot(in_plane, in_plane);
+    float s;
+    if (ip2 < ring_radius * 0.000001f) {
+      s = ring_radius * 0.001f;  // the edge runs along the axis
+    } else {
+      float u[3];
+      float scale = ring_radius / sqrtf(ip2);
+      set(u, in_plane[0] * scale, in_plane[1] * scale, in_plane[2] * scale);
+      s = fabsf(dot(u, e)) / E;
+    }
+    float tc = G / E;
+    float t0 = newton_on_edge(q, tc - s);
+    float t1 = newton_on_edge(q, tc + s);
+    float p0[3], p1[3];
+    add_scaled(p0, e0, e, t0);
+    add_scaled(p1, e0, e, t1);
+    float d0 = point_circle_distance(p0, centre, axis, ring_radius);
+    float d1 = point_circle_distance(p1, centre, axis, ring_radius);
+    if (d1 < d0) {
+      copy(best_point[i], p1);
+      distance[i] = d1;
+    } else {
+      copy(best_point[i], p0);
+      distance[i] = d0;
+    }
+  }
+  for (int i = 0; i < 3; i++) {
+    // Distance to the filled disc of the circle.
+    float q[3], d[3];
+    sub(q, triangle[i], centre);
+    add_scaled(q, q, axis, -dot(q, axis) * k);
+    float q2 = dot(q, q);
+    if (q2 > ring_radius * ring_radius) {
+      float scale = ring_radius / sqrtf(q2);
+      set(q, q[0] * scale, q[1] * scale, q[2] * scale);
+    }
+    add_scaled(d, centre, q, 1);
+    sub(d, d, triangle[i]);
+    copy(best_point[3 + i], triangle[i]);
+    distance[3 + i] = length(d);
+  }
+  int best = 0;
+  for (int i = 1; i < 6; i++) {
+    if (distance[i] < distance[best]) best = i;
+  }
+  float dist = distance[best];
+  if (best >= 3) {
+    const float *v = triangle[best - 3];
+    float d[3];
+    copy(point, v);
+    sub(d, v, centre);
+    if (dot(d, axis) > 0) {
+      set(normal, -axis[0], -axis[1], -axis[2]);
+    } else {
+      copy(normal, axis);
+    }
+    return dist;
+  }
+  const float *p = best_point[best];
+  float pc[3];
+  geom_closest_point_on_circle(pc, centre, axis, ring_radius, p);
+  if (dist > TOUCH) {
+    copy(point, p);
+    sub(normal, pc, p);
+    return dist;
+  }
+  // The circle passes through the edge.
+  float e[3], m[3], pw[3];
+  sub(e, triangle[(best + 1) % 3], triangle[best]);
+  sub(pw, pc, centre);
+  cross(m, pw, axis);
+  if (dot(m, triangle_normal) < 0) set(m, -m[0], -m[1], -m[2]);
+  cross(normal, e, m);
+  if (dot(normal, normal) < TOUCH) copy(normal, triangle_normal);
+  float face[3];
+  copy(face, triangle_normal);
+  normalise_or(face, UP);
+  normalise_or(normal, face);
+  add_scaled(point, pc, normal, -tube_radius);
+  return dist;
+}
+
+float collide_wheel_triangle(float point[3], float normal[3], const float centre[3], const float axis[3],
+                             float ring_radius, float tube_radius, const float triangle[3][3]) {
+  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, true);
+}
+
+float collide_wheel_triangle_simple(float point[3], float normal[3], const float centre[3], const float axis[3],
+                                    float ring_radius, float tube_radius, const float triangle[3][3]) {
+  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, false);
+}
+
+float collide_sphere_triangle(float point[3], float normal[3], const float centre[3], float radius,
+                              const float triangle[3][3]) {
+  TriangleFrame f;
+  frame_triangle(&f, triangle);
+  float face[3];
+  copy(face, f.n);
+  normalise_or(face, UP);
+  float d[3];
+  if (outside_edge(&f, centre) >= 0) {
+    for (int j = 0; j < 3; j++) {
+      sub(d, centre, f.v[j]);
+      float t = dot(d, f.e[j]) / dot(f.e[j], f.e[j]);
+      if (!(t >= 0 && t <= 1)) continue;
+      add_scaled(d, d, f.e[j], -t);
+      float dist = length(d);
+      copy(normal, d);
+      normalise_or(normal, face);
+      add_scaled(point, centre, normal, -radius);
+      return radius - dist;
+    }
+    int nearest = 0;
+    float nearest2 = 0;
+    for (int k = 0; k < 3; k++) {
+      sub(d, centre, f.v[k]);
+      float d2 = dot(d, d);
+      if (k == 0 || d2 < nearest2) {
+        nearest = k;
+        nearest2 = d2;
+      }
+    }
+    sub(d, centre, f.v[nearest]);
+    float dist = length(d);
+    copy(normal, d);
+    normalise_or(normal, face);
+    add_scaled(point, centre, normal, -radius);
+    return radius - dist;
+  }
+  sub(d, centre, f.v[0]);
+  float depth = radius - dot(d, face);
+  if (depth > 2 * radius && !inside_vertical_prism(&f, centre)) return 0;
+  // The deep case (centre more than a radius under the face) pushes along
+  // the face normal as well, so the body comes back out the way it went in.
+  copy(normal, face);
+  add_scaled(point, centre, face, -radius);
+  return depth;
+}

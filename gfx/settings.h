@@ -1,0 +1,14 @@
+// The graphics settings the engine's loaders read. The settings layer and
+// the command line write them; the defaults are those of a headless run.
+#pragma once
+
+extern int verbose;  // 1 with --debug, 2 with --super-debug
+extern int texture_reduce_levels;
+extern int texture_compress_mode;
+extern int gl_has_fbo;
+extern int gl_has_generate_mipmap;
+extern float ground_lod_tolerance;
+extern int ground_texture_size;  // 32 .. 1024
+extern int ground_texture_min_level;
+extern int ground_mipmaps_enabled;
+extern int terrain_shaders_wanted;

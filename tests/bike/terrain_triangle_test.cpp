@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bike/terrain_triangle.h"
+
+namespace {
+
+// A right triangle in the plane y = 0, wound so its normal points up.
+const float FLOOR[3][3] = {{0, 0, 0}, {0, 0, 4}, {4, 0, 0}};
+
+float length(const float v[3]) { return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+TEST(SphereTriangle, FaceDepthIsRadiusMinusHeight) {
+  struct Case {
+    float height, expected;
+  } cases[] = {{0.5f, 0.0f}, {0.25f, 0.25f}, {0.0f, 0.5f}, {-0.25f, 0.75f}, {2.0f, -1.5f}};
+  for (const Case &c : cases) {
+    float centre[3] = {1, c.height, 1}, point[3], normal[3];
+    float depth = collide_sphere_triangle(point, normal, centre, 0.5f, FLOOR);
+    EXPECT_FLOAT_EQ(depth, c.expected) << "height " << c.height;
+    EXPECT_FLOAT_EQ(normal[1], 1.0f);
+    EXPECT_FLOAT_EQ(point[1], c.height - 0.5f);
+  }
+}
+
+TEST(SphereTriangle, DeepUnderTheFaceStillPushesUpAndBesideItIsNoContact) {
+  float point[3], normal[3];
+  float deep[3] = {1, -3, 1};
+  EXPECT_FLOAT_EQ(collide_sphere_triangle(point, normal, deep, 0.5f, FLOOR), 3.5f);
+  EXPECT_FLOAT_EQ(normal[1], 1.0f);
+  EXPECT_TRUE(std::isfinite(point[0]) && std::isfinite(point[1]) && std::isfinite(point[2]));
+  float beside[3] = {-1, -3, 1};
+  EXPECT_LT(collide_sphere_triangle(point, normal, beside, 0.5f, FLOOR), 0.0f);
+}
+
+TEST(SphereTriangle, OutsideAnEdgeTheFirstEdgeItProjectsOntoIsMeasured) {
+  // Outside the long edge, nearest to it (1.41 away), but its projection
+  // falls within edge 0 (the x = 0 side), which is what is measured.
+  float centre[3] = {3, 0, 3}, point[3], normal[3];
+  float depth = collide_sphere_triangle(point, normal, centre, 4.0f, FLOOR);
+  EXPECT_NEAR(depth, 1.0f, 1e-6f);
+  EXPECT_NEAR(normal[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(point[0], -1.0f, 1e-6f);
+}
+
+TEST(SphereTriangle, PastACornerUsesTheNearestVertex) {
+  // Beyond the corner (4, 0, 0): no edge parameter lies in 0..1.
+  float centre[3] = {4.3f, 0.4f, -0.3f}, point[3], normal[3];
+  float depth = collide_sphere_triangle(point, normal, centre, 1.0f, FLOOR);
+  float distance = sqrtf(0.09f + 0.16f + 0.09f);
+  EXPECT_NEAR(depth, 1.0f - distance, 1e-6f);
+  EXPECT_NEAR(length(normal), 1.0f, 1e-6f);
+  EXPECT_NEAR(normal[1], 0.4f / distance, 1e-5f);
+}
+
+// A vertical wheel rolling along x: axis along z, ring radius 1, tube 0.2.
+const float AXIS[3] = {0, 0, 1};
+
+TEST(WheelTriangle, RingAboveTheFaceWithinTheTube) {
+  float centre[3] = {2, 1.1f, 1}, point[3], normal[3];
+  float depth = collide_wheel_triangle(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR);
+  EXPECT_NEAR(depth, 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(normal[1], 1.0f);
+  EXPECT_NEAR(point[1], -0.1f, 1e-5f);  // the ring point over the foot, less the tube
+}
+
+TEST(WheelTriangle, RingCuttingTheFaceIsTubePlusLowestPointDepth) {
+  float centre[3] = {2, 0.7f, 1}, point[3], normal[3];
+  float depth = collide_wheel_triangle(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR);
+  EXPECT_NEAR(depth, 0.3f + 0.2f, 1e-5f);
+  EXPECT_FLOAT_EQ(normal[1], 1.0f);
+  EXPECT_FLOAT_EQ(collide_wheel_triangle_simple(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR), depth);
+}
+
+TEST(WheelTriangle, RingCuttingPastAnEdgeTakesTheTubeAsSunkToItsAxis) {
+  // The ring's lowest point is under the face, but the line from the centre
+  // down meets the plane outside the x = 0 edge, which crosses the ring.
+  float centre[3] = {-0.5f, 0.5f, 2}, point[3], normal[3];
+  float depth = collide_wheel_triangle(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR);
+  EXPECT_FLOAT_EQ(depth, 0.2f - 0.00000095367431640625f);
+  EXPECT_NEAR(length(normal), 1.0f, 1e-5f);
+  EXPECT_GE(normal[1], 0.0f);
+}
+
+TEST(WheelTriangle, WholeRingUnderTheFaceReportsTwiceTheRadiusStraightUp) {
+  float centre[3] = {2, -1.5f, 1}, point[3], normal[3];
+  float depth = collide_wheel_triangle(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR);
+  EXPECT_FLOAT_EQ(depth, 2.0f);
+  EXPECT_FLOAT_EQ(normal[0], 0.0f);
+  EXPECT_FLOAT_EQ(normal[1], 1.0f);
+  EXPECT_FLOAT_EQ(point[1], -2.5f);
+}
+
+TEST(WheelTriangle, OffTheFaceTheSimpleTestGivesNothingAndTheFullOneMeasures) {
+  // Lowest point beyond the triangle's x = 4 - z edge, ring well clear.
+  float centre[3] = {6, 1.1f, 1}, point[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+  EXPECT_EQ(collide_wheel_triangle_simple(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR), 0.0f);
+  float depth = collide_wheel_triangle(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR);
+  EXPECT_LT(depth, 0.0f);
+  EXPECT_TRUE(std::isfinite(depth));
+  EXPECT_TRUE(std::isfinite(normal[0]) && std::isfinite(normal[1]) && std::isfinite(normal[2]));
+}
+
+TEST(WheelTriangle, RingLyingFlatOnTheFaceHasNoNaN) {
+  float up[3] = {0, 1, 0}, centre[3] = {1.5f, 0.1f, 1.5f}, point[3], normal[3];
+  float depth = collide_wheel_triangle(point, normal, centre, up, 1.0f, 0.2f, FLOOR);
+  EXPECT_TRUE(std::isfinite(depth));
+  EXPECT_GT(depth, 0.0f);
+}
+
+TEST(CircleTriangleDistance, EdgeAlongTheAxisStillFindsTheNearestPoint) {
+  // The circle lies in the plane z = 5 around (2, 3, 5); edge 0 of the
+  // triangle runs along z, parallel to the axis.
+  float centre[3] = {2, 3, 5}, point[3], normal[3];
+  const float n[3] = {0, 16, 0};
+  float d = collide_circle_triangle_distance(point, normal, centre, AXIS, 1.0f, 0.2f, FLOOR, n);
+  EXPECT_FLOAT_EQ(point[1], 0.0f);
+  float on_circle[3];
+  geom_closest_point_on_circle(on_circle, centre, AXIS, 1.0f, point);
+  float gap[3] = {on_circle[0] - point[0], on_circle[1] - point[1], on_circle[2] - point[2]};
+  EXPECT_NEAR(d, length(gap), 1e-4f);
+  // No worse than the corner (0, 0, 4), whose distance to the ring is known.
+  float s = 1 / sqrtf(13.0f);
+  float corner = sqrtf((2 - 2 * s) * (2 - 2 * s) + (3 - 3 * s) * (3 - 3 * s) + 1);
+  EXPECT_LE(d, corner + 1e-4f);
+  EXPECT_TRUE(std::isfinite(normal[0]) && std::isfinite(normal[1]) && std::isfinite(normal[2]));
+}
+
+TEST(CircleGeometry, ClosestPointAndPlaneHelpers) {
+  float centre[3] = {0, 0, 0}, out[3];
+  float p[3] = {3, 4, 7};
+  geom_closest_point_on_circle(out, centre, AXIS, 2.0f, p);
+  EXPECT_NEAR(out[0], 1.2f, 1e-6f);
+  EXPECT_NEAR(out[1], 1.6f, 1e-6f);
+  EXPECT_NEAR(out[2], 0.0f, 1e-6f);
+  // On the axis: the first fixed direction, (R, 0, 0).
+  float on_axis[3] = {0, 0, 3};
+  geom_closest_point_on_circle(out, centre, AXIS, 2.0f, on_axis);
+  EXPECT_FLOAT_EQ(out[0], 2.0f);
+  EXPECT_FLOAT_EQ(out[1], 0.0f);
+  float m[3] = {0, 5, 0}, o[3] = {0, 1, 0}, q[3] = {3, -2, 1};
+  EXPECT_FLOAT_EQ(geom_point_plane_distance(o, m, q), 3.0f);
+  float d[3] = {1, 0, 0};
+  EXPECT_EQ(geom_line_plane_intersect(out, q, d, o, m), 0);
+  EXPECT_FLOAT_EQ(out[0], 3.0f);
+  float down[3] = {0, -1, 0};
+  EXPECT_EQ(geom_line_plane_intersect(out, q, down, o, m), 1);
+  EXPECT_FLOAT_EQ(out[1], 1.0f);
+}
+
+}  // namespace
