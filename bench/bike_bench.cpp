@@ -1,0 +1,119 @@
+// One simulation step of 40 bikes riding, split into our collision pass, the
+// world step and the bikes' own physics.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "bike/bike.h"
+#include "bike/bike_physics.h"
+#include "bike/collide.h"
+#include "bike/physics_world.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+struct Field {
+  Terrain *t;
+  std::vector<RiderRecord *> bikes;
+
+  Field() {
+    physics_world_create();
+    t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+    t->levels = 6;
+    int n = 129;
+    t->vertices_per_side = n;
+    t->cell_size = 6;
+    t->heights = static_cast<float *>(malloc(sizeof(float) * n * n));
+    for (int j = 0; j < n; j++)
+      for (int i = 0; i < n; i++) t->heights[j * n + i] = 100 + 0.03f * (float)(n - j) + 0.5f * (float)((i * 7 + j * 3) % 5);
+    t->tilemap = static_cast<uint8_t *>(calloc(64 * 64, 1));
+    t->tile_count = 1;
+    t->friction_value[0][0] = 1;
+    t->friction_speed[0][0] = 1;
+    t->roll_resist[0][0] = {5, 15};
+    t->roll_speed[0][0] = 1;
+    terrain = t;
+    for (int k = 0; k < 40; k++) {
+      RiderRecord *b = bike_create("crf450(2013)", k, "1", nullptr, nullptr, nullptr, nullptr);
+      bike_reset(b);
+      float x = 40 + 16.0f * (float)(k % 10), z = 700 - 20.0f * (float)(k / 10);
+      bike_translate(b, x, terrain_height_at(t, x, z) + 0.5f, z);
+      dJointGroupEmpty(contact_group);
+      bike_set_auto_dab(b, 1);
+      bike_set_auto_shift(b, 1);
+      bike_set_clutch(b, 1);
+      bike_set_throttle(b, 0.5f);
+      bikes.push_back(b);
+    }
+  }
+  ~Field() {
+    for (RiderRecord *b : bikes) bike_free(b);
+    physics_world_destroy();
+    free(t->heights);
+    free(t->tilemap);
+    free(t);
+    terrain = nullptr;
+  }
+  void collide() {
+    for (RiderRecord *b : bikes) bike_collide_terrain(b);
+  }
+  void world() {
+    dWorldStep(physics_world, SIM_DT);
+    dJointGroupEmpty(contact_group);
+  }
+  void physics() {
+    for (RiderRecord *b : bikes) bike_physics_step(b, 1);
+    sim_tick++;
+  }
+  void warm_up() {
+    for (int i = 0; i < 256; i++) {
+      collide();
+      world();
+      physics();
+    }
+  }
+};
+
+void BM_BikeCollisions(benchmark::State &state) {
+  Field f;
+  f.warm_up();
+  for (auto _ : state) {
+    f.collide();
+    state.PauseTiming();
+    f.world();
+    f.physics();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BikeCollisions)->Unit(benchmark::kMicrosecond)->Iterations(512);
+
+void BM_WorldStep(benchmark::State &state) {
+  Field f;
+  f.warm_up();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.collide();
+    state.ResumeTiming();
+    f.world();
+    state.PauseTiming();
+    f.physics();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorldStep)->Unit(benchmark::kMicrosecond)->Iterations(512);
+
+void BM_BikePhysicsStep(benchmark::State &state) {
+  Field f;
+  f.warm_up();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.collide();
+    f.world();
+    state.ResumeTiming();
+    f.physics();
+  }
+}
+BENCHMARK(BM_BikePhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(512);
+
+}  // namespace

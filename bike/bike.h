@@ -1,0 +1,33 @@
+// Creating, resetting and freeing a bike, pushing a setup into it and moving
+// all of its bodies together.
+#pragma once
+
+#include "bike/bike_setup.h"
+#include "bike/rider_record.h"
+
+// Any texture name may be NULL (the definition's default is used); the
+// number text keeps at most 7 characters.
+RiderRecord *bike_create(const char *model_name, int slot, const char *number, const char *body_texture,
+                         const char *head_texture, const char *bike_texture, const char *wheel_texture);
+void bike_free(RiderRecord *rider);
+void bike_set_defaults(RiderRecord *rider);
+void bike_reset(RiderRecord *rider);
+void bike_apply_setup(RiderRecord *rider, const BikeSetup *setup);
+
+void bike_translate(RiderRecord *rider, float dx, float dy, float dz);
+// For a freshly reset bike: orientations become R, positions R p.
+void bike_rotate_about_origin(RiderRecord *rider, float ax, float ay, float az, float angle);
+void bike_disable_bodies(RiderRecord *rider);
+void bike_enable_bodies(RiderRecord *rider);
+// Per body position and quaternion, then throttle and rpm: 7 * 7 + 2 floats.
+void bike_snapshot_floats(const RiderRecord *rider, float *out);
+
+// The definition row used for a model name, with the fallback and its
+// console line when there is no exact match.
+const BikeDefinition *bike_definition_for(const char *model_name);
+void bike_set_wheel_mass(dBodyID body, const BikeWheelDefinition *wheel);
+// Newly allocated "<path stem>-<tag><extension>", or NULL without a tag.
+char *bike_variant_file_name(const char *path, const char *texture_name, const char *extension);
+ModelMesh *bike_load_model_variant(const char *path, const char *texture_name, int warn);
+int bike_load_normal_map(const char *name, const char *other_name);
+int bike_load_specular_map(const char *name, const char *other_name);

@@ -1,0 +1,626 @@
+#include "bike/collide.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bike/crash.h"
+#include "bike/physics_world.h"
+#include "bike/terrain_triangle.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr int CONTACT_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+
+float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void cross3(float *out, const float *a, const float *b) {
+  float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
+bool finite3(const float *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+dJointID make_contact_fdir(int mode, float mu, float mu2, const float *fdir, float k, float c, const float point[3],
+                           const float normal[3], float depth, dBodyID body1, dBodyID body2) {
+  dContact contact;
+  memset(&contact, 0, sizeof contact);
+  contact.surface.mode = mode;
+  contact.surface.mu = mu;
+  contact.surface.mu2 = mu2;
+  if (fdir)
+    for (int i = 0; i < 3; i++) contact.fdir1[i] = fdir[i];
+  contact_softness(k, c, &contact.surface.soft_erp, &contact.surface.soft_cfm);
+  for (int i = 0; i < 3; i++) {
+    contact.geom.pos[i] = point[i];
+    contact.geom.normal[i] = normal[i];
+  }
+  contact.geom.depth = depth;
+  dJointID j = dJointCreateContact(physics_world, contact_group, &contact);
+  dJointAttach(j, body1, body2);
+  return j;
+}
+
+dJointID make_contact(int mode, float mu, float k, float c, const float point[3], const float normal[3], float depth,
+                      dBodyID body1, dBodyID body2) {
+  return make_contact_fdir(mode, mu, 0, nullptr, k, c, point, normal, depth, body1, body2);
+}
+
+void point_velocity(dBodyID body, const float p[3], float out[3]) {
+  if (!body) {
+    out[0] = out[1] = out[2] = 0;
+    return;
+  }
+  dVector3 v;
+  dBodyGetPointVel(body, p[0], p[1], p[2], v);
+  out[0] = (float)v[0];
+  out[1] = (float)v[1];
+  out[2] = (float)v[2];
+}
+
+// The ground never pushes downward: a normal pointing down is laid flat,
+// or made straight up when it points almost straight down.
+void fix_ground_normal(float n[3]) {
+  if (n[1] < 0) {
+    if (n[0] * n[0] + n[2] * n[2] >= 1.0f / 1024) {
+      n[1] = 0;
+    } else {
+      n[0] = 0;
+      n[1] = 1;
+      n[2] = 0;
+    }
+  }
+  float length = sqrtf(dot3(n, n));
+  if (!(length > 0) || !std::isfinite(length)) {
+    n[0] = 0;
+    n[1] = 1;
+    n[2] = 0;
+    return;
+  }
+  n[0] /= length;
+  n[1] /= length;
+  n[2] /= length;
+}
+
+struct CellRange {
+  int i0, i1, j0, j1;  // inclusive
+};
+
+bool cell_range(const Terrain *t, const float centre[3], float reach, CellRange *r) {
+  if (!finite3(centre) || !(t->cell_size > 0)) return false;
+  float inv = 1.0f / t->cell_size;
+  float extent = (float)t->vertices_per_side + 2;
+  // Far outside the field nothing can be under the sphere but the border
+  // heights; clamping keeps the index arithmetic in range.
+  auto cell = [&](float v) { return v < -extent ? -extent : (v > 2 * extent ? 2 * extent : v); };
+  r->i0 = (int)floorf(cell((centre[0] - reach) * inv));
+  r->i1 = (int)ceilf(cell((centre[0] + reach) * inv)) - 1;
+  r->j0 = (int)floorf(cell((centre[2] - reach) * inv));
+  r->j1 = (int)ceilf(cell((centre[2] + reach) * inv)) - 1;
+  return true;
+}
+
+void vertex(const Terrain *t, int a, int b, float out[3]) {
+  int n = t->vertices_per_side;
+  int ca = a < 0 ? 0 : (a > n - 1 ? n - 1 : a), cb = b < 0 ? 0 : (b > n - 1 ? n - 1 : b);
+  out[0] = (float)a * t->cell_size;
+  out[1] = t->heights[cb * n + ca];
+  out[2] = (float)b * t->cell_size;
+}
+
+// The two triangles of cell (i, j), split as the height query splits it.
+void cell_triangles(const Terrain *t, int i, int j, float first[3][3], float second[3][3]) {
+  int s = ((i ^ j) & 1) == 0 ? 1 : 0;
+  vertex(t, i, j, first[0]);
+  vertex(t, i, j + 1, first[1]);
+  vertex(t, i + 1, j + s, first[2]);
+  vertex(t, i + 1, j + 1, second[0]);
+  vertex(t, i + 1, j, second[1]);
+  vertex(t, i, j + 1 - s, second[2]);
+}
+
+void wheel_frame(const WheelState *wheel, float centre[3], float axis[3]) {
+  const dReal *w = dBodyGetPosition(wheel->body);
+  dVector3 a;
+  dBodyGetRelPointPos(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], a);
+  for (int i = 0; i < 3; i++) {
+    centre[i] = (float)w[i];
+    axis[i] = (float)(a[i] - w[i]);
+  }
+}
+
+void bike_pose(RiderRecord *bike, int body, float pos[3], float rot[9]) { body_pose_floats(bike->bodies[body], pos, rot); }
+
+float chassis_speed2(const RiderRecord *bike) {
+  const dReal *v = dBodyGetLinearVel(bike->bodies[BODY_CHASSIS]);
+  return (float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+}  // namespace
+
+void contact_softness(float k, float c, dReal *erp, dReal *cfm) {
+  double hk = SIM_DT * k;
+  double sum = hk + c;
+  if (!(sum > 0)) {  // no spring and no damper: as stiff as the library allows
+    *erp = 1;
+    *cfm = 0;
+    return;
+  }
+  *erp = hk / sum;
+  *cfm = 1 / sum;
+}
+
+void body_pose_floats(dBodyID body, float pos[3], float rot[9]) {
+  const dReal *p = dBodyGetPosition(body);
+  const dReal *r = dBodyGetRotation(body);
+  for (int i = 0; i < 3; i++) {
+    pos[i] = (float)p[i];
+    for (int k = 0; k < 3; k++) rot[i * 3 + k] = (float)r[i * 4 + k];
+  }
+}
+
+int collide_sphere_pair(const ShapeSphere *a, dBodyID body_a, const ShapeSphere *b, dBodyID body_b, int mode,
+                        ContactRecord *out) {
+  float d[3] = {b->centre[0] - a->centre[0], b->centre[1] - a->centre[1], b->centre[2] - a->centre[2]};
+  float reach = a->radius + b->radius;
+  float d2 = dot3(d, d);
+  if (!(d2 < reach * reach)) return 0;
+  if (!body_a && !body_b) return 1;
+  float dist = sqrtf(d2);
+  float n[3] = {0, 1, 0};  // concentric spheres: push straight up
+  if (dist > 0) {
+    n[0] = d[0] / dist;
+    n[1] = d[1] / dist;
+    n[2] = d[2] / dist;
+  }
+  float depth = reach - dist;
+  float along = a->radius - depth / 2;
+  float point[3] = {a->centre[0] + n[0] * along, a->centre[1] + n[1] * along, a->centre[2] + n[2] * along};
+  if (out) {
+    memcpy(out->point, point, sizeof point);
+    point_velocity(body_a, point, out->velocity);
+    memcpy(out->normal, n, sizeof n);
+    out->depth = depth;
+    memset(&out->feedback, 0, sizeof out->feedback);
+  }
+  if (mode == COLLIDE_TEST_ONLY) return 1;
+  float mu = fminf(a->friction, b->friction);
+  float k = fminf(a->stiffness, b->stiffness);
+  float c = fminf(a->damping, b->damping);
+  if (mode == COLLIDE_JOINT) {
+    make_contact(CONTACT_MODE, mu, k, c, point, n, depth, body_b, body_a);
+    return 1;
+  }
+  float va[3], vb[3];
+  point_velocity(body_a, point, va);
+  point_velocity(body_b, point, vb);
+  float rel[3] = {va[0] - vb[0], va[1] - vb[1], va[2] - vb[2]};
+  float f = depth * k + dot3(rel, n) * c;
+  f = f < -1000 ? -1000 : (f > 1000 ? 1000 : f);
+  if (body_b && dBodyIsEnabled(body_b)) dBodyAddForceAtPos(body_b, f * n[0], f * n[1], f * n[2], point[0], point[1], point[2]);
+  if (body_a && dBodyIsEnabled(body_a))
+    dBodyAddForceAtPos(body_a, -f * n[0], -f * n[1], -f * n[2], point[0], point[1], point[2]);
+  return 1;
+}
+
+int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3], const float rot_a[9],
+                        CollisionShape *b, dBodyID body_b, const float pos_b[3], const float rot_b[9], int mode) {
+  float d[3] = {pos_b[0] - pos_a[0], pos_b[1] - pos_a[1], pos_b[2] - pos_a[2]};
+  float reach = a->bounding_radius + b->bounding_radius;
+  if (!(dot3(d, d) < reach * reach)) return 0;
+  shape_pose(a, pos_a, rot_a);
+  shape_pose(b, pos_b, rot_b);
+  int hit = 0;
+  for (int i = 0; i < a->sphere_count; i++)
+    for (int j = 0; j < b->sphere_count; j++)
+      hit |= collide_sphere_pair(&a->spheres[i], body_a, &b->spheres[j], body_b, mode, nullptr);
+  return hit;
+}
+
+int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
+                        WheelState *wheel, int mode) {
+  float w[3], axis[3];
+  wheel_frame(wheel, w, axis);
+  float R = wheel->ring_radius, r = wheel->tube_radius;
+  float d[3] = {w[0] - pos[0], w[1] - pos[1], w[2] - pos[2]};
+  float reach = R + r + shape->bounding_radius;
+  if (!(dot3(d, d) < reach * reach)) return 0;
+  float axis2 = dot3(axis, axis);
+  if (!(axis2 > 0)) return 0;
+  shape_pose(shape, pos, rot);
+  ContactRecord kept, hit_record;
+  kept.depth = 0;
+  int hit = 0;
+  for (int i = 0; i < shape->sphere_count; i++) {
+    const ShapeSphere *s = &shape->spheres[i];
+    float q[3] = {s->centre[0] - w[0], s->centre[1] - w[1], s->centre[2] - w[2]};
+    float along = dot3(q, axis) / axis2;
+    float p[3] = {q[0] - axis[0] * along, q[1] - axis[1] * along, q[2] - axis[2] * along};
+    // A sphere on the axis line has no nearest tyre point; any will do, so
+    // try fixed directions until one is not along the axis.
+    for (int k = 1; dot3(p, p) < R * 0.000001f && k < 8; k++) {
+      float t[3] = {(k & 1) ? R : 0, (k & 2) ? R : 0, (k & 4) ? R : 0};
+      float ta = dot3(t, axis) / axis2;
+      for (int m = 0; m < 3; m++) p[m] = t[m] - axis[m] * ta;
+    }
+    float pl = sqrtf(dot3(p, p));
+    if (!(pl > 0)) continue;
+    ShapeSphere tyre = {{w[0] + p[0] * R / pl, w[1] + p[1] * R / pl, w[2] + p[2] * R / pl}, r, 1.0f, 25000, 2500};
+    if (collide_sphere_pair(&tyre, wheel->body, s, body, mode, &hit_record)) {
+      hit = 1;
+      if (hit_record.depth > kept.depth) kept = hit_record;
+    }
+  }
+  if (kept.depth > 0 && wheel->contact.depth <= 0) wheel->contact = kept;
+  return hit;
+}
+
+int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float radius, float point[3],
+                           float normal[3], float *depth) {
+  CellRange range;
+  if (!cell_range(terrain, centre, radius, &range)) return 0;
+  float best = 0;
+  float tri[2][3][3];
+  for (int j = range.j0; j <= range.j1; j++)
+    for (int i = range.i0; i <= range.i1; i++) {
+      cell_triangles(terrain, i, j, tri[0], tri[1]);
+      for (int t = 0; t < 2; t++) {
+        float p[3], n[3];
+        float dd = collide_sphere_triangle(p, n, centre, radius, tri[t]);
+        if (dd > best) {
+          best = dd;
+          memcpy(point, p, sizeof p);
+          memcpy(normal, n, sizeof n);
+        }
+      }
+    }
+  if (!(best > 0)) return 0;
+  fix_ground_normal(normal);
+  *depth = best;
+  return 1;
+}
+
+int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
+                          const Terrain *terrain) {
+  shape_pose(shape, pos, rot);
+  int hit = 0;
+  for (int i = 0; i < shape->sphere_count; i++) {
+    const ShapeSphere *s = &shape->spheres[i];
+    float p[3], n[3], depth;
+    if (!collide_sphere_terrain(terrain, s->centre, s->radius, p, n, &depth)) continue;
+    hit = 1;
+    if (body) make_contact(CONTACT_MODE, s->friction, 2500, 250, p, n, depth, body, nullptr);
+  }
+  return hit;
+}
+
+int collide_sphere_contact(const Terrain *terrain, const float centre[3], float radius, float mu, dBodyID body) {
+  float p[3], n[3], depth;
+  if (!collide_sphere_terrain(terrain, centre, radius, p, n, &depth)) return 0;
+  if (body) make_contact(CONTACT_MODE, mu, 2500, 250, p, n, depth, body, nullptr);
+  return 1;
+}
+
+int collide_sphere_contact_fdir(const Terrain *terrain, const float centre[3], float radius, float mu, float mu2,
+                                const float direction[3], dBodyID body) {
+  float p[3], n[3], depth;
+  if (!collide_sphere_terrain(terrain, centre, radius, p, n, &depth)) return 0;
+  if (!body) return 1;
+  float f[3];
+  cross3(f, n, direction);
+  float f2 = dot3(f, f);
+  if (f2 > 0 && std::isfinite(f2)) {
+    float fl = sqrtf(f2);
+    float fdir[3] = {f[0] / fl, f[1] / fl, f[2] / fl};
+    make_contact_fdir(CONTACT_MODE | dContactFDir1 | dContactMu2, mu, mu2, fdir, 2500, 250, p, n, depth, body,
+                      nullptr);
+  } else {
+    make_contact(CONTACT_MODE, mu, 2500, 250, p, n, depth, body, nullptr);
+  }
+  return 1;
+}
+
+int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3],
+                                  float normal[3], float *depth) {
+  float w[3], axis[3];
+  wheel_frame(wheel, w, axis);
+  if (!(dot3(axis, axis) > 0)) return 0;
+  CellRange range;
+  if (!cell_range(terrain, w, wheel->ring_radius + wheel->tube_radius, &range)) return 0;
+  float best = 0;
+  float tri[2][3][3];
+  for (int j = range.j0; j <= range.j1; j++)
+    for (int i = range.i0; i <= range.i1; i++) {
+      cell_triangles(terrain, i, j, tri[0], tri[1]);
+      for (int t = 0; t < 2; t++) {
+        float p[3], n[3];
+        float dd = collide_wheel_triangle(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, tri[t]);
+        if (dd > best) {
+          best = dd;
+          memcpy(point, p, sizeof p);
+          memcpy(normal, n, sizeof n);
+        }
+      }
+    }
+  if (!(best > 0)) return 0;
+  fix_ground_normal(normal);
+  *depth = best;
+  return 1;
+}
+
+int collide_wheel_terrain_first(const Terrain *terrain, const WheelState *wheel, float point[3], float normal[3],
+                                float *depth) {
+  float w[3], axis[3];
+  wheel_frame(wheel, w, axis);
+  if (!(dot3(axis, axis) > 0)) return 0;
+  CellRange range;
+  if (!cell_range(terrain, w, wheel->ring_radius + wheel->tube_radius, &range)) return 0;
+  int rows = range.j1 - range.j0 + 1, columns = range.i1 - range.i0 + 1;
+  // Middle outward: m, m + 1, m - 1, m + 2, ...
+  auto middle_out = [](int k, int n) {
+    int m = (n - 1) / 2;
+    return (k & 1) ? m + 1 + k / 2 : m - k / 2;
+  };
+  float tri[2][3][3];
+  for (int kr = 0; kr < rows; kr++) {
+    int j = range.j0 + middle_out(kr, rows);
+    for (int kc = 0; kc < columns; kc++) {
+      int i = range.i0 + middle_out(kc, columns);
+      cell_triangles(terrain, i, j, tri[0], tri[1]);
+      for (int t = 0; t < 2; t++) {
+        float dd = collide_wheel_triangle_simple(point, normal, w, axis, wheel->ring_radius, wheel->tube_radius,
+                                                 tri[t]);
+        if (dd > 0) {
+          fix_ground_normal(normal);
+          *depth = dd;
+          return 1;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+void collide_tyre_softness(float depth, float tube_radius, float *k, float *c) {
+  // A shallow tyre is soft and stiffens with the cube of its compression.
+  float m = depth / tube_radius;
+  if (!(m < 1)) m = 1;
+  if (!(m > 0)) m = 0;
+  float m3 = m * m * m;
+  *k = 1000 + 24000 * m3;
+  *c = 200 + 2300 * m3;
+}
+
+int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3],
+                                    float out[3]) {
+  float f[3];
+  cross3(f, normal, velocity);
+  // A contact point that hardly moves takes the rolling direction.
+  if (dot3(f, f) < 1.0f / 1024) cross3(f, normal, axle);
+  float f2 = dot3(f, f);
+  if (!(f2 > 0) || !std::isfinite(f2)) return 0;
+  float fl = sqrtf(f2);
+  for (int i = 0; i < 3; i++) out[i] = f[i] / fl;
+  return 1;
+}
+
+int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale) {
+  ContactRecord *c = &wheel->contact;
+  float point[3], n[3], depth;
+  if (!collide_wheel_terrain_deepest(terrain, wheel, point, n, &depth)) {
+    c->depth = 0;
+    return 0;
+  }
+  float velocity[3];
+  point_velocity(wheel->body, point, velocity);
+  memcpy(c->point, point, sizeof point);
+  memcpy(c->velocity, velocity, sizeof velocity);
+  memcpy(c->normal, n, sizeof n);
+  c->depth = depth;
+  int g = terrain_ground_type_at(terrain, point[0], point[2]);
+  float mu = terrain_friction(terrain, g, velocity) * friction_scale;
+
+  float k, damping;
+  collide_tyre_softness(depth, wheel->tube_radius, &k, &damping);
+  float m = depth / wheel->tube_radius;
+  if (m > 1) m = 1;
+  dVector3 a;
+  dBodyVectorToWorld(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], a);
+  float axle[3] = {(float)a[0], (float)a[1], (float)a[2]};
+  float fdir[3];
+  int mode = CONTACT_MODE;
+  if (collide_tyre_friction_direction(n, velocity, axle, fdir)) mode |= dContactFDir1;
+  dJointID joint = make_contact_fdir(mode, mu, 0, (mode & dContactFDir1) ? fdir : nullptr, k, damping, point, n,
+                                     depth, wheel->body, nullptr);
+  dJointSetFeedback(joint, &c->feedback);
+
+  // Rolling resistance fades linearly below 1 ft/s of sliding.
+  const dReal *v = dBodyGetLinearVel(wheel->body);
+  float vf[3] = {(float)v[0], (float)v[1], (float)v[2]};
+  float vn = dot3(vf, n);
+  float u[3] = {vf[0] - vn * n[0], vf[1] - vn * n[1], vf[2] - vn * n[2]};
+  float s = sqrtf(dot3(u, u));
+  RollResist rr = terrain_roll_resist(terrain, g, s);
+  float magnitude = rr.a + (rr.b - rr.a) * m;
+  float scale = s > 1 ? magnitude / s : magnitude;
+  if (std::isfinite(scale)) dBodyAddForce(wheel->body, -u[0] * scale, -u[1] * scale, -u[2] * scale);
+  return 1;
+}
+
+int bike_collide_terrain(RiderRecord *bike) {
+  float scale = 1;
+  if (bike->options & OPTION_ARCADE) {
+    float lean = fabsf(bike_lean_angle(bike->bodies[BODY_CHASSIS]));
+    float t = 4 * lean / (float)M_PI;
+    scale = 1 - 0.375f * (t < 0 ? 0 : (t > 1 ? 1 : t));
+  }
+  int contact = collide_wheel_ground(terrain, &bike->front, scale);
+  contact |= collide_wheel_ground(terrain, &bike->rear, scale);
+  float pos[3], rot[9];
+  if (bike->frame_shape) {
+    bike_pose(bike, BODY_CHASSIS, pos, rot);
+    contact |= collide_shape_terrain(bike->frame_shape, bike->bodies[BODY_CHASSIS], pos, rot, terrain);
+  }
+  int part_contact = 0;
+  struct {
+    CollisionShape *shape;
+    int body;
+  } parts[3] = {{bike->fork_upper_shape, BODY_STEERING},
+                {bike->fork_lower_shape, BODY_FORK_LOWER},
+                {bike->swingarm_shape, BODY_SWINGARM}};
+  for (auto &part : parts) {
+    if (!part.shape) continue;
+    bike_pose(bike, part.body, pos, rot);
+    part_contact |= collide_shape_terrain(part.shape, bike->bodies[part.body], pos, rot, terrain);
+  }
+  if (bike->rider_shape) {
+    dBodyID body = bike->bodies[BODY_RIDER];
+    bike_pose(bike, BODY_RIDER, pos, rot);
+    if (collide_shape_terrain(bike->rider_shape, body, pos, rot, terrain)) {
+      part_contact = 1;
+      const dReal *v = dBodyGetLinearVel(body);
+      double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+      // rot[4] is the y component of the rider's up axis.
+      if (rot[4] < 0 && v2 > 25 && bike->crash_timer < 1 && !(bike->roll_hold < 0)) bike_eject_rider(bike);
+    }
+  }
+  if (part_contact && bike->mishap == 0) bike->mishap = 1;
+  return contact | part_contact;
+}
+
+int bike_collide_skip(RiderRecord *) { return 0; }
+
+int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
+                                  const float rot[9], int mode, int soft) {
+  int soft_mode = soft ? COLLIDE_TEST_ONLY : mode;
+  int bits = 0;
+  if (bike->front_wheel_shape && collide_shape_wheel(shape, body, pos, rot, &bike->front, soft_mode))
+    bits |= PART_FRONT_WHEEL;
+  if (bike->rear_wheel_shape && collide_shape_wheel(shape, body, pos, rot, &bike->rear, mode)) bits |= PART_REAR_WHEEL;
+  struct {
+    CollisionShape *part;
+    int body;
+    int mode;
+    int bit;
+  } parts[5] = {{bike->frame_shape, BODY_CHASSIS, mode, PART_FRAME},
+                {bike->fork_upper_shape, BODY_STEERING, soft_mode, PART_FORK_UPPER},
+                {bike->fork_lower_shape, BODY_FORK_LOWER, soft_mode, PART_FORK_LOWER},
+                {bike->swingarm_shape, BODY_SWINGARM, mode, PART_SWINGARM},
+                {bike->rider_shape, BODY_RIDER, mode, PART_RIDER}};
+  for (auto &part : parts) {
+    if (!part.part) continue;
+    float ppos[3], prot[9];
+    bike_pose(bike, part.body, ppos, prot);
+    if (collide_shape_shape(part.part, bike->bodies[part.body], ppos, prot, shape, body, pos, rot, part.mode))
+      bits |= part.bit;
+  }
+  return bits;
+}
+
+int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
+                        const float rot[9]) {
+  int bits = bike_collide_parts_with_shape(bike, shape, body, pos, rot, COLLIDE_JOINT, 0);
+  if ((bits & PART_RIDER) && bike->crash_timer == 0) {
+    const dReal *rv = dBodyGetLinearVel(bike->bodies[BODY_RIDER]);
+    double v[3] = {rv[0], rv[1], rv[2]};
+    if (body) {
+      const dReal *ov = dBodyGetLinearVel(body);
+      for (int i = 0; i < 3; i++) v[i] -= ov[i];
+    }
+    if (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 400 && !(bike->roll_hold < 0)) bike_eject_rider(bike);
+  }
+  return bits;
+}
+
+namespace {
+
+// A sphere round the chassis holding every part a pair test could touch: the
+// wheels' tori and every body's shape. Most pairs on a track are far apart,
+// and one distance then stands for all 49 part tests, none of which could
+// have hit.
+float bike_reach(const RiderRecord *bike, double centre[3]) {
+  const dReal *c = dBodyGetPosition(bike->bodies[BODY_CHASSIS]);
+  for (int i = 0; i < 3; i++) centre[i] = c[i];
+  const struct {
+    const CollisionShape *shape;
+    int body;
+    const WheelState *wheel;
+  } parts[7] = {{bike->front_wheel_shape, BODY_FRONT_WHEEL, &bike->front},
+                {bike->rear_wheel_shape, BODY_REAR_WHEEL, &bike->rear},
+                {bike->frame_shape, BODY_CHASSIS, nullptr},
+                {bike->fork_upper_shape, BODY_STEERING, nullptr},
+                {bike->fork_lower_shape, BODY_FORK_LOWER, nullptr},
+                {bike->swingarm_shape, BODY_SWINGARM, nullptr},
+                {bike->rider_shape, BODY_RIDER, nullptr}};
+  double reach = 0;
+  for (const auto &part : parts) {
+    double bound = part.shape ? part.shape->bounding_radius : 0;
+    if (part.wheel && part.wheel->ring_radius + part.wheel->tube_radius > bound)
+      bound = part.wheel->ring_radius + part.wheel->tube_radius;
+    const dReal *p = dBodyGetPosition(bike->bodies[part.body]);
+    double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+    double r = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + bound;
+    if (r > reach) reach = r;
+  }
+  return (float)reach;
+}
+
+bool bikes_out_of_reach(const RiderRecord *a, const RiderRecord *b) {
+  double ca[3], cb[3];
+  // The foot of margin covers the rounding of the part tests' own bounds.
+  double reach = (double)bike_reach(a, ca) + bike_reach(b, cb) + 1.0;
+  double d[3] = {ca[0] - cb[0], ca[1] - cb[1], ca[2] - cb[2]};
+  double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  return std::isfinite(d2) && d2 > reach * reach;
+}
+
+}  // namespace
+
+int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft) {
+  if (bikes_out_of_reach(a, b)) return 0;
+  int mode = (a->last_bike_contact_step == sim_tick || b->last_bike_contact_step == sim_tick) ? COLLIDE_PENALTY
+                                                                                              : COLLIDE_JOINT;
+  struct {
+    CollisionShape *shape;
+    int body;
+    int soft;
+  } parts[7] = {{a->front_wheel_shape, BODY_FRONT_WHEEL, 0}, {a->rear_wheel_shape, BODY_REAR_WHEEL, soft},
+                {a->frame_shape, BODY_CHASSIS, soft},        {a->fork_upper_shape, BODY_STEERING, 0},
+                {a->fork_lower_shape, BODY_FORK_LOWER, 0},   {a->swingarm_shape, BODY_SWINGARM, soft},
+                {a->rider_shape, BODY_RIDER, soft}};
+  int bits = 0, front = 0;
+  for (auto &part : parts) {
+    if (!part.shape) continue;
+    float pos[3], rot[9];
+    bike_pose(a, part.body, pos, rot);
+    int touched = bike_collide_parts_with_shape(b, part.shape, a->bodies[part.body], pos, rot, mode, part.soft);
+    bits |= touched;
+    if (touched && part.body == BODY_FRONT_WHEEL) front |= PART_FRONT_WHEEL;
+    if (touched && part.body == BODY_FORK_LOWER) front |= PART_FORK_LOWER;
+  }
+  if (!bits) return 0;
+  const int front_parts = PART_FRONT_WHEEL | PART_FORK_LOWER;
+  float a2 = chassis_speed2(a), b2 = chassis_speed2(b);
+  bool a_fast = a2 >= 100, b_fast = b2 >= 100, a_moving = a2 >= 25, b_moving = b2 >= 25;
+  if (front & bits & front_parts) {
+    if (a_fast && a->roll_hold < 192) a->roll_hold = 192;
+    if (b_fast && b->roll_hold < 192) b->roll_hold = 192;
+  } else if (front) {
+    if (b->crash_timer < 1 && b_moving) {
+      if (a_fast && a->roll_hold < 256) a->roll_hold = 256;
+      if (b->roll_hold < 0 && b->roll_hold > -640) b->roll_hold = -640;
+    }
+  } else if (bits & front_parts) {
+    if (a->crash_timer < 1 && a_moving) {
+      if (b_fast && b->roll_hold < 256) b->roll_hold = 256;
+      if (a->roll_hold < 0 && a->roll_hold > -640) a->roll_hold = -640;
+    }
+  }
+  a->last_bike_contact_step = sim_tick;
+  b->last_bike_contact_step = sim_tick;
+  memset(a->picked_line_ids, 0, sizeof a->picked_line_ids);
+  memset(b->picked_line_ids, 0, sizeof b->picked_line_ids);
+  return bits;
+}

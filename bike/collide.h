@@ -1,0 +1,67 @@
+// Every collision of the game is found here and turned into contact joints
+// or forces: spheres and shapes against each other, tyres and shapes against
+// the terrain, and the bike-level passes of the race step. All contact
+// joints go into contact_group and live for one world step.
+#pragma once
+
+#include <ode/ode.h>
+
+#include "bike/collision_shape.h"
+#include "bike/rider_record.h"
+
+struct Terrain;
+
+// Bike part bits.
+enum {
+  PART_FRAME = 1,
+  PART_FRONT_WHEEL = 2,
+  PART_REAR_WHEEL = 4,
+  PART_FORK_UPPER = 8,
+  PART_FORK_LOWER = 16,
+  PART_SWINGARM = 32,
+  PART_RIDER = 64,
+};
+
+// Sphere pair modes.
+enum { COLLIDE_TEST_ONLY = -1, COLLIDE_JOINT = 0, COLLIDE_PENALTY = 1 };
+
+// Contact softness of a spring k and damper c over one step.
+void contact_softness(float k, float c, dReal *erp, dReal *cfm);
+// A body's pose as floats: position and row-major rotation (axes as columns).
+void body_pose_floats(dBodyID body, float pos[3], float rot[9]);
+
+int collide_sphere_pair(const ShapeSphere *a, dBodyID body_a, const ShapeSphere *b, dBodyID body_b, int mode,
+                        ContactRecord *out);
+int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3], const float rot_a[9],
+                        CollisionShape *b, dBodyID body_b, const float pos_b[3], const float rot_b[9], int mode);
+int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
+                        WheelState *wheel, int mode);
+int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
+                          const Terrain *terrain);
+int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float radius, float point[3],
+                           float normal[3], float *depth);
+int collide_sphere_contact(const Terrain *terrain, const float centre[3], float radius, float mu, dBodyID body);
+int collide_sphere_contact_fdir(const Terrain *terrain, const float centre[3], float radius, float mu, float mu2,
+                                const float direction[3], dBodyID body);
+
+int collide_wheel_terrain_first(const Terrain *terrain, const WheelState *wheel, float point[3], float normal[3],
+                                float *depth);
+int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3],
+                                  float normal[3], float *depth);
+// Tyre spring and damper at a depth: soft when shallow, k 25000 and c 2500
+// from one tube radius down.
+void collide_tyre_softness(float depth, float tube_radius, float *k, float *c);
+// First friction direction of a tyre contact (unit); 0 when there is none
+// (a wheel lying flat on the ground).
+int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3],
+                                    float out[3]);
+int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale);
+
+// Against the global terrain.
+int bike_collide_terrain(RiderRecord *bike);
+int bike_collide_skip(RiderRecord *bike);
+int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
+                                  const float rot[9], int mode, int soft);
+int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
+                        const float rot[9]);
+int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft);

@@ -1,0 +1,3 @@
+#include "gfx/shaders.h"
+
+int shaders_active;

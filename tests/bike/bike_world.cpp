@@ -1,0 +1,96 @@
+#include "tests/bike/bike_world.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "bike/bike_physics.h"
+#include "bike/collide.h"
+#include "bike/collision_shape.h"
+#include "bike/physics_world.h"
+#include "terrain/terrain.h"
+
+void write_test_shapes(const std::string &dir) {
+  write_file(dir + "generic_frame.shp",
+             "4\n0 0.6 0.3  0.5 0.8 2500 250\n0 0.7 -0.9 0.5 0.8 2500 250\n"
+             "0 -0.4 -0.4 0.55 0.8 2500 250\n0 0.5 1.6 0.4 0.8 2500 250\n");
+  write_file(dir + "generic_fork_upper.shp", "1\n0 0.3 -0.1 0.35 0.8 2500 250\n");
+  write_file(dir + "generic_fork_lower.shp", "1\n0 -0.3 -0.2 0.25 0.8 2500 250\n");
+  write_file(dir + "generic_swingarm.shp", "1\n0 0 0 0.3 0.8 2500 250\n");
+  write_file(dir + "front_wheel.shp", "1\n0 0 0 1.1 1.0 25000 2500\n");
+  write_file(dir + "rear_wheel.shp", "1\n0 0 0 1.05 1.0 25000 2500\n");
+  write_file(dir + "generic_rider.shp",
+             "3\n0 0.81 -0.94 0.45 0.6 2500 250\n0 0 -0.3 0.6 0.6 2500 250\n0 -0.57 0.67 0.5 0.6 2500 250\n");
+}
+
+void BikeWorld::SetUp() {
+  TempHome::SetUp();
+  write_test_shapes(data_dir());
+  physics_world_create();
+  sim_tick = 0;
+  race_start_tick = 0;
+}
+
+void BikeWorld::TearDown() {
+  for (RiderRecord *b : bikes_) bike_free(b);
+  bikes_.clear();
+  physics_world_destroy();
+  if (terrain_) {
+    free(terrain_->heights);
+    free(terrain_->tilemap);
+    free(terrain_);
+  }
+  terrain = nullptr;
+  shape_cache_reset_for_tests();
+  TempHome::TearDown();
+}
+
+void BikeWorld::make_terrain(float slope, float cross_slope) {
+  // 64 tiles a side at 6 ft cells: a 768 ft square, like a small track.
+  Terrain *t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+  t->levels = 6;
+  int tiles = 1 << t->levels;
+  int n = 2 * tiles + 1;
+  t->vertices_per_side = n;
+  t->cell_size = 6;
+  t->tile_size = 12;
+  t->extent = (float)(2 * tiles) * t->cell_size;
+  t->heights = static_cast<float *>(malloc(sizeof(float) * (size_t)n * (size_t)n));
+  for (int j = 0; j < n; j++)
+    for (int i = 0; i < n; i++) {
+      float x = (float)i * t->cell_size, z = (float)j * t->cell_size;
+      t->heights[j * n + i] = 100 + slope * (t->extent - z) + cross_slope * x;
+    }
+  t->tilemap = static_cast<uint8_t *>(calloc((size_t)tiles * (size_t)tiles, 1));
+  t->tile_count = 1;
+  t->friction_value[0][0] = 1.0f;
+  t->friction_speed[0][0] = 1.0f;
+  t->roll_resist[0][0] = {5.0f, 15.0f};
+  t->roll_speed[0][0] = 1.0f;
+  terrain_ = t;
+  terrain = t;
+}
+
+RiderRecord *BikeWorld::place_bike(float x, float z, float yaw, const char *model) {
+  RiderRecord *bike = bike_create(model, (int)bikes_.size(), "7", nullptr, nullptr, nullptr, nullptr);
+  bike_reset(bike);
+  bike_rotate_about_origin(bike, 0, 1, 0, yaw);
+  float y = terrain_height_at(terrain, x, z);
+  bike_translate(bike, x, y, z);
+  while (bike_collide_terrain(bike)) bike_translate(bike, 0, 0.25f, 0);
+  dJointGroupEmpty(contact_group);
+  bikes_.push_back(bike);
+  return bike;
+}
+
+void BikeWorld::step(int steps) {
+  for (int s = 0; s < steps; s++) {
+    for (RiderRecord *b : bikes_) bike_collide_terrain(b);
+    for (size_t i = 0; i < bikes_.size(); i++)
+      for (size_t j = i + 1; j < bikes_.size(); j++) bike_collide_bikes(bikes_[i], bikes_[j], 0);
+    dWorldStep(physics_world, SIM_DT);
+    dJointGroupEmpty(contact_group);
+    for (RiderRecord *b : bikes_) bike_physics_step(b, 1);
+    sim_tick++;
+  }
+}

@@ -1,0 +1,157 @@
+// Sphere pairs, tyre contacts and the terrain contact normal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bike/collide.h"
+#include "bike/physics_world.h"
+#include "terrain/terrain.h"
+#include "tests/bike/bike_world.h"
+
+namespace {
+
+class Contacts : public BikeWorld {
+ protected:
+  dBodyID body_at(float x, float y, float z) {
+    dBodyID b = dBodyCreate(physics_world);
+    dMass m;
+    dMassSetSphereTotal(&m, 1, 0.5);
+    dBodySetMass(b, &m);
+    dBodySetPosition(b, x, y, z);
+    return b;
+  }
+};
+
+ShapeSphere sphere(float x, float y, float z, float r, float k = 1000, float c = 100) {
+  return ShapeSphere{{x, y, z}, r, 0.5f, k, c};
+}
+
+TEST_F(Contacts, SpherePairModes) {
+  dBodyID a = body_at(0, 0, 0), b = body_at(0.9f, 0, 0);
+  ShapeSphere sa = sphere(0, 0, 0, 0.5f, 2000, 300), sb = sphere(0.9f, 0, 0, 0.5f, 1000, 100);
+
+  ShapeSphere touching = sphere(1.0f, 0, 0, 0.5f);
+  EXPECT_EQ(collide_sphere_pair(&sa, a, &touching, b, COLLIDE_JOINT, nullptr), 0);
+  EXPECT_EQ(dBodyGetNumJoints(a), 0);
+
+  // Without bodies an overlap is only reported.
+  EXPECT_EQ(collide_sphere_pair(&sa, nullptr, &sb, nullptr, COLLIDE_JOINT, nullptr), 1);
+
+  ContactRecord out;
+  EXPECT_EQ(collide_sphere_pair(&sa, a, &sb, b, COLLIDE_TEST_ONLY, &out), 1);
+  EXPECT_EQ(dBodyGetNumJoints(a), 0);
+  EXPECT_NEAR(out.depth, 0.1f, 1e-6);
+  EXPECT_NEAR(out.normal[0], 1, 1e-6);
+  EXPECT_NEAR(out.point[0], 0.45f, 1e-6);  // the middle of the overlap
+
+  EXPECT_EQ(collide_sphere_pair(&sa, a, &sb, b, COLLIDE_JOINT, nullptr), 1);
+  EXPECT_EQ(dBodyGetNumJoints(a), 1);
+  EXPECT_EQ(dBodyGetNumJoints(b), 1);
+  dWorldSetGravity(physics_world, 0, 0, 0);
+  dWorldStep(physics_world, SIM_DT);
+  dJointGroupEmpty(contact_group);
+  EXPECT_LT(dBodyGetLinearVel(a)[0], 0);  // pushed apart along the normal
+  EXPECT_GT(dBodyGetLinearVel(b)[0], 0);
+
+  // Penalty forces: k and c are the smaller of the pair's, clamped to 1000.
+  dBodySetLinearVel(a, 0, 0, 0);
+  dBodySetLinearVel(b, 0, 0, 0);
+  EXPECT_EQ(collide_sphere_pair(&sa, a, &sb, b, COLLIDE_PENALTY, nullptr), 1);
+  EXPECT_NEAR(dBodyGetForce(b)[0], 0.1 * 1000, 1e-3);
+  EXPECT_NEAR(dBodyGetForce(a)[0], -0.1 * 1000, 1e-3);
+  dBodySetForce(a, 0, 0, 0);
+  dBodySetForce(b, 0, 0, 0);
+  dBodySetLinearVel(a, 100, 0, 0);
+  collide_sphere_pair(&sa, a, &sb, b, COLLIDE_PENALTY, nullptr);
+  EXPECT_NEAR(dBodyGetForce(b)[0], 1000, 1e-3);
+  // A disabled body gets nothing.
+  dBodySetForce(b, 0, 0, 0);
+  dBodyDisable(b);
+  collide_sphere_pair(&sa, a, &sb, b, COLLIDE_PENALTY, nullptr);
+  EXPECT_EQ(dBodyGetForce(b)[0], 0);
+
+  // Concentric spheres still get a unit normal.
+  ShapeSphere same = sphere(0, 0, 0, 0.5f);
+  ASSERT_EQ(collide_sphere_pair(&sa, a, &same, b, COLLIDE_TEST_ONLY, &out), 1);
+  EXPECT_NEAR(out.normal[0] * out.normal[0] + out.normal[1] * out.normal[1] + out.normal[2] * out.normal[2], 1,
+              1e-6);
+  dBodyDestroy(a);
+  dBodyDestroy(b);
+}
+
+TEST(ContactSoftness, FromSpringAndDamper) {
+  dReal erp, cfm;
+  contact_softness(2500, 250, &erp, &cfm);
+  double hk = 2500.0 / 128;
+  EXPECT_NEAR(erp, hk / (hk + 250), 1e-12);
+  EXPECT_NEAR(cfm, 1 / (hk + 250), 1e-12);
+  contact_softness(0, 0, &erp, &cfm);
+  EXPECT_TRUE(std::isfinite(erp) && std::isfinite(cfm));
+}
+
+TEST(TyreSoftness, StiffensWithTheCubeOfDepth) {
+  struct Case {
+    float depth, k, c;
+  } cases[] = {{0, 1000, 200}, {1.0f / 6, 4000, 487.5f}, {1.0f / 3, 25000, 2500}, {1, 25000, 2500}};
+  for (const Case &t : cases) {
+    float k, c;
+    collide_tyre_softness(t.depth, 1.0f / 3, &k, &c);
+    EXPECT_NEAR(k, t.k, 0.5f) << t.depth;
+    EXPECT_NEAR(c, t.c, 0.5f) << t.depth;
+  }
+}
+
+TEST(TyreFriction, DirectionAcrossTheSlideOrAlongTheRoll) {
+  const float up[3] = {0, 1, 0}, axle_x[3] = {1, 0, 0}, axle_up[3] = {0, 1, 0};
+  float f[3];
+  // Sliding forward (-z): the first direction is n x v.
+  const float sliding[3] = {0, 0, -2};
+  ASSERT_EQ(collide_tyre_friction_direction(up, sliding, axle_x, f), 1);
+  EXPECT_NEAR(f[0], -1, 1e-6);
+  // At rest: n x axle, the rolling direction.
+  const float still[3] = {0.01f, 0, 0};
+  ASSERT_EQ(collide_tyre_friction_direction(up, still, axle_x, f), 1);
+  EXPECT_NEAR(f[2], -1, 1e-6);
+  // A wheel lying flat has none.
+  EXPECT_EQ(collide_tyre_friction_direction(up, still, axle_up, f), 0);
+}
+
+TEST_F(Contacts, TerrainNormalNeverPointsDown) {
+  make_terrain(0);
+  float point[3], normal[3], depth;
+  const float above[3] = {100, 100.3f, 100};
+  ASSERT_EQ(collide_sphere_terrain(terrain, above, 0.5f, point, normal, &depth), 1);
+  EXPECT_NEAR(depth, 0.2f, 1e-4);
+  EXPECT_NEAR(normal[1], 1, 1e-6);
+  const float clear[3] = {100, 100.5f, 100};
+  EXPECT_EQ(collide_sphere_terrain(terrain, clear, 0.5f, point, normal, &depth), 0);
+  // Sunk far below the surface: still pushed up, never down.
+  const float sunk[3] = {100, 99.0f, 100};
+  ASSERT_EQ(collide_sphere_terrain(terrain, sunk, 0.5f, point, normal, &depth), 1);
+  EXPECT_GE(normal[1], 0);
+  EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1, 1e-5);
+  const float far_away[3] = {NAN, 0, 0};
+  EXPECT_EQ(collide_sphere_terrain(terrain, far_away, 0.5f, point, normal, &depth), 0);
+}
+
+TEST_F(Contacts, RollingResistanceFadesBelowOneFootPerSecond) {
+  make_terrain(0);
+  RiderRecord *bike = place_bike(300, 300);
+  WheelState *wheel = &bike->front;
+  dBodySetPosition(wheel->body, 300, 100 + 1.0, 300);  // tyre 0.1666 ft deep
+  float force[3];
+  for (float speed : {0.5f, 1.0f, 2.0f}) {
+    dBodySetForce(wheel->body, 0, 0, 0);
+    dBodySetLinearVel(wheel->body, 0, 0, -speed);
+    ASSERT_EQ(collide_wheel_ground(terrain, wheel, 1), 1);
+    force[speed == 0.5f ? 0 : speed == 1.0f ? 1 : 2] = (float)dBodyGetForce(wheel->body)[2];
+  }
+  dJointGroupEmpty(contact_group);
+  EXPECT_GT(force[1], 0);  // against the motion
+  EXPECT_NEAR(force[0], force[1] / 2, 1e-3);
+  EXPECT_NEAR(force[2], force[1], 1e-3);
+  EXPECT_GT(wheel->contact.depth, 0.1f);
+  EXPECT_NEAR(wheel->contact.normal[1], 1, 1e-5);
+}
+
+}  // namespace
