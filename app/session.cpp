@@ -1,0 +1,538 @@
+#include "app/session.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "app/texture_choices.h"
+#include "app/track_scan.h"
+#include "autopilot/autopilot.h"
+#include "autopilot/lines.h"
+#include "bike/bike.h"
+#include "bike/collide.h"
+#include "bike/particles.h"
+#include "bike/physics_world.h"
+#include "core/console.h"
+#include "core/fs.h"
+#include "core/mt.h"
+#include "core/string_pool.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
+#include "net/net.h"
+#include "platform/vorl_log.h"
+#include "race/demo.h"
+#include "race/gate_progress.h"
+#include "race/net_state.h"
+#include "race/race_step.h"
+#include "race/results.h"
+#include "race/rider_slots.h"
+#include "race/series.h"
+#include "sound/engine_sound.h"
+#include "terrain/terrain.h"
+#include "track/track.h"
+
+int viewed_slot = 0;
+int track_reload_requested = 0;
+float free_camera_position[3];
+int roster_order[ROSTER_SIZE];
+
+namespace {
+
+const double kDt = SIM_DT;
+// Far above any terrain the game allows: a bike still touching the ground
+// after this many quarter feet is left where it is.
+const int kMaxRaiseSteps = 4096;
+
+RobotEntry roster[ROSTER_SIZE];
+bool roster_built = false;
+int roster_position = 0;
+int sticky_dab_latched = 0;
+float previous_dab_input = 0;
+
+// "<prefix>-alt<n>.png", interned.
+const char *alt_texture(const char *prefix, int n) {
+  char text[96];
+  snprintf(text, sizeof text, "%s-alt%d.png", prefix, n);
+  return string_intern(text);
+}
+
+// Race numbers to bike models, in number order.
+const struct {
+  int last;
+  const char *model;
+} roster_models[] = {
+    {24, "kx125"},  {29, "yz125"},  {34, "cr125"},  {39, "rm125"},  {44, "crf250"}, {49, "kx250f"},
+    {53, "rmz250"}, {58, "yz250f"}, {59, "yz250f_se(2006)"}, {64, "crf250"}, {69, "kx250f"},
+    {74, "rmz250"}, {78, "yz250f"}, {79, "yz250f_se(2006)"}, {84, "crf250"}, {89, "kx250f"},
+    {94, "yz250f"}, {99, "rmz250"},
+};
+
+const char *model_for_number(int n) {
+  for (const auto &row : roster_models) {
+    if (n <= row.last) return row.model;
+  }
+  return roster_models[0].model;
+}
+
+void build_roster(void) {
+  for (int i = 0; i < ROSTER_SIZE; i++) {
+    int n = 20 + i;
+    RobotEntry *e = &roster[i];
+    char number[8];
+    snprintf(number, sizeof number, "%d", n);
+    e->number = string_intern(number);
+    char model_prefix[64];
+    e->personality = n < 40 ? "bratok" : (n < 60 ? "quillo" : (n < 80 ? "bratok" : "fenwa"));
+    e->model = model_for_number(n);
+    snprintf(model_prefix, sizeof model_prefix, "@%s", e->model);
+    if (n >= 80) {
+      int alt = (n & 1) + 1;
+      e->body_texture = alt_texture("@rider_body", alt);
+      e->head_texture = alt_texture("@rider_head", alt);
+      e->bike_texture = alt_texture(model_prefix, alt);
+      e->wheel_texture = alt_texture("@wheels", alt);
+    } else if (n == 23 || n == 27 || n == 31 || n == 35) {
+      e->bike_texture = alt_texture(model_prefix, 1);
+      e->wheel_texture = alt_texture("@wheels", 1);
+    } else {
+      int body = n % 4, head = (n / 4) % 4;  // 0 keeps the default
+      if (body) e->body_texture = alt_texture("@rider_body", body);
+      if (head) e->head_texture = alt_texture("@rider_head", head);
+    }
+  }
+  roster_built = true;
+}
+
+const char *model_alias(const char *model) { return race_model_alias(model); }
+
+const char *choice_path(const TextureChoiceList *list, const ChoiceWidget *choice) {
+  if (choice->index <= 0 || choice->index >= list->paths.count) return nullptr;
+  return vorl_array_items<const char *>(&list->paths)[choice->index];
+}
+
+void free_slot(int slot) {
+  engine_sound_free(slot);
+  if (riders[slot]) bike_free(riders[slot]);
+  riders[slot] = nullptr;
+}
+
+void free_bikes(void) {
+  vorl_log("Deallocating bikes\n");
+  for (int slot = 0; slot < MAX_RIDERS; slot++) free_slot(slot);
+  running_order_count = 0;
+  vorl_log("Finished deallocating bikes\n");
+}
+
+const char *display_name_of(const char *folder) {
+  int index = folder ? track_find(folder) : -1;
+  return index >= 0 && track_display_names ? track_display_names[index] : nullptr;
+}
+
+const char *terrain_method_choice(void) {
+  const ChoiceWidget *c = &render_texture_choice;
+  return c->options && c->index >= 0 && c->index < c->count ? c->options[c->index] : nullptr;
+}
+
+// What the track loader and the race step ask of the layers above them.
+void register_hooks(void) {
+  track_display_name_hook = display_name_of;
+  terrain_method_choice_hook = terrain_method_choice;
+  engine_sound_register_hooks();
+}
+
+void loading_screen(const char *message) {
+  if (track_loading_screen_hook) track_loading_screen_hook(message);
+}
+
+void shuffle_roster(void) {
+  for (int i = 0; i < ROSTER_SIZE; i++) roster_order[i] = i;
+  mt_seed((uint32_t)sim_tick);
+  for (int i = ROSTER_SIZE - 1; i >= 1; i--) {
+    int j = (int)((mt_next() >> 16) % (uint32_t)i);
+    int t = roster_order[i];
+    roster_order[i] = roster_order[j];
+    roster_order[j] = t;
+  }
+  roster_position = 0;
+}
+
+// Moves the last remaining roster entry that matches to the next position.
+void bring_forward(bool (*matches)(const RobotEntry *, const void *), const void *key) {
+  int next = roster_position % ROSTER_SIZE;
+  for (int k = ROSTER_SIZE - 1; k >= next; k--) {
+    if (!matches(&roster[roster_order[k]], key)) continue;
+    int t = roster_order[k];
+    roster_order[k] = roster_order[next];
+    roster_order[next] = t;
+    return;
+  }
+}
+
+bool model_contains(const RobotEntry *e, const void *key) {
+  return strstr(e->model, static_cast<const char *>(key)) != nullptr;
+}
+
+bool number_equals(const RobotEntry *e, const void *key) {
+  return strcmp(e->number, static_cast<const char *>(key)) == 0;
+}
+
+void start_position(int slot, int kind, float *x, float *z, float *yaw) {
+  int gate = slot;
+  if (race_online()) {
+    if (kind != RIDER_LOCAL) {
+      // Placed by their received states.
+      *x = 25.0f + 25.0f * (float)slot;
+      *z = 25;
+      *yaw = 0;
+      return;
+    }
+    gate = net_start_position == NO_SLOT ? 0 : net_start_position;
+  }
+  if (start_gate_count > 0) {
+    float row = (float)(gate / start_gate_count) + 0.0625f;
+    gate %= start_gate_count;
+    *yaw = start_gate_angle[gate];
+    *x = start_gate_pos[gate][0] + sinf(*yaw) * row * 10;
+    *z = start_gate_pos[gate][2] + cosf(*yaw) * row * 10;
+    return;
+  }
+  float half = terrain ? terrain->extent / 2 : 0;
+  *x = race_online() ? half : 5.0f * (float)slot + half;
+  *z = half;
+  *yaw = 0;
+}
+
+float nearest_sample_height(float x, float z) {
+  if (!terrain || !terrain->heights || terrain->cell_size <= 0) return 0;
+  int n = terrain->vertices_per_side;
+  auto index = [n](float c) {
+    float v = roundf(c);
+    if (!(v >= 0)) return 0;
+    return v > (float)(n - 1) ? n - 1 : (int)v;
+  };
+  int i = index(x / terrain->cell_size), j = index(z / terrain->cell_size);
+  return terrain->heights[(size_t)j * (size_t)n + (size_t)i];
+}
+
+struct SlotIdentity {
+  const char *number, *model, *body, *head, *bike, *wheel, *personality;
+  int kind;
+};
+
+// The identity and kind a lineup value gives; false for a slot left empty.
+bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
+  *id = SlotIdentity{};
+  if (value == LINEUP_PLAYER && race_online()) {
+    // The server's row for the own slot.
+    const NetRider *n = &net_riders[slot];
+    id->kind = RIDER_LOCAL;
+    id->number = n->number;
+    id->model = n->model;
+    id->body = n->body_texture;
+    id->head = n->head_texture;
+    id->bike = n->bike_texture;
+    id->wheel = n->wheel_texture;
+    return true;
+  }
+  if (value == LINEUP_PLAYER) {
+    id->kind = RIDER_LOCAL;
+    id->number = number_field.text;
+    id->model = bike_models[bike_choice.index >= 0 && bike_choice.index < BIKE_MODEL_COUNT ? bike_choice.index : 0];
+    id->body = choice_path(&rider_texture_list, &rider_texture_choice);
+    id->head = choice_path(&head_texture_list, &head_texture_choice);
+    id->bike = choice_path(&bike_texture_list, &bike_texture_choice);
+    id->wheel = choice_path(&wheel_texture_list, &wheel_texture_choice);
+    return true;
+  }
+  bool series = value > LINEUP_SERIES;
+  if (value == LINEUP_AUTOPILOT || value == LINEUP_AUTOPILOT_125 || value == LINEUP_AUTOPILOT_250 || series) {
+    char number[16] = "";
+    if (value == LINEUP_AUTOPILOT_125) bring_forward(model_contains, "125");
+    if (value == LINEUP_AUTOPILOT_250) bring_forward(model_contains, "250");
+    if (series) {
+      snprintf(number, sizeof number, "%d", value - LINEUP_SERIES);
+      bring_forward(number_equals, number);
+    }
+    const RobotEntry *e = &roster[roster_order[roster_position % ROSTER_SIZE]];
+    id->kind = RIDER_AUTOPILOT;
+    id->number = series ? string_intern(number) : e->number;
+    id->model = e->model;
+    id->body = e->body_texture;
+    id->head = e->head_texture;
+    id->bike = e->bike_texture;
+    id->wheel = e->wheel_texture;
+    id->personality = practice_mode ? "tester" : e->personality;
+    return true;
+  }
+  if (value == LINEUP_EMPTY && demo_reader && *demo_next < demo_rider_count) {
+    const DemoRider *d = &demo_riders[(*demo_next)++];
+    id->kind = RIDER_FRAMES;
+    id->number = d->number;
+    id->model = d->model;
+    id->body = d->body_texture;
+    id->head = d->head_texture;
+    id->bike = d->bike_texture;
+    id->wheel = d->wheel_texture;
+    return true;
+  }
+  // Remote riders come from the network's rider table (remote_identity);
+  // unused values leave the slot empty.
+  return false;
+}
+
+// A remote rider as the server described it, every name already checked.
+bool remote_identity(int value, int slot, SlotIdentity *id) {
+  NetRiderIdentity remote;
+  if (value != LINEUP_REMOTE || !net_remote_identity(slot, &remote)) return false;
+  *id = SlotIdentity{};
+  id->kind = RIDER_FRAMES;
+  id->number = remote.number;
+  id->model = remote.model;
+  id->body = remote.body_texture;
+  id->head = remote.head_texture;
+  id->bike = remote.bike_texture;
+  id->wheel = remote.wheel_texture;
+  return true;
+}
+
+}  // namespace
+
+const RobotEntry *robot_roster(void) {
+  if (!roster_built) build_roster();
+  return roster;
+}
+
+void session_stand_bike(RiderRecord *bike, float x, float z, float yaw) {
+  float height = nearest_sample_height(x, z);
+  for (int step = 0; step < kMaxRaiseSteps; step++) {
+    bike_reset(bike);
+    bike_rotate_about_origin(bike, 0, 1, 0, yaw);
+    bike_translate(bike, x, height, z);
+    height += 0.25f;
+    int touching = bike_collide_terrain(bike);
+    dJointGroupEmpty(contact_group);
+    if (!touching) break;
+  }
+}
+
+void session_start(const int *lineup, int play_demo, int record, int time_limit, int laps, int skill) {
+  robot_roster();
+  register_hooks();
+  series_record_event_results();
+  loading_screen("Resetting...");
+
+  shuffle_roster();
+  loading_screen("Remembering lines...");
+
+  if (track_dir) {
+    if (lines_file_skill != -1) autopilot_write_lines_file(lines_file_names[lines_file_skill]);
+    line_table_clear();
+    demo_close_playback();
+  }
+  demo_close_recording();
+  demo_close_playback();
+  loading_screen("Cleaning up...");
+
+  free_bikes();
+
+  sim_tick = 0;
+  race_time_limit_ticks = time_limit;
+  race_laps = laps;
+  gate_ready_tick = (int)(5 / kDt);
+  float u = (float)(mt_next() & 0x7FFFFFFF) * 4.656613e-10f;
+  race_start_tick = race_online() ? (int)net_start_tick : (int)((13 + 2 * u) / kDt);
+  time_trial_mode = lineup == nullptr;
+
+  const char *folder = nullptr;
+  if (play_demo && demo_open_playback()) folder = demo_track_name;
+  if (!folder && race_online()) folder = net_track_name;
+  if (!folder && track_count > 0) {
+    int index = track_choice.index >= 0 && track_choice.index < track_count ? track_choice.index : 0;
+    folder = track_folders[index];
+  }
+  if (!folder) return;
+  folder = string_intern(folder);
+
+  bool modified_online = race_online() && terrain && terrain->modified;
+  if (!track_dir || strcmp(track_dir, folder) != 0 || modified_online || track_reload_requested) {
+    track_reload_requested = 0;
+    track_free();
+    texture_generation++;
+    model_generation++;
+    texture_memory_used = 0;
+    track_dir = folder;
+    if (!track_load()) return;
+    if (race_online()) terrain->locked = 1;
+  }
+
+  int slots[MAX_RIDERS] = {};
+  if (lineup) {
+    memcpy(slots, lineup, sizeof slots);
+  } else {
+    last_lap_ticks = best_lap_ticks = 0;
+    slots[0] = LINEUP_PLAYER;
+    sim_tick = (int)(300 / kDt);
+  }
+
+  int first_occupied = -1, player_slot = -1;
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    if (slots[slot] == LINEUP_PLAYER) {
+      if (player_slot < 0) {
+        player_slot = slot;
+      } else {
+        slots[slot] = LINEUP_EMPTY;
+      }
+    }
+    if (slots[slot] != LINEUP_EMPTY && first_occupied < 0) first_occupied = slot;
+  }
+  if (first_occupied >= 0) {
+    viewed_slot = first_occupied;
+  } else if (demo_rider_count == 0) {
+    slots[0] = LINEUP_AUTOPILOT;
+  } else {
+    viewed_slot = 0;
+  }
+  if (player_slot >= 0) viewed_slot = player_slot;
+
+  autopilot_read_lines_file(skill);
+  loading_screen("Analyzing lines...");
+  autopilot_prune_lines();
+  autopilot_analyze_lines();
+
+  loading_screen("Loading bikes...");
+  int demo_next = 0;
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    SlotIdentity id;
+    rider_kinds[slot] = RIDER_FRAMES;
+    if (!identity_for(slot, slots[slot], &id, &demo_next) && !remote_identity(slots[slot], slot, &id)) continue;
+    float x, z, yaw;
+    start_position(slot, id.kind, &x, &z, &yaw);
+    RiderRecord *rider = bike_create(model_alias(id.model), slot, id.number, id.body, id.head, id.bike, id.wheel);
+    riders[slot] = rider;
+    rider_kinds[slot] = id.kind;
+    engine_sound_init(slot, id.bike);
+    session_stand_bike(rider, x, z, yaw);
+    if (id.kind == RIDER_LOCAL) {
+      const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));
+      for (int i = 0; i < 3; i++) false_start_origin[i] = (float)p[i];
+      false_start_hold = 0;
+    }
+    if (id.kind == RIDER_FRAMES) {
+      bike_disable_bodies(rider);
+    } else {
+      bike_enable_bodies(rider);
+    }
+    if (id.kind == RIDER_AUTOPILOT) {
+      autopilot_set_personality(rider, id.personality);
+      roster_position = (roster_position + 1) % ROSTER_SIZE;
+    }
+  }
+
+  if (record) demo_open_recording();
+  particles_reset();
+  if (line_table) {
+    int rows = first_lap_sections + lap_sections;
+    for (int i = 0; i < rows * LINE_SLOTS; i++) line_table[i].last_pick = -1000000;
+  }
+
+  console_messagef("%d MB texture memory used\n", (int)(texture_memory_used / 1048576));
+  models_purge();
+
+  // A played demo brings its own race length.
+  if (race_time_limit_ticks == 0) {
+    race_halfway_lap = (race_laps + 1) / 2;
+    race_total_laps = race_laps;
+  } else {
+    race_halfway_lap = RACE_UNSET;
+    race_total_laps = RACE_UNSET;
+  }
+  for (int i = 0; i < START_GATES_MAX; i++) start_gate_state[i] = 1.0f;
+
+  if (time_trial_mode) session_reset_to_start();
+  demo_record_step();
+  demo_play_step();
+
+  results_final = 0;
+  race_update_results();
+  if (viewed_slot < 0 || viewed_slot >= MAX_RIDERS || !riders[viewed_slot]) {
+    viewed_slot = running_order_count > 0 ? running_order[0].slot : 0;
+  }
+  dJointGroupEmpty(contact_group);
+  RiderRecord *viewed = riders[viewed_slot];
+  if (viewed && rider_kinds[viewed_slot] == RIDER_LOCAL) settings_push_bike_setup(viewed, 0);
+  if (viewed) {
+    const dReal *p = dBodyGetPosition(bike_get_chassis_body(viewed));
+    free_camera_position[0] = (float)p[0];
+    free_camera_position[1] = (float)p[1] + 5;
+    free_camera_position[2] = (float)p[2];
+  }
+}
+
+void session_reset_to_start(void) {
+  demo_close_playback();
+  demo_close_recording();
+  for (int slot = 1; slot < MAX_RIDERS; slot++) {
+    free_slot(slot);
+    rider_kinds[slot] = RIDER_FRAMES;
+  }
+  RiderRecord *player = riders[0];
+  if (!player || !track_has_timing()) return;
+  int k = gate_sequence_first_lap - 2;
+  if (k < 0) k = 0;
+  const TimingGate *gate = &track_timing_gates[unroll_position(k) % GATE_NO_SWITCH];
+  float yaw = atan2f(-gate->direction[0], -gate->direction[2]);
+  session_stand_bike(player, gate->position[0], gate->position[2], yaw);
+  dJointGroupEmpty(contact_group);
+  bike_truncate_gates(player, k);
+  last_lap_ticks = 0;
+  race_update_results();
+}
+
+void session_end(void) {
+  series_record_event_results();
+  if (lines_file_skill != -1) autopilot_write_lines_file(lines_file_names[lines_file_skill]);
+  line_table_clear();
+  free_bikes();
+  demo_close_playback();
+  demo_close_recording();
+  track_free();
+  // Destroys the contact group and the world; the library closes with them.
+  physics_world_destroy();
+}
+
+void render_init(void) {
+  if (!texture_gl_ready()) return;
+  glClearColor(0.196078f, 0.6f, 0.8f, 0);
+  glEnable(GL_CULL_FACE);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (flat_shading) glShadeModel(GL_FLAT);
+  static const char *const interface_textures[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.png"};
+  for (const char *name : interface_textures) texture_load(name);
+}
+
+void session_apply_controls(RiderRecord *bike, const ControlVector *controls) {
+  const float *v = controls->v;
+  bike_set_steer(bike, reverse_steering_choice.index ? -v[0] : v[0]);
+  bike_set_front_brake(bike, v[2]);
+  bike_set_rear_brake(bike, v[3]);
+  bike_set_throttle(bike, v[1]);
+  if (sticky_dab_choice.index) {
+    if (v[6] >= 0.5f && previous_dab_input < 0.5f) sticky_dab_latched = !sticky_dab_latched;
+    bike_set_dab(bike, sticky_dab_latched ? 1.0f : 0.0f);
+  } else {
+    bike_set_dab(bike, v[6]);
+  }
+  previous_dab_input = v[6];
+  bike_set_back_up(bike, v[7]);
+  bike_set_lean(bike, v[8]);
+  float target = 1 - v[5] * 8.0f / 7.0f;
+  target = target < 0 ? 0 : (target > 1 ? 1 : target);
+  float clutch = bike_get_clutch(bike);
+  bike_set_clutch(bike, clutch < target ? clutch + (float)(4 * kDt) : target);
+  bike_request_shift(bike, v[4] > 0.5f ? 1 : (v[4] < -0.5f ? -1 : 0));
+}

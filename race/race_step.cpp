@@ -1,0 +1,339 @@
+#include "race/race_step.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "autopilot/autopilot.h"
+#include "bike/bike.h"
+#include "bike/bike_physics.h"
+#include "bike/collide.h"
+#include "bike/particles.h"
+#include "bike/physics_world.h"
+#include "bike/roost.h"
+#include "bike/ruts.h"
+#include "core/console.h"
+#include "core/fs.h"
+#include "core/heap_sort.h"
+#include "race/demo.h"
+#include "race/gate_progress.h"
+#include "race/net_state.h"
+#include "race/results.h"
+#include "race/rider_slots.h"
+#include "race/state_frame.h"
+#include "terrain/terrain.h"
+#include "track/object_grid.h"
+#include "track/track.h"
+
+int false_start_hold = 0;
+float false_start_origin[3];
+int time_trial_mode = 0;
+int best_lap_ticks = 0;
+int last_lap_ticks = 0;
+
+void (*race_engine_volume_hook)(int slot, float volume) = nullptr;
+void (*race_engine_free_hook)(int slot) = nullptr;
+void (*race_engine_init_hook)(int slot, const char *bike_texture) = nullptr;
+void (*race_world_step)(dWorldID world, dReal step) = [](dWorldID world, dReal step) { dWorldStep(world, step); };
+
+namespace {
+
+const double kDt = SIM_DT;
+
+int remembered_laps[2];
+
+float chassis_speed(const RiderRecord *rider) {
+  const dReal *v = dBodyGetLinearVel(bike_get_chassis_body(rider));
+  return sqrtf((float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+}
+
+// 1. Riders driven by received states.
+void place_remote_riders(void) {
+  uint8_t frame[STATE_FRAME_BYTES];
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    RiderRecord *rider = riders[slot];
+    if (!rider || rider_kinds[slot] != RIDER_FRAMES) continue;
+    if (net_start_position == NO_SLOT) {
+      rider_history_frame_at(slot, sim_tick - 127, frame);
+      frame_apply(rider, frame, 5, 1);
+    } else {
+      int d = sim_tick - net_last_state_step[slot];
+      if (d > 0) bike_dead_reckon(rider, d < 64 ? d : 64);
+    }
+  }
+}
+
+bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
+
+// 3. Terrain, objects, and bike against bike, the fastest first.
+void collide_riders(void) {
+  RiderRecord *list[MAX_RIDERS];
+  int count = 0;
+  if (!race_online()) {
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+      RiderRecord *rider = riders[slot];
+      if (!rider) continue;
+      if (rider_kinds[slot] == RIDER_FRAMES) {
+        bike_collide_skip(rider);
+        continue;
+      }
+      track_collide_bike(rider);
+      list[count++] = rider;
+    }
+    heap_sort(list, count, sizeof list[0], compare_bikes_by_speed);
+    for (int i = 0; i < count; i++) {
+      for (int j = i + 1; j < count; j++) bike_collide_bikes(list[i], list[j], 0);
+    }
+    return;
+  }
+
+  RiderRecord *local = net_slot < MAX_RIDERS ? riders[net_slot] : nullptr;
+  int local_off_course = local ? rider_is_off_course(local) : 0;
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    RiderRecord *rider = riders[slot];
+    if (!rider || rider_kinds[slot] != RIDER_FRAMES) continue;
+    bool takes_part;
+    if (!local) {
+      takes_part = true;
+    } else if (remote_silent(slot)) {
+      takes_part = false;
+    } else if (local_off_course) {
+      takes_part = true;
+    } else {
+      takes_part = !rider_is_off_course(rider);
+    }
+    if (!takes_part) continue;
+    bike_collide_skip(rider);
+    list[count++] = rider;
+  }
+  if (!local) return;
+  track_collide_bike(local);
+  if (net_start_position == NO_SLOT) return;
+  heap_sort(list, count, sizeof list[0], compare_bikes_by_speed);
+  for (int i = 0; i < count; i++) bike_collide_bikes(local, list[i], 1);
+}
+
+// 4. The first rider to throw dirt rotates with the step.
+void throw_roost(void) {
+  int occupied[MAX_RIDERS];
+  int n = 0;
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    if (riders[slot]) occupied[n++] = slot;
+  }
+  for (int i = 0; i < n; i++) {
+    int slot = occupied[(int)(((unsigned)sim_tick + (unsigned)i) % (unsigned)n)];
+    roost_emit(riders[slot], rider_kinds[slot] != RIDER_FRAMES);
+  }
+}
+
+// 5.
+void step_world(void) {
+  bool online = race_online();
+  if (online) {
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+      if (riders[slot] && rider_kinds[slot] == RIDER_FRAMES) bike_save_velocities(riders[slot]);
+    }
+  }
+  race_world_step(physics_world, kDt);
+  dJointGroupEmpty(contact_group);
+  if (online) {
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+      if (riders[slot] && rider_kinds[slot] == RIDER_FRAMES) bike_restore_velocities(riders[slot]);
+    }
+  }
+}
+
+void false_start(RiderRecord *rider) {
+  if (false_start_hold > 0) {
+    false_start_hold--;
+    bike_set_front_brake(rider, 1);
+    bike_set_rear_brake(rider, 1);
+    bike_set_back_up(rider, 0);
+    bike_set_clutch(rider, 0);
+    bike_set_throttle(rider, 0);
+    bike_set_dab(rider, 1);
+    return;
+  }
+  if (sim_tick > race_start_tick) return;
+  const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));
+  float dx = (float)p[0] - false_start_origin[0];
+  float dy = (float)p[1] - false_start_origin[1];
+  float dz = (float)p[2] - false_start_origin[2];
+  if (dx * dx + dy * dy + dz * dz >= 9) {
+    false_start_hold = (race_start_tick - sim_tick) + (int)(15 / kDt);
+    console_message("15 second false start penalty");
+  }
+}
+
+// 7.
+void step_riders(void) {
+  bool online = race_online();
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    RiderRecord *rider = riders[slot];
+    if (!rider) continue;
+    int kind = rider_kinds[slot];
+    if (kind == RIDER_AUTOPILOT) autopilot_drive(rider);
+    if (online && kind == RIDER_FRAMES) bike_disable_bodies(rider);
+    if (online && kind == RIDER_LOCAL) false_start(rider);
+    bike_physics_step(rider, kind != RIDER_FRAMES);
+    if (!online || kind == RIDER_LOCAL) rider_update_progress(rider);
+  }
+}
+
+void mat3_multiply(float out[9], const float a[9], const float b[9]) {
+  for (int r = 0; r < 3; r++) {
+    for (int c = 0; c < 3; c++) out[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+  }
+}
+
+// 9. Gates fall in 1/8 s once the race has started, held while a bike leans
+// on them.
+void lower_start_gates(void) {
+  for (int i = 0; i < start_gate_count; i++) {
+    int index = start_gate_statue[i];
+    if (index < 0 || index >= track_statues.count || !(start_gate_state[i] > 0)) continue;
+    Statue *statue = &vorl_array_items<Statue>(&track_statues)[index];
+    if (sim_tick > race_start_tick && statue->last_contact_tick != sim_tick) {
+      start_gate_state[i] -= (float)(8 * kDt);
+      if (start_gate_state[i] < 0) start_gate_state[i] = 0;
+    }
+    float base[9];
+    track_object_orientation(base, statue->x, statue->z, statue->angle);
+    float a = start_gate_state[i] * 0.5890486f;
+    float c = cosf(a), s = sinf(a);
+    const float tilt[9] = {1, 0, 0, 0, c, s, 0, -s, c};
+    mat3_multiply(statue->rotation, base, tilt);
+  }
+}
+
+// The first normal lap of a rider in steps, 0 when a stamp is missing.
+int first_normal_lap_ticks(const RiderRecord *rider) {
+  if (!rider || !track_has_timing()) return 0;
+  int f = gate_sequence_first_lap, p = gate_sequence_lap;
+  for (int m = f - 1; m <= f + p - 1; m++) {
+    if (bike_get_gate_step(rider, m) == -1) return 0;
+  }
+  return bike_get_gate_step(rider, f + p - 1) - bike_get_gate_step(rider, f - 1);
+}
+
+void note_best(int ticks) {
+  if (ticks > 0 && (ticks < best_lap_ticks || best_lap_ticks == 0)) best_lap_ticks = ticks;
+}
+
+int copy_lap_demo(const char *from, const char *to) {
+  FileStream *in = fs_open(from, "rb");
+  if (!in) return 0;
+  FileStream *out = fs_open_replace(to);
+  if (!out) {
+    fs_close(in);
+    return 0;
+  }
+  char buffer[1024];
+  int n;
+  while ((n = fs_read(in, buffer, sizeof buffer)) > 0) fs_write(out, buffer, n);
+  fs_close(in);
+  return fs_finish_replace(out);
+}
+
+void player_lap(void) {
+  int player_gates = riders[0] ? riders[0]->gates_passed : -1;
+  int ghost_gates = riders[1] ? riders[1]->gates_passed : -1;
+  demo_close_playback();
+  demo_close_recording();
+  for (int slot = 1; slot < MAX_RIDERS; slot++) {
+    if (race_engine_free_hook) race_engine_free_hook(slot);
+    if (riders[slot]) bike_free(riders[slot]);
+    riders[slot] = nullptr;
+    rider_kinds[slot] = RIDER_FRAMES;
+  }
+
+  char *fast = track_file_name("fastlap.dvdemo");
+  char *last = track_file_name("lastlap.dvdemo");
+  FileStream *probe = fs_open(fast, "rb");
+  bool fast_exists = probe != nullptr;
+  if (probe) fs_close(probe);
+  last_lap_ticks = first_normal_lap_ticks(riders[0]);
+  note_best(last_lap_ticks);
+  if (!fast_exists || (player_gates >= 0 && player_gates > ghost_gates && last_lap_ticks > 0)) {
+    copy_lap_demo(last, fast);
+  }
+  free(fast);
+  free(last);
+
+  demo_open_playback();
+  demo_open_recording();
+
+  int f = gate_sequence_first_lap;
+  int ghosts = demo_rider_count < MAX_RIDERS - 1 ? demo_rider_count : MAX_RIDERS - 1;
+  for (int i = 0; i < ghosts; i++) {
+    const DemoRider *d = &demo_riders[i];
+    RiderRecord *ghost = bike_create(race_model_alias(d->model), i + 1, d->number, d->body_texture,
+                                     d->head_texture, d->bike_texture, d->wheel_texture);
+    riders[i + 1] = ghost;
+    if (race_engine_init_hook) race_engine_init_hook(i + 1, d->bike_texture);
+    bike_disable_bodies(ghost);
+    demo_place_ghost(ghost, i);
+    bike_truncate_gates(ghost, f > 0 ? f - 1 : 0);
+  }
+  if (riders[0]) {
+    bike_truncate_gates(riders[0], f > 0 ? f - 1 : 0);
+    rider_update_progress(riders[0]);
+  }
+  race_update_results();
+}
+
+// 13.
+void time_trial_laps(void) {
+  if (riders[1] && bike_laps_completed(riders[1]) != remembered_laps[1]) note_best(first_normal_lap_ticks(riders[1]));
+  if (riders[0] && bike_laps_completed(riders[0]) != remembered_laps[0]) player_lap();
+}
+
+}  // namespace
+
+const char *race_model_alias(const char *model) {
+  static const char *const aliases[][2] = {
+      {"crf250", "crf250(2008)"},
+      {"kx250f", "kx250f(2008)"},
+      {"rmz250", "rmz250(2008)"},
+      {"yz250f", "yz250f(2008)"},
+  };
+  // A demo that named no bike still gets one: the stock fallback.
+  if (!model) return "";
+  for (const auto &alias : aliases) {
+    if (strcmp(model, alias[0]) == 0) return alias[1];
+  }
+  return model;
+}
+
+int compare_bikes_by_speed(const void *a, const void *b) {
+  float x = chassis_speed(*static_cast<RiderRecord *const *>(a));
+  float y = chassis_speed(*static_cast<RiderRecord *const *>(b));
+  if (x > y) return -1;
+  if (x < y) return 1;
+  return 0;
+}
+
+void race_step(void) {
+  bool online = race_online();
+  if (online) place_remote_riders();
+  if (time_trial_mode) {
+    remembered_laps[0] = riders[0] ? bike_laps_completed(riders[0]) : 0;
+    remembered_laps[1] = riders[1] ? bike_laps_completed(riders[1]) : 0;
+  }
+  collide_riders();
+  throw_roost();
+  step_world();
+  if (erosion_amount > 0) {
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+      if (riders[slot] && rider_kinds[slot] != RIDER_FRAMES) rut_apply(riders[slot]);
+    }
+  }
+  step_riders();
+  particles_step();
+  if (sim_tick * kDt <= race_start_tick * kDt + 10) lower_start_gates();
+  sim_tick++;
+  if (online && (sim_tick & 511) == 511) race_update_results();
+  demo_record_step();
+  demo_play_step();
+  if (time_trial_mode) time_trial_laps();
+}

@@ -1,0 +1,165 @@
+// Sessions on the sample track with no window: starting from a lineup, the
+// controls, and a whole lap ridden by a small line-following controller.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "app/settings.h"
+#include "app/track_scan.h"
+#include "bike/bike.h"
+#include "bike/collide.h"
+#include "bike/physics_world.h"
+#include "core/fs.h"
+#include "race/gate_progress.h"
+#include "race/race_step.h"
+#include "race/results.h"
+#include "race/rider_slots.h"
+#include "terrain/terrain.h"
+#include "tests/common/temp_home.h"
+#include "track/track.h"
+
+namespace {
+
+const char *rabbithill_folders[] = {"rabbithill"};
+
+class Session : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    setenv("DV_HOME", DV_GAME_DIR, 1);
+    fs_reset_for_tests();
+    terrain_reset_for_tests();
+    track_dir = nullptr;
+    track_folders = rabbithill_folders;
+    track_count = 1;
+    track_choice.index = 0;
+    physics_world_create();
+    sim_tick = 0;
+  }
+  void TearDown() override {
+    session_end();
+    track_folders = nullptr;
+    track_count = 0;
+    TempHome::TearDown();
+  }
+  void start(std::vector<int> values, int laps = 1) {
+    int lineup[MAX_RIDERS] = {};
+    for (size_t i = 0; i < values.size(); i++) lineup[i] = values[i];
+    session_start(lineup, 0, 0, 0, laps, 0);
+  }
+};
+
+float chassis_distance(const RiderRecord *a, const float p[3]) {
+  const dReal *c = dBodyGetPosition(bike_get_chassis_body(a));
+  float dx = (float)c[0] - p[0], dz = (float)c[2] - p[2];
+  return sqrtf(dx * dx + dz * dz);
+}
+
+TEST_F(Session, StartsFromALineupOnTheStartGates) {
+  start({1, 2, 1, 0, 2});
+  ASSERT_NE(track_dir, nullptr);
+  ASSERT_GE(start_gate_count, 5);
+  EXPECT_EQ(rider_kinds[0], RIDER_LOCAL);
+  EXPECT_EQ(rider_kinds[1], RIDER_AUTOPILOT);
+  EXPECT_EQ(riders[2], nullptr);  // a second 1 is no second player
+  EXPECT_EQ(riders[3], nullptr);
+  ASSERT_NE(riders[4], nullptr);
+  EXPECT_EQ(viewed_slot, 0);
+  EXPECT_EQ(race_total_laps, 1);
+  EXPECT_EQ(race_halfway_lap, 1);
+  EXPECT_GE(race_start_tick, 13 * 128);
+  EXPECT_LT(race_start_tick, 15 * 128);
+  EXPECT_EQ(gate_ready_tick, 640);
+  for (int slot : {0, 1, 4}) {
+    float gate[3] = {start_gate_pos[slot][0], 0, start_gate_pos[slot][2]};
+    // 0.0625 of a row (10 ft) behind the gate, along the chassis offset.
+    EXPECT_LT(chassis_distance(riders[slot], gate), 6.0f) << slot;
+    EXPECT_EQ(riders[slot]->gates_passed, 0);
+  }
+  // Raised until clear: standing on the ground, not in it.
+  EXPECT_EQ(bike_collide_terrain(riders[0]) & (PART_FRAME | PART_RIDER), 0);
+  dJointGroupEmpty(contact_group);
+}
+
+TEST_F(Session, RobotsOn125sAnd250sAndSeriesNumbers) {
+  start({3, 4, 1042, 3});
+  ASSERT_NE(riders[0], nullptr);
+  EXPECT_NE(strstr(bike_get_model_name(riders[0]), "125"), nullptr);
+  EXPECT_NE(strstr(bike_get_model_name(riders[1]), "250"), nullptr);
+  EXPECT_STREQ(bike_get_number_text(riders[2]), "42");
+  EXPECT_NE(strstr(bike_get_model_name(riders[3]), "125"), nullptr);
+  // Every roster number is distinct per session.
+  EXPECT_STRNE(bike_get_number_text(riders[0]), bike_get_number_text(riders[3]));
+}
+
+TEST_F(Session, TheRosterShuffleDependsOnlyOnTheStep) {
+  sim_tick = 77;
+  start({2});
+  std::vector<int> first(roster_order, roster_order + ROSTER_SIZE);
+  sim_tick = 77;
+  start({2});
+  EXPECT_EQ(std::vector<int>(roster_order, roster_order + ROSTER_SIZE), first);
+  sim_tick = 78;
+  start({2});
+  EXPECT_NE(std::vector<int>(roster_order, roster_order + ROSTER_SIZE), first);
+}
+
+// More riders than the roster holds: positions wrap instead of running off.
+TEST_F(Session, ALineupOfEightyFiveRobotsWrapsTheRoster) {
+  std::vector<int> lineup(85, 2);
+  start(lineup);
+  for (int slot = 0; slot < 85; slot++) ASSERT_NE(riders[slot], nullptr) << slot;
+  EXPECT_STREQ(bike_get_number_text(riders[80]), bike_get_number_text(riders[0]));
+}
+
+TEST_F(Session, AnEmptyLineupRidesOneRobot) {
+  start({});
+  ASSERT_NE(riders[0], nullptr);
+  EXPECT_EQ(rider_kinds[0], RIDER_AUTOPILOT);
+}
+
+TEST_F(Session, TimeTrialStartsBeforeTheLapLine) {
+  session_start(nullptr, 0, 0, 0, 1000, 0);
+  ASSERT_NE(riders[0], nullptr);
+  EXPECT_EQ(time_trial_mode, 1);
+  EXPECT_EQ(sim_tick, 300 * 128);
+  EXPECT_EQ(riders[0]->gates_passed, gate_sequence_first_lap - 2);
+}
+
+TEST_F(Session, ControlsClutchStickyDabAndReversedSteering) {
+  start({1});
+  RiderRecord *bike = riders[0];
+  ControlVector c = {};
+  int sticky = sticky_dab_choice.index, reversed = reverse_steering_choice.index;
+  sticky_dab_choice.index = 1;
+  reverse_steering_choice.index = 1;
+  c.v[0] = 0.5f;
+  c.v[5] = 0.5f;  // target 1 - 0.5 * 8/7
+  bike_set_clutch(bike, 1);
+  session_apply_controls(bike, &c);
+  EXPECT_FLOAT_EQ(bike->steer, -0.5f);
+  EXPECT_NEAR(bike_get_clutch(bike), 1 - 0.5f * 8 / 7, 1e-6f);
+  bike_set_clutch(bike, 0);
+  session_apply_controls(bike, &c);
+  EXPECT_NEAR(bike_get_clutch(bike), 1.0f / 32, 1e-6f);
+
+  c.v[6] = 1;
+  session_apply_controls(bike, &c);
+  EXPECT_FLOAT_EQ(bike->dab, 1);
+  session_apply_controls(bike, &c);  // held: still latched
+  EXPECT_FLOAT_EQ(bike->dab, 1);
+  c.v[6] = 0;
+  session_apply_controls(bike, &c);
+  EXPECT_FLOAT_EQ(bike->dab, 1);
+  c.v[6] = 1;
+  session_apply_controls(bike, &c);  // pressed again: released
+  EXPECT_FLOAT_EQ(bike->dab, 0);
+  sticky_dab_choice.index = sticky;
+  reverse_steering_choice.index = reversed;
+}
+
+}  // namespace

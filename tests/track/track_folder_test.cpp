@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "bike/collision_shape.h"
+#include "core/console.h"
+#include "core/fs.h"
+#include "core/rmd160.h"
+#include "gfx/texture.h"
+#include "terrain/terrain.h"
+#include "tests/common/temp_home.h"
+#include "track/object_grid.h"
+#include "track/track.h"
+
+namespace {
+
+const int N = (2 << 6) + 1;  // a 6-level field: 129 x 129 vertices, 2 ft apart
+
+bool console_has(const std::string &text) {
+  for (auto &line : console_ring) {
+    if (text == line) return true;
+  }
+  return false;
+}
+
+std::string flat_heights(void) {
+  // Every sample at 0 of the -10 .. 30 range: a flat field at -10 ft.
+  return "6 2.0 -10.0 30.0 :" + std::string((size_t)N * N * 2, '\0');
+}
+
+const char kShape[] = "2\n-1 1 0  1 0.5 5000 500\n1 1 0  1 0.5 5000 500\n";
+
+// A track folder "t" in the data folder over a flat terrain.
+class TrackFolder : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    console_clear();
+    terrain_reset_for_tests();
+    shape_cache_reset_for_tests();
+    std::string dir = data_dir() + "t/";
+    write_file(dir + "terrain.hf", flat_heights());
+    write_file(dir + "shadingx2.ppm", "P6\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n" +
+                                          std::string((size_t)N * N * 3, '\x40'));
+    write_file(dir + "tilemap", std::string(64 * 64, '\0'));
+    write_file(dir + "tileinfo", "texture @t/a.png\naddtile\n");
+    write_file(data_dir() + "startgate.shp", kShape);
+    track_dir = "t";
+  }
+  void TearDown() override {
+    track_free();
+    track_dir = nullptr;
+    textures_reset_for_tests();
+    shape_cache_reset_for_tests();
+    terrain_reset_for_tests();
+    TempHome::TearDown();
+  }
+  void put(const char *name, const std::string &text) { write_file(data_dir() + "t/" + name, text); }
+  int load() { return track_load(); }
+};
+
+TEST_F(TrackFolder, TimingGatesClampEntriesAndWrapStartAngles) {
+  put("timing_gates",
+      "startinggate:\n[10 0.5 20] 4.0\n[30 0 40] 1.0\n"
+      "checkpoints:\n5 [1 0 2] [1 0 0]\n6 [3 0 4] [0 0 1]\n"
+      "firstlap:\n100003 -5 1\nnormallap:\n1 100000\n");
+  ASSERT_EQ(load(), 1);
+  ASSERT_EQ(track_timing_gate_count, 2);
+  ASSERT_EQ(gate_sequence_first_lap, 3);
+  ASSERT_EQ(gate_sequence_lap, 2);
+  EXPECT_EQ(gate_sequence[0], 100001);
+  EXPECT_EQ(gate_sequence[1], 0);
+  EXPECT_EQ(gate_sequence[2], 1);
+  EXPECT_EQ(gate_sequence[3], 1);
+  EXPECT_EQ(gate_sequence[4], 100000);
+  EXPECT_EQ(first_lap_sections, 2);
+  EXPECT_EQ(lap_sections, 1);
+  EXPECT_FLOAT_EQ(track_timing_gates[1].width, 6);
+
+  ASSERT_EQ(start_gate_count, 2);
+  float a = start_gate_angle[0];
+  EXPECT_NEAR(a, 4.0f - 2 * (float)M_PI, 1e-5f);
+  EXPECT_FLOAT_EQ(start_gate_angle[1], 1.0f);
+  EXPECT_FLOAT_EQ(start_gate_pos[0][1], 0.5f);
+  const Statue *gate = &vorl_array_items<Statue>(&track_statues)[start_gate_statue[0]];
+  EXPECT_NEAR(gate->x, 10 - 3 * sinf(a), 1e-4f);
+  EXPECT_NEAR(gate->z, 20 - 3 * cosf(a), 1e-4f);
+  EXPECT_NEAR(gate->y, -10 + 0.5f, 1e-4f);
+  EXPECT_NE(gate->shape, nullptr);
+  EXPECT_EQ(first_track_statue, 2);
+}
+
+struct UntimedCase {
+  const char *name;
+  const char *text;
+  int gates;
+  int start_gates;
+};
+
+class TimingGateFiles : public TrackFolder, public ::testing::WithParamInterface<UntimedCase> {};
+
+TEST_P(TimingGateFiles, KeepTimingOnlyWhenComplete) {
+  put("timing_gates", GetParam().text);
+  ASSERT_EQ(load(), 1);
+  EXPECT_EQ(track_timing_gate_count, GetParam().gates);
+  EXPECT_EQ(start_gate_count, GetParam().start_gates);
+  if (GetParam().gates == 0) {
+    EXPECT_EQ(gate_sequence, nullptr);
+    EXPECT_EQ(line_table, nullptr);
+  } else {
+    EXPECT_NE(line_table, nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimingGateFiles,
+    ::testing::Values(
+        UntimedCase{"AllSwitchFlagged", "checkpoints:\n5 [0 0 0] [1 0 0]\nfirstlap:\n100000\nnormallap:\n0\n", 0, 0},
+        UntimedCase{"NoStartingGates", "checkpoints:\n5 [0 0 0] [1 0 0]\nfirstlap:\n0\nnormallap:\n0\n", 1, 0},
+        UntimedCase{"NoCheckpoints", "startinggate:\n[1 0 1] 0\nfirstlap:\n0\nnormallap:\n0\n", 0, 1},
+        UntimedCase{"NoNormalLap", "checkpoints:\n5 [0 0 0] [1 0 0]\nfirstlap:\n0\n", 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file holding more than the tables take is refused out loud rather than
+// being turned into a different track.
+TEST_F(TrackFolder, OversizedTimingTablesAreRefusedWithAMessage) {
+  std::string gates = "startinggate:\n";
+  for (int i = 0; i < START_GATES_MAX + 1; i++) gates += "[1 0 " + std::to_string(i) + "] 0\n";
+  gates += "checkpoints:\n5 [0 0 0] [1 0 0]\nfirstlap:\n0\nnormallap:\n0\n";
+  put("timing_gates", gates);
+  ASSERT_EQ(load(), 1);
+  EXPECT_EQ(start_gate_count, 0);
+  EXPECT_EQ(track_statues.count, 0);
+  EXPECT_TRUE(console_has("Error reading timing_gates: more than 160 starting gates\n"));
+  track_free();
+
+  console_clear();
+  std::string checkpoints = "checkpoints:\n";
+  for (int i = 0; i < TIMING_GATES_MAX + 1; i++) checkpoints += "5 [0 0 " + std::to_string(i * 50) + "] [1 0 0]\n";
+  checkpoints += "firstlap:\n0\nnormallap:\n0\n";
+  put("timing_gates", checkpoints);
+  track_dir = "t";
+  ASSERT_EQ(load(), 1);
+  EXPECT_EQ(track_timing_gate_count, 0);
+  EXPECT_TRUE(console_has("Error reading timing_gates: more than 256 checkpoints\n"));
+}
+
+TEST_F(TrackFolder, TimingGatesWriteBackAsRead) {
+  const char *text =
+      "startinggate:\n[1.000000 2.000000 3.000000] 0.500000\n"
+      "checkpoints:\n5.000000 [1.000000 0.000000 2.000000] [1.000000 0.000000 0.000000]\n"
+      "firstlap:\n0 100000 \nnormallap:\n0 \n";
+  put("timing_gates", text);
+  ASSERT_EQ(load(), 1);
+  ASSERT_EQ(track_write_timing_gates(), 1);
+  EXPECT_EQ(read_file(home_dir() + "t/timing_gates"), text);
+}
+
+TEST_F(TrackFolder, BillboardTintPrefix) {
+  put("billboards",
+      "[1 2 3] 4 0.5 #ff8000#@t/tree.ppm\n"
+      "[1 0 3] 4 0.5 #ff80g0#@t/bush.ppm\n");
+  ASSERT_EQ(load(), 1);
+  ASSERT_EQ(track_billboards.count, first_track_billboard + 2);
+  EXPECT_EQ(first_track_billboard, PARTICLE_BILLBOARDS);
+  EXPECT_EQ(billboard_sort_scratch.count, 2 * track_billboards.count);
+  const Billboard *b = &vorl_array_items<Billboard>(&track_billboards)[first_track_billboard];
+  EXPECT_EQ(b[0].r, 255);
+  EXPECT_EQ(b[0].g, 128);
+  EXPECT_EQ(b[0].b, 0);
+  EXPECT_EQ(b[0].a, 255);
+  EXPECT_NEAR(b[0].y, -10 + 2, 1e-4f);
+  EXPECT_EQ(b[1].r, 255);
+  EXPECT_EQ(b[1].g, 255);
+  EXPECT_EQ(b[1].b, 255);
+}
+
+TEST_F(TrackFolder, StatuesWithNullNamesAndMissingShapes) {
+  put("statues",
+      "[5 1 5] 0.5 null @t/skin.ppm @t/box.shp\n"
+      "[6 0 6] 0.0 @t/box.zm null null\n"
+      "[7 0 7] 4.0 null null @t/none.shp\n");
+  put("box.shp", kShape);
+  ASSERT_EQ(load(), 1);
+  ASSERT_EQ(track_statues.count, 3);
+  const Statue *s = vorl_array_items<Statue>(&track_statues);
+  EXPECT_EQ(s[0].texture, 0);  // no model, so no textures either
+  EXPECT_NE(s[0].shape, nullptr);
+  EXPECT_EQ(s[1].shape, nullptr);
+  EXPECT_EQ(s[2].shape, nullptr);
+  EXPECT_TRUE(console_has("Warning: missing shape file @t/none.shp"));
+  EXPECT_FLOAT_EQ(s[2].facing, powf(2, 4.0f));
+  EXPECT_FLOAT_EQ(s[0].facing, 0);
+  // Only statues with a shape are in the grid.
+  int listed = 0;
+  for (auto &row : track_object_grid) {
+    for (auto &cell : row) listed += cell.count;
+  }
+  EXPECT_EQ(listed, 1);
+}
+
+TEST_F(TrackFolder, LightingPlanesFlaresAndUnknownKeywords) {
+  std::string flares;
+  for (int i = 0; i < 9; i++) flares += "flare_element [ 0 0 ] [ 1 1 1 ] 1 @t/f.ppm\n";
+  put("lighting",
+      "far_plane 0.1\nnear_plane 0.5\n  sun_vector [ 0 2 0 ]\n" + flares +
+          "flare_point [ 1 2 3 ]\nfog [ 0.1 0.2 0.3 ] 0.01\nbogus 1\nambient [ 0 0 0 ]\n");
+  ASSERT_EQ(load(), 1);
+  EXPECT_FLOAT_EQ(track_lighting.near_plane, 0.5f);
+  EXPECT_FLOAT_EQ(track_lighting.far_plane, 0.5f);
+  EXPECT_FLOAT_EQ(track_lighting.sun_vector[1], 1.0f);
+  ASSERT_EQ(lens_flares.count, 1);
+  const LensFlare *flare = vorl_array_items<LensFlare>(&lens_flares);
+  EXPECT_EQ(flare->count, 8);
+  EXPECT_EQ(flare->is_direction, 0);
+  EXPECT_FLOAT_EQ(flare->position[2], 3);
+  EXPECT_FLOAT_EQ(fog_density, 0.01f);
+  EXPECT_TRUE(console_has("Error reading lighting: Unknown identifier 'bogus'\n"));
+  // Reading stopped at the unknown keyword.
+  EXPECT_FLOAT_EQ(track_lighting.ambient[0], 0.5f);
+  track_free();
+
+  put("lighting", "near_plane 0\n");
+  track_dir = "t";
+  ASSERT_EQ(load(), 1);
+  EXPECT_FLOAT_EQ(track_lighting.near_plane, 1.0f / 1024);
+}
+
+TEST_F(TrackFolder, FlaggerGatesAreClampedToTheTimingGates) {
+  put("timing_gates", "checkpoints:\n5 [0 0 0] [1 0 0]\n5 [9 0 0] [1 0 0]\nfirstlap:\n0 1\nnormallap:\n0 1\n");
+  put("flaggers",
+      "[1 0 1] [2 0 2] 3 0.5 2 a b c d e\n"
+      "[4 0 4] 3 0.5 f g h i\n"
+      "[5 0 5] 3 0.5 -7 0 1 9 m n\n");
+  ASSERT_EQ(load(), 1);
+  EXPECT_EQ(start_flagger.billboard, PARTICLE_BILLBOARDS);
+  EXPECT_FLOAT_EQ(start_flagger.walk_time, 2);
+  EXPECT_EQ(finish_flagger.billboard, PARTICLE_BILLBOARDS + 1);
+  ASSERT_EQ(track_flaggers.count, 1);
+  const Flagger *f = vorl_array_items<Flagger>(&track_flaggers);
+  EXPECT_EQ(f->gates[0], -1);
+  EXPECT_EQ(f->gates[1], 0);
+  EXPECT_EQ(f->gates[2], 1);
+  EXPECT_EQ(f->gates[3], 1);
+  EXPECT_EQ(first_track_billboard, PARTICLE_BILLBOARDS + 3);
+}
+
+// The digest covers the terrain and timing files, the statues file and each
+// statue shape once, in that order, and nothing else.
+TEST_F(TrackFolder, DigestCoversTheNamedFilesAndEachShapeOnce) {
+  put("timing_gates", "startinggate:\n[1 0 1] 0\n");
+  put("statues", "[5 0 5] 0 null null @t/box.shp\n[9 0 9] 0 null null @t/box.shp\n");
+  put("box.shp", kShape);
+  put("lighting", "ambient [ 1 1 1 ]\n");
+  put("billboards", "[1 0 1] 1 1 x\n");
+  ASSERT_EQ(load(), 1);
+
+  std::string bytes = flat_heights() + std::string(64 * 64, '\0') + "texture @t/a.png\naddtile\n";
+  bytes += read_file(data_dir() + "t/timing_gates") + read_file(data_dir() + "t/statues");
+  bytes += kShape;  // the start gate's
+  bytes += kShape;  // box.shp, once for both statues
+  Rmd160Context context;
+  rmd160_init(&context);
+  rmd160_update(&context, bytes.data(), (int)bytes.size());
+  rmd160_final(&context);
+  EXPECT_EQ(memcmp(track_digest, context.digest, 20), 0);
+}
+
+TEST_F(TrackFolder, AFailedTerrainFailsTheLoadAndFreesCleanly) {
+  put("terrain.hf", "garbage");
+  EXPECT_EQ(load(), 0);
+  EXPECT_EQ(track_dir, nullptr);
+  track_free();
+  track_free();
+}
+
+// The sample track as generated: its timing, start gates and objects, and a
+// digest that only changes when its files do.
+class Rabbithill : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    setenv("DV_HOME", DV_GAME_DIR, 1);
+    fs_reset_for_tests();
+    terrain_reset_for_tests();
+    shape_cache_reset_for_tests();
+    track_dir = "rabbithill";
+  }
+  void TearDown() override {
+    track_free();
+    track_dir = nullptr;
+    TempHome::TearDown();
+  }
+};
+
+TEST_F(Rabbithill, LoadsTimedWithTwentyStartGates) {
+  ASSERT_EQ(track_load(), 1);
+  EXPECT_GE(start_gate_count, 20);
+  EXPECT_GT(track_timing_gate_count, 4);
+  ASSERT_GT(gate_sequence_first_lap, 0);
+  // The lap ends at the lap line, gate 0, a switch point.
+  EXPECT_EQ(gate_sequence[gate_sequence_first_lap - 1], 0);
+  EXPECT_EQ(gate_sequence[gate_sequence_first_lap + gate_sequence_lap - 1], 0);
+  EXPECT_GT(track_statues.count, start_gate_count);
+  for (int i = 0; i < start_gate_count; i++) {
+    EXPECT_NE(vorl_array_items<Statue>(&track_statues)[start_gate_statue[i]].shape, nullptr) << i;
+  }
+  EXPECT_GT(track_billboards.count, first_track_billboard);
+  EXPECT_GT(track_flaggers.count, 0);
+  EXPECT_GE(start_flagger.billboard, 0);
+  EXPECT_GT(lens_flares.count, 0);
+}
+
+TEST_F(Rabbithill, DigestIsStable) {
+  ASSERT_EQ(track_load(), 1);
+  char hex[41];
+  for (int i = 0; i < 20; i++) snprintf(hex + 2 * i, 3, "%02x", track_digest[i]);
+  // Changes only when the generated terrain, timing, statue or shape files
+  // change; update it together with the generator.
+  EXPECT_STREQ(hex, "c48eb49714b0e5f5fe0abc0a816cf937448be5fe");
+}
+
+}  // namespace

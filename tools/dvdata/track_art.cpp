@@ -1,0 +1,75 @@
+#include "tools/dvdata/track_art.h"
+
+#include <png.h>
+
+#include <cmath>
+
+#include "tools/dvdata/rabbithill_layout.h"
+
+std::string art_ppm(const std::vector<uint8_t> &rgb, int width, int height) {
+  std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  out.append(reinterpret_cast<const char *>(rgb.data()), rgb.size());
+  return out;
+}
+
+std::string art_plain_ppm(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> rgb((size_t)width * height * 3);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      uint8_t *p = &rgb[((size_t)y * width + x) * 3];
+      p[0] = border ? r / 2 : r;
+      p[1] = border ? g / 2 : g;
+      p[2] = border ? b / 2 : b;
+    }
+  }
+  return art_ppm(rgb, width, height);
+}
+
+std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return std::string();
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<char *>(data), n);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows(height);
+  for (int y = 0; y < height; y++) rows[y] = const_cast<png_bytep>(&rgb[(size_t)y * width * 3]);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+float art_lap_length(void) {
+  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+  const std::vector<float> &along = rabbithill_centre_distance();
+  const TrackPoint &a = line.back(), &b = line.front();
+  return along.back() + sqrtf((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+}
+
+void art_point_at(float distance, TrackPoint *point, float direction[2]) {
+  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+  const std::vector<float> &along = rabbithill_centre_distance();
+  float lap = art_lap_length();
+  distance = fmodf(distance, lap);
+  if (distance < 0) distance += lap;
+  size_t n = line.size(), best = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (fabsf(along[i] - distance) < fabsf(along[best] - distance)) best = i;
+  }
+  *point = line[best];
+  const TrackPoint &a = line[(best + n - 1) % n], &b = line[(best + 1) % n];
+  float dx = b.x - a.x, dz = b.z - a.z, l = sqrtf(dx * dx + dz * dz);
+  direction[0] = l > 0 ? dx / l : 1;
+  direction[1] = l > 0 ? dz / l : 0;
+}

@@ -1,0 +1,22 @@
+// Helpers of the sample track's object generators: simple images, and the
+// points along the centre line that gates and objects are placed by.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TrackPoint;
+
+// A binary PPM of width x height RGB pixels.
+std::string art_ppm(const std::vector<uint8_t> &rgb, int width, int height);
+// A flat image with a darker border, for sprites and statue skins.
+std::string art_plain_ppm(int width, int height, uint8_t r, uint8_t g, uint8_t b);
+// An 8-bit RGB PNG.
+std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height);
+
+// The centre-line point nearest a distance along the lap, and the unit
+// direction of travel there.
+void art_point_at(float distance, TrackPoint *point, float direction[2]);
+// Length of one lap of the centre line.
+float art_lap_length(void);

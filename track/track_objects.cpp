@@ -1,0 +1,207 @@
+// Billboards and statues: adding them, re-seating a statue, and the
+// "billboards" and "statues" files.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bike/collision_shape.h"
+#include "core/alloc.h"
+#include "core/console.h"
+#include "core/fs.h"
+#include "core/fs_scanf.h"
+#include "gfx/model.h"
+#include "gfx/shaders.h"
+#include "gfx/texture.h"
+#include "terrain/terrain.h"
+#include "track/track.h"
+
+namespace {
+
+float ground_height(float x, float z) {
+  if (!terrain || !terrain->heights) return 0;
+  return terrain_height_at(terrain, x, z);
+}
+
+// "#rrggbb#name": the tint and where the name begins; NULL-safe.
+const char *parse_tint(const char *name, uint8_t *r, uint8_t *g, uint8_t *b) {
+  *r = *g = *b = 255;
+  if (!name || strlen(name) <= 7 || name[0] != '#' || name[7] != '#') return name;
+  for (int i = 1; i < 7; i++) {
+    if (!isxdigit((unsigned char)name[i])) return name;
+  }
+  unsigned value = 0;
+  sscanf(name, "#%x#", &value);
+  *r = (uint8_t)(value >> 16);
+  *g = (uint8_t)(value >> 8);
+  *b = (uint8_t)value;
+  return name + 8;
+}
+
+int load_companion_texture(const char *name, const char *suffix, const char *replacement) {
+  size_t length = strlen(name), suffix_length = strlen(suffix);
+  if (length < suffix_length || strcmp(name + length - suffix_length, suffix) != 0) return 0;
+  size_t size = length - suffix_length + strlen(replacement) + 1;
+  char *candidate = static_cast<char *>(malloc(size));
+  if (!candidate) return 0;
+  snprintf(candidate, size, "%.*s%s", (int)(length - suffix_length), name, replacement);
+  int texture = texture_load(candidate);
+  free(candidate);
+  return texture;
+}
+
+bool ends_with(const char *name, const char *suffix) {
+  size_t length = strlen(name), suffix_length = strlen(suffix);
+  return length >= suffix_length && strcmp(name + length - suffix_length, suffix) == 0;
+}
+
+// The normal ("_norm") or specular ("_spec") map beside a statue texture,
+// else beside the model file.
+int load_statue_map(const char *texture, const char *model, const char *kind) {
+  bool repeat = ends_with(texture, "-repeat.png") || ends_with(texture, "-repeat.ppm") ||
+                ends_with(texture, "-repeat.seq");
+  const char *cut = strrchr(texture, repeat ? '-' : '.');
+  if (!cut) return 0;
+  static const char *const plain_endings[] = {".seq", ".png", ".ppm"};
+  static const char *const repeat_endings[] = {"-repeat.seq", "-repeat.png", "-repeat.ppm"};
+  char replacement[64];
+  for (const char *ending : repeat ? repeat_endings : plain_endings) {
+    snprintf(replacement, sizeof replacement, "%s%s", kind, ending);
+    int id = load_companion_texture(texture, cut, replacement);
+    if (id) return id;
+  }
+  const char *model_cut = model ? strrchr(model, '.') : nullptr;
+  if (!model_cut) return 0;
+  for (const char *ending : plain_endings) {
+    snprintf(replacement, sizeof replacement, "%s%s", kind, ending);
+    int id = load_companion_texture(model, model_cut, replacement);
+    if (id) return id;
+  }
+  return 0;
+}
+
+const char *or_null(const char *name) { return strcmp(name, "null") == 0 ? nullptr : name; }
+
+}  // namespace
+
+int track_add_billboard(float x, float y_offset, float z, float width, float height, const char *texture) {
+  Billboard billboard = {};
+  const char *name = parse_tint(texture, &billboard.r, &billboard.g, &billboard.b);
+  billboard.a = 255;
+  billboard.texture = name ? texture_load(name) : 0;
+  billboard.x = x;
+  billboard.z = z;
+  billboard.y = ground_height(x, z) + y_offset;
+  billboard.width = width;
+  billboard.y_offset = y_offset;
+  billboard.height = height;
+  // Callers keep the index (particle nodes, flaggers): handing back another
+  // billboard's index would make two owners of one sprite.
+  if (!vorl_array_push(&billboard_sort_scratch, nullptr) || !vorl_array_push(&billboard_sort_scratch, nullptr) ||
+      !vorl_array_push(&track_billboards, &billboard)) {
+    fatal_out_of_memory();
+  }
+  return track_billboards.count - 1;
+}
+
+int track_add_statue(float x, float y_offset, float z, float angle, const char *model, const char *texture,
+                     const char *shape) {
+  Statue statue = {};
+  statue.facing = angle >= 3.25f ? powf(2.0f, angle) : 0.0f;
+  if (model) statue.model = model_load(model);
+  if (statue.model && texture) {
+    statue.texture = texture_load(texture);
+    if (shaders_active) {
+      statue.normal_map = load_statue_map(texture, model, "_norm");
+      statue.specular_map = load_statue_map(texture, model, "_spec");
+    }
+  }
+  if (shape) {
+    statue.shape = shape_instance_new(shape);
+    if (!statue.shape) console_messagef("Warning: missing shape file %.900s", shape);
+  }
+  statue.x = x;
+  statue.z = z;
+  statue.y_offset = y_offset;
+  statue.angle = angle;
+  statue.y = ground_height(x, z) + y_offset;
+  track_object_orientation(statue.rotation, x, z, angle);
+  statue.last_contact_tick = 0;
+  if (!vorl_array_push(&track_statues, &statue)) fatal_out_of_memory();
+  return track_statues.count - 1;
+}
+
+void track_statue_reseat(Statue *statue) {
+  statue->y = ground_height(statue->x, statue->z) + statue->y_offset;
+  track_object_orientation(statue->rotation, statue->x, statue->z, statue->angle);
+}
+
+void track_read_billboards(void) {
+  char *path = track_file_name("billboards");
+  FileStream *in = fs_open(path, "rb");
+  free(path);
+  if (!in) return;
+  float x, y, z, width, height;
+  char name[1024];
+  while (fs_scanf(in, "[ %f %f %f ] %f %f %1023s ", &x, &y, &z, &width, &height, name) == 6) {
+    track_add_billboard(x, y, z, width, height, name);
+  }
+  fs_close(in);
+}
+
+void track_read_statues(void) {
+  char *path = track_file_name("statues");
+  FileStream *in = fs_open(path, "rb");
+  free(path);
+  if (!in) return;
+  float x, y, z, angle;
+  char model[1024], texture[1024], shape[1024];
+  while (fs_scanf(in, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &angle, model, texture, shape) == 7) {
+    track_add_statue(x, y, z, angle, or_null(model), or_null(texture), or_null(shape));
+  }
+  fs_close(in);
+}
+
+int track_write_billboards(void) {
+  char *path = track_file_name("billboards");
+  FileStream *out = fs_open_replace(path);
+  free(path);
+  if (!out) {
+    console_message("Can't open 'billboards'\n");
+    return 0;
+  }
+  const Billboard *billboards = vorl_array_items<Billboard>(&track_billboards);
+  for (int i = first_track_billboard; i < track_billboards.count; i++) {
+    const Billboard *b = &billboards[i];
+    const char *name = b->texture ? texture_name(b->texture) : nullptr;
+    if (!name) continue;
+    fs_printf(out, "[%f %f %f] %f %f ", b->x, b->y_offset, b->z, b->width, b->height);
+    if (b->r == 255 && b->g == 255 && b->b == 255) {
+      fs_printf(out, "%s\n", name);
+    } else {
+      fs_printf(out, "#%02x%02x%02x#%s\n", b->r, b->g, b->b, name);
+    }
+  }
+  return fs_finish_replace(out);
+}
+
+int track_write_statues(void) {
+  char *path = track_file_name("statues");
+  FileStream *out = fs_open_replace(path);
+  free(path);
+  if (!out) {
+    console_message("Can't open 'statues'\n");
+    return 0;
+  }
+  const Statue *statues = vorl_array_items<Statue>(&track_statues);
+  for (int i = first_track_statue; i < track_statues.count; i++) {
+    const Statue *s = &statues[i];
+    const char *model = s->model ? model_name(s->model) : nullptr;
+    const char *texture = s->texture ? texture_name(s->texture) : nullptr;
+    const char *shape = s->shape ? shape_name(s->shape) : nullptr;
+    fs_printf(out, "[%f %f %f] %f %s %s %s\n", s->x, s->y_offset, s->z, s->angle, model ? model : "null",
+              texture ? texture : "null", shape ? shape : "null");
+  }
+  return fs_finish_replace(out);
+}
