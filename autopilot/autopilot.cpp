@@ -1,0 +1,643 @@
+#include "autopilot/autopilot.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "autopilot/control.h"
+#include "autopilot/line_plan.h"
+#include "autopilot/lines.h"
+#include "bike/bike_physics.h"
+#include "bike/physics_world.h"
+#include "bike/rider_record.h"
+#include "core/mt.h"
+#include "gfx/settings.h"
+#include "platform/vorl_log.h"
+#include "race/gate_progress.h"
+#include "race/results.h"
+#include "race/rider_slots.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_shading.h"
+#include "track/track.h"
+
+int gate_ready_tick = 0;
+
+namespace {
+
+const float kDt = (float)SIM_DT;
+const float kPi = (float)M_PI;
+const int kLookAhead = 8;
+const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE | OPTION_FRONT_ANTILOCK |
+                           OPTION_REAR_ANTILOCK | OPTION_AUTO_SHIFT;
+
+float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+float random_fraction(void) { return (float)((mt_next() & 0x7FFFFFFF) * (1.0 / 2147483648.0)); }
+
+int crashed(const RiderRecord *rider) { return rider->crash_timer > 0; }
+
+LinePoint *path_points(RiderRecord *rider) { return vorl_array_items<LinePoint>(&rider->autopilot_path); }
+
+const LinePoint *path_point(RiderRecord *rider, int index) {
+  int n = rider->autopilot_path.count;
+  return &path_points(rider)[index < 0 ? 0 : (index >= n ? n - 1 : index)];
+}
+
+void chassis_position(const RiderRecord *rider, float out[3]) {
+  const dReal *p = dBodyGetPosition(rider->bodies[BODY_CHASSIS]);
+  for (int i = 0; i < 3; i++) out[i] = (float)p[i];
+}
+
+float chassis_speed(const RiderRecord *rider) {
+  const dReal *v = dBodyGetLinearVel(rider->bodies[BODY_CHASSIS]);
+  return sqrtf((float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+}
+
+// Roll rate: the chassis angular velocity about its own z axis.
+float roll_rate(const RiderRecord *rider) {
+  dBodyID chassis = rider->bodies[BODY_CHASSIS];
+  const dReal *w = dBodyGetAngularVel(chassis);
+  dVector3 local;
+  dBodyVectorFromWorld(chassis, w[0], w[1], w[2], local);
+  return (float)local[2];
+}
+
+float horizontal_distance(const float a[3], const LinePoint *p) {
+  float dx = p->x - a[0], dz = p->z - a[2];
+  return sqrtf(dx * dx + dz * dz);
+}
+
+// Path position at fractional index u, clamped to the path.
+void path_at(RiderRecord *rider, float u, float out[3]) {
+  int i = (int)floorf(u);
+  float t = u - (float)i;
+  const LinePoint *a = path_point(rider, i), *b = path_point(rider, i + 1);
+  out[0] = a->x + (b->x - a->x) * t;
+  out[1] = a->y + (b->y - a->y) * t;
+  out[2] = a->z + (b->z - a->z) * t;
+}
+
+// Lateral and backward rows from a bike's horizontal velocity; the identity
+// axes while it stands still. The unit velocity goes to heading.
+void velocity_frame(const RiderRecord *rider, AutopilotFrame frame, float heading[3]) {
+  const dReal *v = dBodyGetLinearVel(rider->bodies[BODY_CHASSIS]);
+  float vx = (float)v[0], vz = (float)v[2];
+  float length = sqrtf(vx * vx + vz * vz);
+  memset(frame, 0, sizeof(AutopilotFrame));
+  frame[1][1] = 1;
+  if (length > 1e-3f) {
+    vx /= length;
+    vz /= length;
+    frame[0][0] = -vz;
+    frame[0][2] = vx;
+    frame[2][0] = -vx;
+    frame[2][2] = -vz;
+    heading[0] = vx;
+    heading[1] = 0;
+    heading[2] = vz;
+  } else {
+    frame[0][0] = 1;
+    frame[2][2] = 1;
+    heading[0] = heading[1] = heading[2] = 0;
+  }
+}
+
+void bike_box(const RiderRecord *rider, float corners[4][3], float heading[3], float centre[3]) {
+  AutopilotFrame frame;
+  velocity_frame(rider, frame, heading);
+  chassis_position(rider, centre);
+  centre[1] = 0;
+  autopilot_box_corners(corners, centre, frame, -2, -4 - chassis_speed(rider), 2, 4);
+}
+
+float side_of(const float a[3], const float b[3], const float p[3]) {
+  return (b[0] - a[0]) * (p[2] - a[2]) - (b[2] - a[2]) * (p[0] - a[0]);
+}
+
+int opposite(float s, float t) { return (s < 0) != (t < 0); }
+
+int edges_cross(const float a[3], const float b[3], const float c[3], const float d[3]) {
+  return opposite(side_of(a, b, c), side_of(a, b, d)) && opposite(side_of(c, d, a), side_of(c, d, b));
+}
+
+void hold_at_gate(RiderRecord *rider, float throttle) {
+  rider->dab = crashed(rider) ? 0 : 1;
+  rider->options &= (unsigned char)~OPTION_AUTO_SHIFT;
+  rider->clutch = 0;
+  rider->front_brake = rider->rear_brake = 1;
+  rider->steer = 0;
+  rider->gear = rider->def.gear_ratios[1] > 0 ? 1 : 0;
+  rider->throttle = crashed(rider) ? 0 : throttle;
+}
+
+// 1 while the start sequence has the rider; 0 for normal driving.
+int start_sequence(RiderRecord *rider) {
+  float t = (float)(sim_tick * SIM_DT);
+  float drop = (float)(race_start_tick * SIM_DT);
+  float ready = (float)(gate_ready_tick * SIM_DT);
+  if (!(t < drop + 5)) return 0;
+  if (rider->start_timer == 0) rider->start_timer = 2 * random_fraction();
+  if (t < ready) {
+    // Revving at the gate: blips of 0.25 to 0.75 s every 2 to 2.5 s.
+    if (rider->start_timer < 0 && t >= -rider->start_timer) {
+      rider->start_timer = fminf(t + 2 + 0.5f * random_fraction(), ready);
+    } else if (rider->start_timer > 0 && t > rider->start_timer) {
+      rider->start_timer = -(t + 0.25f + 0.5f * random_fraction());
+    }
+    hold_at_gate(rider, rider->start_timer < 0 ? 1 : 0);
+    return 1;
+  }
+  if (rider->start_timer <= ready) rider->start_timer = ready + 0.125f + 0.375f * random_fraction();
+  if (rider->start_timer < drop) {
+    if (!(t > rider->start_timer)) {
+      hold_at_gate(rider, 0);
+      return 1;
+    }
+    const AutopilotPersonality *p = &autopilot_personalities[rider->personality];
+    rider->start_timer = drop + p->reaction_min + random_fraction() * (p->reaction_max - p->reaction_min);
+  }
+  if (t < rider->start_timer) {
+    hold_at_gate(rider, 1);
+    return 1;
+  }
+  if (t < rider->start_timer + 2) {
+    autopilot_launch(rider, t - rider->start_timer);
+    return 1;
+  }
+  return 0;
+}
+
+void advance_cursor(RiderRecord *rider) {
+  GrowableArray *path = &rider->autopilot_path;
+  if (rider->path_cursor >= path->count) return;
+  float c[3];
+  chassis_position(rider, c);
+  const LinePoint *p = &path_points(rider)[rider->path_cursor];
+  float reach = rider->recovery_countdown == 3 ? 30 : 60;
+  float d = horizontal_distance(c, p);
+  if (!(d < reach)) return;
+  if (d > 4 && rider->path_cursor > 0) {
+    const LinePoint *q = &path_points(rider)[rider->path_cursor - 1];
+    float sx = p->x - q->x, sz = p->z - q->z;
+    const dReal *r = dBodyGetRotation(rider->bodies[BODY_CHASSIS]);
+    float fx = -(float)r[2], fz = -(float)r[10];
+    // A point behind a backward segment is not reached yet.
+    if (sx * sx + sz * sz > 1 && sx * fx + sz * fz < 0) return;
+  }
+  rider->path_cursor++;
+  rider->last_cursor_step = sim_tick;
+  if (rider->path_cursor >= path->count) rider->path_cursor = path->count = 0;
+  if (rider->recovery_countdown > 0) rider->recovery_countdown--;
+}
+
+float driving_gap(const RiderRecord *rider) {
+  if (running_order_count < 2 || running_order[0].slot != rider->slot) return 0;
+  const RiderRecord *second = riders[running_order[1].slot];
+  if (!second) return 0;
+  int position = second->gates_passed - 1;
+  int theirs = bike_get_gate_step(second, position), ours = bike_get_gate_step(rider, position);
+  if (theirs > 0 && ours > 0 && theirs > ours) return (float)((theirs - ours) * SIM_DT);
+  return 0;
+}
+
+int row_has_points(const LineRecord *row) {
+  for (int i = 0; i < LINE_SLOTS; i++) {
+    if (row[i].count > 0) return 1;
+  }
+  return 0;
+}
+
+void hermite_blend(RiderRecord *rider, int b, int n) {
+  LinePoint *pts = path_points(rider);
+  int count = rider->autopilot_path.count;
+  if (b >= n || n >= count || pts[b].speed < 0 || pts[n].speed < 0) return;
+  float span = (float)(n - b);
+  float p0[3] = {pts[b].x, pts[b].y, pts[b].z}, p1[3] = {pts[n].x, pts[n].y, pts[n].z};
+  float t0[3], t1[3] = {0, 0, 0};
+  if (b == 0) {
+    const dReal *r = dBodyGetRotation(rider->bodies[BODY_CHASSIS]);
+    float f[3] = {-(float)r[2], -(float)r[6], -(float)r[10]};
+    for (int i = 0; i < 3; i++) t0[i] = f[i] * 7.5f * (float)n;
+  } else {
+    t0[0] = (pts[b].x - pts[b - 1].x) * span;
+    t0[1] = (pts[b].y - pts[b - 1].y) * span;
+    t0[2] = (pts[b].z - pts[b - 1].z) * span;
+  }
+  // A picked line of one point has no direction to leave along.
+  if (n + 1 < count) {
+    t1[0] = (pts[n + 1].x - pts[n].x) * span;
+    t1[1] = (pts[n + 1].y - pts[n].y) * span;
+    t1[2] = (pts[n + 1].z - pts[n].z) * span;
+  }
+  float s0 = pts[b].speed, s1 = pts[n].speed, l0 = pts[b].lean, l1 = pts[n].lean;
+  for (int k = b + 1; k < n; k++) {
+    float u = (float)(k - b) / span;
+    float out[3];
+    for (int i = 0; i < 3; i++) {
+      out[i] = p0[i] + t0[i] * u + (3 * (p1[i] - p0[i]) - 2 * t0[i] - t1[i]) * u * u +
+               (2 * (p0[i] - p1[i]) + t0[i] + t1[i]) * u * u * u;
+    }
+    pts[k].x = out[0];
+    pts[k].y = out[1];
+    pts[k].z = out[2];
+    pts[k].speed = fminf(pts[k].speed, s0 + (s1 - s0) * u);
+    pts[k].lean = l0 + (l1 - l0) * u;
+  }
+}
+
+// 0 when the pick found a line without points: nothing more this step.
+int pick_next_line(RiderRecord *rider) {
+  int s = rider->next_plan_section;
+  int rows = line_table_rows();
+  int row_index = section_row(s);
+  LineRecord *row = line_table_row(row_index);
+  const AutopilotPersonality *personality = &autopilot_personalities[rider->personality];
+  int mode = driving_gap(rider) > personality->gap_threshold ? personality->mode_far : personality->mode_close;
+
+  static unsigned char pred[(kLookAhead - 1) * 45 * 45];
+  static int cost[45][45];
+  autopilot_plan_sections(pred, cost, s, kLookAhead, mode);
+  float c[45], w[45];
+  float least = 0;
+  for (int j = 0; j < LINE_SLOTS; j++) {
+    int m = cost[j][0];
+    for (int k = 1; k < LINE_SLOTS; k++) m = cost[j][k] < m ? cost[j][k] : m;
+    c[j] = (float)m;
+    if (j == 0 || c[j] < least) least = c[j];
+  }
+  float now = (float)(sim_tick * SIM_DT);
+  for (int j = 0; j < LINE_SLOTS; j++) {
+    w[j] = c[j] <= 0 ? 1 : least / c[j];
+    if (mode <= 2 && preferred_lines && row[j].id != 0 && row[j].id == preferred_lines[(size_t)mode * rows + row_index]) {
+      w[j] += (1 - w[j]) * clampf((now - 40) * 0.05f, 0, 1);
+    }
+    if (s == 0) w[j] = 0.8f + 0.2f * w[j];
+  }
+
+  float match[45];
+  float chassis[3];
+  chassis_position(rider, chassis);
+  int n = rider->autopilot_path.count;
+  if (n < 3) {
+    for (int j = 0; j < LINE_SLOTS; j++) {
+      // An empty slot matches nothing: taken as standing on the rider it
+      // would win every pick and the path would never start.
+      match[j] = 0;
+      if (row[j].count <= 0) continue;
+      float dx = row[j].points[0].x - chassis[0], dy = row[j].points[0].y - chassis[1],
+            dz = row[j].points[0].z - chassis[2];
+      float q = clampf((100 - sqrtf(dx * dx + dy * dy + dz * dz)) / 96, 0, 1);
+      match[j] = 10 * q * q * q;
+    }
+  } else {
+    const LinePoint *pts = path_points(rider);
+    float centre[3];
+    circle_centre_xz(centre, &pts[n - 3], &pts[n - 2], &pts[n - 1]);
+    float radius = horizontal_distance(centre, &pts[n - 1]);
+    float speed = fabsf(pts[n - 1].speed);
+    for (int j = 0; j < LINE_SLOTS; j++) {
+      match[j] = 0;
+      if (row[j].count < 2) continue;
+      float d0 = horizontal_distance(centre, &row[j].points[0]);
+      float d1 = horizontal_distance(centre, &row[j].points[1]);
+      float a = clampf((15 - (speed - fabsf(row[j].points[0].speed))) / 5, 0, 1);
+      float b = clampf((5 - fabsf(radius - d0)) / 3.5f, 0, 1);
+      float e = clampf((3 - fabsf(d1 - d0)) / 2, 0, 1);
+      float be = b * e;
+      match[j] = a * be * be * be;
+    }
+  }
+
+  int picked = 0;
+  float best = 0;
+  for (int j = 0; j < LINE_SLOTS; j++) {
+    float score = w[j] * clampf((float)((sim_tick - row[j].last_pick) * SIM_DT) / 3, 0, 1) + match[j];
+    if (score > best) {
+      best = score;
+      picked = j;
+    }
+  }
+  LineRecord *line = &row[picked];
+  if (verbose) {
+    vorl_log("auto pilot: picking %d score = %f match = %f last_picked = %f\n", picked, best, match[picked],
+             (float)(line->last_pick * SIM_DT));
+  }
+  line->last_pick = sim_tick;
+  if (line->count <= 0) return 0;
+  const LinePoint *end = &line->points[line->count - 1];
+  for (int j = 0; j < LINE_SLOTS; j++) {
+    if (j == picked || row[j].count <= 0) continue;
+    const LinePoint *other = &row[j].points[row[j].count - 1];
+    float dx = other->x - end->x, dy = other->y - end->y, dz = other->z - end->z;
+    if (dx * dx + dy * dy + dz * dz <= 9) row[j].last_pick = sim_tick;
+  }
+  rider->picked_line_ids[s & 3] = line->id;
+  rider->next_plan_section = s + 1;
+
+  GrowableArray *path = &rider->autopilot_path;
+  if (rider->path_cursor > 30) {
+    int drop = rider->path_cursor - 30;
+    memmove(path->data, path_points(rider) + drop, sizeof(LinePoint) * (size_t)(path->count - drop));
+    path->count -= drop;
+    rider->path_cursor = 30;
+  }
+  if (path->count == 0) {
+    for (int i = 0; i < 5; i++) vorl_array_push(path, &line->points[0]);
+  }
+  int joined = path->count;
+  int from = joined - 5 > rider->path_cursor ? joined - 5 : rider->path_cursor;
+  for (int i = 0; i < line->count; i++) vorl_array_push(path, &line->points[i]);
+  hermite_blend(rider, from, joined);
+
+  if (s == 0) {
+    const LinePoint *pts = path_points(rider);
+    for (int i = 0; i < path->count; i++) {
+      float dx = pts[i].x - pts[0].x, dy = pts[i].y - pts[0].y, dz = pts[i].z - pts[0].z;
+      if (dx * dx + dy * dy + dz * dz > 100) {
+        rider->path_cursor = i;
+        break;
+      }
+    }
+    // The stuck checks start counting 30 s after the session start.
+    rider->last_cursor_step = (int)lround(30 / SIM_DT);
+  }
+  return 1;
+}
+
+// First k in from .. min(from + 20, count) - 1 where the path is airborne
+// at k and k + 1; -1 when none.
+int airborne_ahead(RiderRecord *rider, int from) {
+  int n = rider->autopilot_path.count;
+  int last = from + 20 < n ? from + 20 : n;
+  const LinePoint *pts = path_points(rider);
+  for (int k = from < 0 ? 0 : from; k < last; k++) {
+    if (k + 1 < n && pts[k].speed < 0 && pts[k + 1].speed < 0) return k;
+  }
+  return -1;
+}
+
+void recover(RiderRecord *rider) {
+  int n = rider->autopilot_path.count;
+  if (sim_tick - rider->last_cursor_step > 40 * 128) {
+    rider->recovery_countdown = 3;
+    rider->path_cursor = sim_tick % n;
+    rider->last_cursor_step = sim_tick;
+  }
+  const LinePoint *target = path_point(rider, rider->path_cursor);
+  int i0 = (int)autopilot_path_progress(rider);
+  int jump = airborne_ahead(rider, i0);
+  dBodyID chassis = rider->bodies[BODY_CHASSIS];
+  if (sim_tick - rider->last_cursor_step > 19 * 128) {
+    // Stuck: pull the bike toward its path, bars centred.
+    const dReal *fw = dBodyGetPosition(rider->bodies[BODY_FRONT_WHEEL]);
+    float dx = target->x - (float)fw[0], dz = target->z - (float)fw[2];
+    float length = sqrtf(dx * dx + dz * dz);
+    float velocity[3] = {0, 0, 0};
+    if (length > 1e-3f) {
+      velocity[0] = 5 * dx / length;
+      velocity[2] = 5 * dz / length;
+    }
+    bike_pull_body_toward(rider->bodies[BODY_FRONT_WHEEL], 2000, velocity);
+    dBodyAddForce(chassis, 0, 16 * rider->total_mass, 0);
+    dJointID hinge = rider->joints[JOINT_STEERING];
+    rider->steer = clampf(-(float)(dJointGetHingeAngle(hinge) + dJointGetHingeAngleRate(hinge)) * 0.25f, -1, 1);
+    rider->dab = crashed(rider) ? 0 : 1;
+    rider->throttle = rider->clutch = rider->front_brake = rider->rear_brake = 0;
+    return;
+  }
+  float v = chassis_speed(rider);
+  rider->dab = 0;
+  float lean = bike_lean_angle(chassis);
+  dVector3 p;
+  dBodyGetPosRelPoint(chassis, target->x, target->y, target->z, p);
+  float px = (float)p[0], pz = (float)p[2];
+  float k, speed;
+  if (v < 10) {
+    rider->dab = 1;
+    k = 1.0f / 6;
+    speed = fabsf(lean) > 1.0f / 6 ? 5 : 15;
+  } else if (v < 20) {
+    k = ((v - 10) * 0.1f * 2 / 3 + 1.0f / 3) * 0.5f;
+    speed = 15;
+  } else {
+    k = 0.5f;
+    speed = 15;
+  }
+  float target_lean;
+  if (fabsf(px) <= -pz) {
+    target_lean = pz != 0 ? clampf(px * 0.5f / pz, -k, k) : 0;
+  } else {
+    target_lean = px > 0 ? -k : (px < 0 ? k : 0);
+  }
+  if (-pz < 4 * fabsf(px) || (jump >= i0 && jump <= i0 + 8)) rider->recovery_countdown = 3;
+  rider->steer = clampf(2 * (roll_rate(rider) - clampf(4 * (target_lean - lean), -4, 4)), -1, 1);
+  autopilot_speed_control(rider, v, speed);
+}
+
+float ground_friction_angle(float x, float z) {
+  int type = terrain_ground_type_at(terrain, x, z);
+  if (type < 0 || type >= TERRAIN_MAX_GROUND_TYPES) type = 0;
+  return fminf(atanf(terrain->friction_value[type][0]), 1.1780972f);
+}
+
+// Bank of the ground under (x, z) seen from the chassis.
+float ground_bank(dBodyID chassis, float x, float z) {
+  float normal[3];
+  terrain_surface_normal(terrain, x, z, normal);
+  dVector3 local;
+  dBodyVectorFromWorld(chassis, normal[0], normal[1], normal[2], local);
+  return atan2f((float)local[0], (float)local[1]);
+}
+
+}  // namespace
+
+void autopilot_steer_and_throttle(RiderRecord *rider) {
+  if (sim_tick - rider->last_cursor_step > 3 * 128) {
+    rider->recovery_countdown = 3;
+    return;
+  }
+  dBodyID chassis = rider->bodies[BODY_CHASSIS];
+  rider->dab = 0;
+  int n = rider->autopilot_path.count;
+  float u = autopilot_path_progress(rider);
+  int i = (int)u;
+  float v = chassis_speed(rider);
+  float position[3];
+  chassis_position(rider, position);
+  float frac = u - (float)i;
+  float speed_i = fabsf(path_point(rider, i)->speed);
+  float target = speed_i + (fabsf(path_point(rider, i + 1)->speed) - speed_i) * frac;
+
+  int jump = airborne_ahead(rider, i);
+  float time_to_jump = 1000000;
+  if (jump >= 0) {
+    const LinePoint *p = path_point(rider, i);
+    float dx = p->x - position[0], dy = p->y - position[1], dz = p->z - position[2];
+    // At a standstill the jump is as far off as it gets.
+    time_to_jump = (float)(jump - i) * 0.25f + sqrtf(dx * dx + dy * dy + dz * dz) / fmaxf(v, 1e-3f);
+  }
+
+  float load = (float)(rider->front.contact.feedback.f1[1] + rider->rear.contact.feedback.f1[1]) /
+               (32 * rider->total_mass);
+  float grip = fmaxf(load - 1, 1);
+  float rate_limit = kPi / grip;
+  float lean = bike_lean_angle(chassis);
+  // Upright, the turn is a straight line: the radius stops at a million
+  // feet rather than infinity.
+  float tan_lean = tanf(lean);
+  float lean_radius = 1000000;
+  if (fabsf(tan_lean) > 1e-9f) lean_radius = clampf(-v * v / (32 * grip * tan_lean), -1000000, 1000000);
+
+  AutopilotFrame frame;
+  float heading[3], centre[3], corners[4][3];
+  velocity_frame(rider, frame, heading);
+  bike_box(rider, corners, heading, centre);
+  const RiderRecord *taken = nullptr;
+  float nearest = 1000000;
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    const RiderRecord *other = riders[slot];
+    if (!other || other == rider) continue;
+    float other_corners[4][3], other_heading[3], other_centre[3];
+    bike_box(other, other_corners, other_heading, other_centre);
+    for (int k = 0; k < 4; k++) {
+      if (!edges_cross(corners[k], corners[(k + 1) & 3], other_corners[k], other_corners[(k + 1) & 3])) continue;
+      float dx = other_centre[0] - centre[0], dz = other_centre[2] - centre[2];
+      float d2 = dx * dx + dz * dz;
+      if (d2 < nearest && dx * (heading[0] + other_heading[0]) + dz * (heading[2] + other_heading[2]) > 0) {
+        nearest = d2;
+        taken = other;
+      }
+      break;
+    }
+  }
+  if (taken) target = autopilot_traffic_speed_limit(rider, lean_radius, frame, v, target, taken);
+
+  float gain = 4;
+  float aim[3];
+  if (rider->gates_passed < 1) {
+    path_at(rider, u + 4, aim);
+  } else {
+    int ahead = 0;
+    for (int k = i + 1; k < n && ahead < 6; k++) {
+      const LinePoint *p = path_point(rider, k);
+      float d[3] = {p->x - position[0], p->y - position[1], p->z - position[2]};
+      float lateral = d[0] * frame[0][0] + d[1] * frame[0][1] + d[2] * frame[0][2];
+      float forward = -(d[0] * frame[2][0] + d[1] * frame[2][1] + d[2] * frame[2][2]);
+      if (!(forward > 0 && fabsf(lateral) <= forward / 8)) break;
+      ahead++;
+    }
+    float f2 = clampf((20 - (float)ahead) / 17, 0, 1);
+    gain = 4 * f2;
+    rate_limit *= f2;
+    if (time_to_jump >= 2) {
+      path_at(rider, u + ((ahead > 4 && fabsf(lean) < kPi / 8) ? 3 : 2), aim);
+    } else {
+      // Line up with the take-off.
+      const LinePoint *p3 = path_point(rider, i + 3);
+      const LinePoint *j0 = path_point(rider, jump), *j3 = path_point(rider, jump + 3);
+      float w = clampf((2 - time_to_jump) * 2, 0, 1);
+      aim[0] = p3->x + (position[0] + j3->x - j0->x - p3->x) * w;
+      aim[1] = p3->y + (position[1] + j3->y - j0->y - p3->y) * w;
+      aim[2] = p3->z + (position[2] + j3->z - j0->z - p3->z) * w;
+    }
+  }
+
+  float radius = autopilot_pursuit_radius(rider, aim, 0, frame);
+  float target_lean = atan2f(-v * v / radius, 32 * grip);
+  if (terrain && terrain->heights) {
+    float unclamped = target_lean;
+    for (int k = 4; k >= -1; k--) {
+      float x, z;
+      if (k >= 0) {
+        const LinePoint *p = path_point(rider, i + k);
+        x = p->x;
+        z = p->z;
+      } else {
+        const dReal *fp = dBodyGetPosition(rider->bodies[BODY_FRONT_WHEEL]);
+        const dReal *fv = dBodyGetLinearVel(rider->bodies[BODY_FRONT_WHEEL]);
+        x = (float)(fp[0] + 0.25 * fv[0]);
+        z = (float)(fp[2] + 0.25 * fv[2]);
+      }
+      float a = ground_friction_angle(x, z);
+      float bank = ground_bank(chassis, x, z);
+      target_lean = clampf(target_lean, (lean - bank) - a, (lean - bank) + a);
+    }
+    if (target_lean != unclamped) {
+      target = fminf(target, sqrtf(tanf(fabsf(target_lean)) * grip * fabsf(radius) * 32));
+      rider->last_lean_slowdown_step = sim_tick;
+    }
+  }
+
+  int front_touches = rider->front.contact.depth > 0;
+  const float *cv = rider->front.contact.velocity;
+  float front_slide = sqrtf(cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2]);
+  float share = front_touches ? clampf((16 - front_slide) / 16, 0, 1) : 1;
+  if (v < 7.5f) {
+    target_lean = 0;
+    share = 1;
+  } else if (v < 10) {
+    float q = (v - 7.5f) * 0.4f;
+    target_lean *= q;
+    share = 1 - (1 - share) * q;
+  }
+  if (time_to_jump < 3) {
+    float w = clampf((3 - time_to_jump) / 2, 0, 1);
+    share += (1 - share) * w;
+    target += (fmaxf(v, speed_i + 2) - target) * w;
+    float limit = kPi / 2 - 1.3744469f * w;
+    target_lean = clampf(target_lean, -limit, limit);
+    rate_limit += (kPi / 8 - rate_limit) * clampf((3 - time_to_jump) / 3, 0, 1);
+  }
+
+  float q = (target_lean - lean) * gain;
+  float limit = ((lean >= 0 && q < 0) || (lean < 0 && q >= 0)) ? 2 * rate_limit : rate_limit;
+  q = clampf(q, -limit, limit);
+
+  float align = bike_steering_motor(rider, bike_steering_angle(rider));
+  if (front_touches) {
+    float wz = roll_rate(rider);
+    float pull = 4 * (wz - (q - clampf(q - wz, -0.125f, 0.125f)));
+    rider->steer = clampf(align + (pull - align) * clampf((4 - front_slide) / 4, 0, 1), -1, 1);
+  } else {
+    rider->steer = clampf(align, -1, 1);
+  }
+
+  autopilot_speed_control(rider, v, target);
+
+  float x = share * rider->throttle;
+  float throttle;
+  if (sim_tick - rider->last_lean_slowdown_step >= 16) {
+    throttle = fmaxf(fminf(x, 1), rider->throttle_limiter - 1.0f / 32);
+  } else {
+    throttle = fminf(fmaxf(x, 0), rider->throttle_limiter + 1.0f / 32);
+  }
+  if (crashed(rider)) throttle = 0;
+  throttle = clampf(throttle, 0, 1);
+  rider->throttle = rider->throttle_limiter = throttle;
+}
+
+void autopilot_drive(RiderRecord *rider) {
+  if (!rider->personality) return;
+  rider->options |= kForcedOptions;
+  advance_cursor(rider);
+
+  GrowableArray *path = &rider->autopilot_path;
+  int s = rider->next_plan_section;
+  if (path->count - rider->path_cursor <= 10 && !rider->finished && line_table && track_has_timing() && s >= 0 &&
+      row_has_points(line_table_row(section_row(s)))) {
+    if (!pick_next_line(rider)) return;
+  }
+
+  if (rider->path_cursor >= path->count) {
+    rider->throttle = rider->clutch = 0;
+    rider->front_brake = rider->rear_brake = 1;
+    rider->steer = 0;
+    rider->dab = 1;
+    return;
+  }
+  if (start_sequence(rider)) return;
+  if (rider->recovery_countdown == 0) {
+    autopilot_steer_and_throttle(rider);
+  } else {
+    recover(rider);
+  }
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "autopilot/autopilot.h"
+#include "bike/physics_world.h"
+#include "core/mt.h"
+#include "tests/autopilot/autopilot_fixture.h"
+
+namespace {
+
+struct StepInputs {
+  float throttle, clutch, brake, dab;
+  int gear, auto_shift;
+};
+
+class StartSequence : public BareBike {
+ protected:
+  // Drives from the session start to 2 s after the drop (13 s in) and keeps
+  // every step's inputs.
+  std::vector<StepInputs> run(const char *personality, uint32_t seed) {
+    mt_seed(seed);
+    autopilot_set_personality(rider_, personality);
+    rider_->start_timer = 0;
+    set_path(straight_points(1000, 0, 1, 0, 20));
+    gate_ready_tick = 640;
+    race_start_tick = 13 * 128;
+    std::vector<StepInputs> steps;
+    for (sim_tick = 0; sim_tick < race_start_tick + 2 * 128; sim_tick++) {
+      autopilot_drive(rider_);
+      steps.push_back({rider_->throttle, rider_->clutch, rider_->rear_brake, rider_->dab, rider_->gear,
+                       (rider_->options & OPTION_AUTO_SHIFT) != 0});
+    }
+    return steps;
+  }
+};
+
+TEST_F(StartSequence, BlipsAtTheGateThenReactsAndLaunches) {
+  struct {
+    const char *name;
+    float reaction_min, reaction_max;
+  } cases[] = {{"fenwa", 0, 0.1f}, {"quillo", 0.2f, 0.4f}, {"bratok", 0.2f, 0.4f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<StepInputs> steps = run(c.name, 77);
+    // At the gate: brakes on, clutch out, second gear, foot down, blips of
+    // 0.25 to 0.75 s with at least 2 s between them.
+    int blips = 0, on = 0, last_end = -1;
+    for (int t = 0; t < 640; t++) {
+      const StepInputs &s = steps[(size_t)t];
+      ASSERT_EQ(s.brake, 1) << t;
+      ASSERT_EQ(s.clutch, 0) << t;
+      ASSERT_EQ(s.gear, 1) << t;
+      ASSERT_EQ(s.dab, 1) << t;
+      ASSERT_FALSE(s.auto_shift) << t;
+      if (s.throttle == 1) {
+        if (on == 0 && last_end >= 0) {
+          EXPECT_GE(t - last_end, 2 * 128 - 80) << t;
+        }
+        on++;
+      } else if (on > 0) {
+        blips++;
+        EXPECT_GE(on, 32 - 1) << t;
+        EXPECT_LE(on, 96 + 1) << t;
+        on = 0;
+        last_end = t;
+      }
+    }
+    EXPECT_GE(blips, 1);
+    // The launch: the first step with the clutch taking up, within the
+    // personality's reaction time after the drop.
+    int launch = -1;
+    for (size_t t = 640; t < steps.size() && launch < 0; t++) {
+      if (steps[t].clutch > 0) launch = (int)t;
+    }
+    ASSERT_GE(launch, 0);
+    float reaction = (float)((launch - race_start_tick) * SIM_DT);
+    EXPECT_GE(reaction, c.reaction_min - 0.01f);
+    EXPECT_LE(reaction, c.reaction_max + 0.01f);
+    EXPECT_EQ(steps[(size_t)launch - 1].throttle, 1) << "revving just before the launch";
+    EXPECT_EQ(steps[(size_t)launch - 1].brake, 1);
+    EXPECT_FLOAT_EQ(steps[(size_t)launch + 32].clutch, 1) << "fully engaged 1/4 s after";
+    EXPECT_EQ(steps[(size_t)launch + 32].brake, 0);
+    EXPECT_TRUE(steps[(size_t)launch + 32].auto_shift);
+  }
+}
+
+TEST_F(StartSequence, TheSameSeedGivesTheSameStart) {
+  auto same = [](const std::vector<StepInputs> &a, const std::vector<StepInputs> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+      if (a[i].throttle != b[i].throttle || a[i].clutch != b[i].clutch) return false;
+    }
+    return true;
+  };
+  std::vector<StepInputs> first = run("quillo", 5);
+  std::vector<StepInputs> again = run("quillo", 5);
+  std::vector<StepInputs> other = run("quillo", 6);
+  EXPECT_TRUE(same(first, again));
+  EXPECT_FALSE(same(first, other));
+}
+
+TEST_F(StartSequence, UnknownNamesAndTheEmptyPath) {
+  autopilot_set_personality(rider_, "nobody");
+  EXPECT_EQ(rider_->personality, 1);
+  autopilot_set_personality(rider_, "tester");
+  EXPECT_EQ(rider_->personality, 4);
+  EXPECT_EQ(autopilot_personalities[4].mode_close, 3);
+  // No lines and no path: the bike stops with both brakes and a foot down.
+  rider_->autopilot_path.count = 0;
+  rider_->path_cursor = 0;
+  rider_->throttle = 1;
+  autopilot_drive(rider_);
+  EXPECT_EQ(rider_->throttle, 0);
+  EXPECT_EQ(rider_->front_brake + rider_->rear_brake, 2);
+  EXPECT_EQ(rider_->dab, 1);
+  EXPECT_EQ(rider_->options & 0x3E, 0x3E) << "assists forced on";
+  // A rider without personality is left alone.
+  rider_->personality = 0;
+  rider_->throttle = 0.5f;
+  autopilot_drive(rider_);
+  EXPECT_EQ(rider_->throttle, 0.5f);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// learnlines <game folder>: teaches the sample track's autopilot lines. A few
+// riders ride real bikes round rabbithill headless, each steered by a small
+// line-following controller toward a point ahead on the track's centre line
+// (at its own offset and pace), exactly as a player's inputs would. They are
+// recorded like players, the game's own learning turns their laps into
+// lines, and the game's own writer stores them as the three lines files of
+// the track, which are then moved into the game folder. Lines learned this
+// way hold what the bike really did: its speeds, its leans, and its flights
+// over the jumps.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/session.h"
+#include "app/settings.h"
+#include "app/track_scan.h"
+#include "autopilot/lines.h"
+#include "bike/bike.h"
+#include "bike/physics_world.h"
+#include "core/fs.h"
+#include "core/mt.h"
+#include "race/gate_progress.h"
+#include "race/race_step.h"
+#include "race/results.h"
+#include "race/rider_slots.h"
+#include "terrain/terrain.h"
+#include "tools/dvdata/rabbithill_layout.h"
+#include "track/track.h"
+
+namespace {
+
+const int kLaps = 3;
+const int kMaxSteps = 128 * 60 * 8;
+// Fastest and slowest wanted speeds (ft/s): the straights and the tightest
+// bends. The bike stays in its lower gears and lands every jump at these.
+const float kTopSpeed = 60;
+const float kCornerSpeed = 28;
+
+// Start gate (slot), seconds after the drop before it goes, pace (share of
+// the wanted speed) and offset from the centre line (ft). The later riders
+// go slower, so nobody catches anybody up within the race.
+const struct {
+  int slot;
+  float delay;
+  float pace;
+  float offset;
+} kRiders[] = {{9, 0, 1.0f, 0}, {4, 2, 0.96f, 2.5f}, {14, 4, 0.92f, -2.5f}};
+const int kRiderCount = sizeof kRiders / sizeof kRiders[0];
+
+float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+TrackPoint centre(int i) {
+  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+  int n = (int)line.size();
+  return line[((i % n) + n) % n];
+}
+
+// The centre-line point at index i moved sideways (to the left) by offset.
+TrackPoint offset_point(int i, float offset) {
+  TrackPoint a = centre(i), b = centre(i + 1);
+  float dx = b.x - a.x, dz = b.z - a.z, length = sqrtf(dx * dx + dz * dz);
+  if (length <= 0) return a;
+  return {a.x - dz / length * offset, a.z + dx / length * offset};
+}
+
+// Heading change (radians) over the centre line from i to i + span.
+float turning(int i, int span) {
+  TrackPoint a = centre(i), b = centre(i + span / 2), c = centre(i + span);
+  float h1 = atan2f(b.z - a.z, b.x - a.x), h2 = atan2f(c.z - b.z, c.x - b.x);
+  float d = h2 - h1;
+  while (d > (float)M_PI) d -= 2 * (float)M_PI;
+  while (d < -(float)M_PI) d += 2 * (float)M_PI;
+  return fabsf(d);
+}
+
+// Where each rider is along the centre line (an index that only grows, so
+// laps unroll).
+int progress[kRiderCount];
+
+// One step of a rider's controls: bars toward a point ahead on its line,
+// throttle or brakes toward the speed the bends ahead allow; held at the
+// gate until its start.
+ControlVector ride(const RiderRecord *bike, int rider) {
+  ControlVector c = {};
+  if (sim_tick <= race_start_tick + 16 + (int)(kRiders[rider].delay * 128)) {
+    c.v[2] = c.v[3] = 1;
+    c.v[6] = 1;
+    return c;
+  }
+  dBodyID chassis = bike_get_chassis_body(bike);
+  const dReal *p = dBodyGetPosition(chassis);
+  const dReal *r = dBodyGetRotation(chassis);
+  const dReal *v = dBodyGetLinearVel(chassis);
+  float speed = sqrtf((float)(v[0] * v[0] + v[2] * v[2]));
+  int best = progress[rider];
+  float nearest = 1e30f;
+  for (int k = -5; k < 40; k++) {
+    TrackPoint q = centre(progress[rider] + k);
+    float dx = q.x - (float)p[0], dz = q.z - (float)p[2];
+    if (dx * dx + dz * dz < nearest) {
+      nearest = dx * dx + dz * dz;
+      best = progress[rider] + k;
+    }
+  }
+  progress[rider] = best;
+  // Looking further ahead the faster it goes; the points are 4 ft apart.
+  TrackPoint target = offset_point(best + 3 + (int)(speed * 0.125f), kRiders[rider].offset);
+  float fx = -(float)r[2], fz = -(float)r[10];
+  float dx = target.x - (float)p[0], dz = target.z - (float)p[2];
+  // Positive when the target lies to the rider's left.
+  float left = dx * fz - dz * fx, ahead = dx * fx + dz * fz;
+  float bend = turning(best + 2, 12) + 0.6f * turning(best + 10, 12);
+  float wanted = kRiders[rider].pace * clampf(kTopSpeed - 40 * bend, kCornerSpeed, kTopSpeed);
+  c.v[0] = clampf(atan2f(left, ahead) * 1.5f, -1, 1);
+  c.v[1] = speed < wanted ? 0.7f : 0.0f;
+  if (speed > wanted + 6) c.v[2] = c.v[3] = 0.5f;
+  return c;
+}
+
+int copy_file(const std::string &from, const std::string &to) {
+  FILE *in = fopen(from.c_str(), "rb");
+  if (!in) return 0;
+  std::string bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, n);
+  fclose(in);
+  FILE *out = fopen(to.c_str(), "wb");
+  bool ok = out && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (out && fclose(out) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: learnlines <game folder>\n");
+    return 2;
+  }
+  std::string game = argv[1];
+  char pattern[] = "/tmp/learnlines-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    perror("learnlines");
+    return 1;
+  }
+  std::string home = pattern;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  setenv("DV_HOME", game.c_str(), 1);
+  unsetenv("VORL_LOGFILE");
+
+  mt_seed(5489);
+  terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+  physics_world_create();
+  if (track_scan() <= 0 || track_find("rabbithill") < 0) {
+    fprintf(stderr, "learnlines: no rabbithill in %s\n", game.c_str());
+    return 1;
+  }
+  track_choice.index = track_find("rabbithill");
+
+  int lineup[MAX_RIDERS] = {};
+  for (int i = 0; i < kRiderCount; i++) lineup[kRiders[i].slot] = LINEUP_AUTOPILOT;
+  session_start(lineup, 0, 0, 0, kLaps, 0);
+  if (!line_table || !track_has_timing()) {
+    fprintf(stderr, "learnlines: rabbithill has no timing\n");
+    return 1;
+  }
+  // Lines files left in the game folder by an earlier run must not teach
+  // this one: the output depends on this program alone.
+  line_table_clear();
+  // Riders without a personality are ridden by their controls like players,
+  // on the player's default setup (arcade physics keeps this simple
+  // controller upright), recorded, and teach the table.
+  for (int i = 0; i < kRiderCount; i++) {
+    RiderRecord *bike = riders[kRiders[i].slot];
+    bike->personality = 0;
+    rider_kinds[kRiders[i].slot] = RIDER_LOCAL;
+    settings_push_bike_setup(bike, 0);
+    bike_set_auto_shift(bike, 1);
+    bike_set_auto_dab(bike, 1);
+    progress[i] = 0;
+  }
+  for (int step = 0; step < kMaxSteps && !results_final; step++) {
+    int done = 1;
+    for (int i = 0; i < kRiderCount; i++) {
+      RiderRecord *bike = riders[kRiders[i].slot];
+      ControlVector c = ride(bike, i);
+      session_apply_controls(bike, &c);
+      done &= bike->finished;
+    }
+    if (done) break;
+    race_step();
+    if (getenv("LEARN_DEBUG") && sim_tick % 256 == 0) {
+      for (int i = 0; i < kRiderCount; i++) {
+        RiderRecord *b = riders[kRiders[i].slot];
+        const dReal *p = dBodyGetPosition(b->bodies[BODY_CHASSIS]);
+        printf("%d: t=%.1f (%.0f %.0f) gates %d crash %d prog %d thr %.2f clu %.2f fb %.2f g %d rpm %.0f dab %.2f\n", i, sim_tick / 128.0, p[0], p[2], b->gates_passed, b->crash_timer, progress[i], b->throttle, b->clutch, b->front_brake, b->gear, b->engine_speed * 9.55, b->dab);
+        printf("   gate %d state %.2f\n", kRiders[i].slot, start_gate_state[kRiders[i].slot]);
+      }
+    }
+  }
+  int lines = 0;
+  for (int r = 0; r < line_table_rows(); r++) {
+    for (int i = 0; i < LINE_SLOTS; i++) lines += line_table_row(r)[i].count > 0;
+  }
+  learn_lines = 1;
+  int ok = 1;
+  for (const char *name : lines_file_names) {
+    autopilot_write_lines_file(name);
+    std::string from = home + "/Dorvane/rabbithill/" + name;
+    ok &= copy_file(from, game + "/rabbithill/" + name);
+  }
+  printf("learnlines: %d lines over %d rows in %d steps\n", lines, line_table_rows(), sim_tick);
+  learn_lines = 0;
+  lines_file_skill = -1;
+  session_end();
+  std::string cleanup = home + "/Dorvane/rabbithill";
+  for (const char *name : lines_file_names) remove((cleanup + "/" + name).c_str());
+  if (!ok) fprintf(stderr, "learnlines: could not write the lines files\n");
+  return ok ? 0 : 1;
+}
