@@ -1,0 +1,85 @@
+// The rider info text: "model|body|bike|wheel|head\nnumber\nname", the way
+// every client describes its rider to the others.
+#include <cstdio>
+#include <cstring>
+
+#include "bike/bike_definition.h"
+#include "core/fs.h"
+#include "core/string_pool.h"
+#include "net/net.h"
+
+void net_format_rider_info(char *buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const char *texts[7] = {};
+  if (net_shell.own_rider_texts) net_shell.own_rider_texts(texts);
+  size_t total = 6;
+  for (const char *&t : texts) {
+    if (!t) t = "";
+    total += strlen(t);
+  }
+  if (total < (size_t)size) {
+    snprintf(buffer, (size_t)size, "%s|%s|%s|%s|%s\n%s\n%s", texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+             texts[6]);
+  } else {
+    snprintf(buffer, (size_t)size, "%s\n%s\n%s", texts[0], texts[5], texts[6]);
+  }
+}
+
+void net_parse_rider_info(int slot, const char *text) {
+  if (slot < 0 || slot >= NET_SLOTS || !text) return;
+  NetRider *row = &net_riders[slot];
+  char copy[NET_RECV_BYTES];
+  snprintf(copy, sizeof copy, "%s", text);
+
+  char *second = strchr(copy, '\n');
+  if (second) {
+    *second++ = 0;
+    char *third = strchr(second, '\n');
+    // The number is cut at its own line break first, so a short number never
+    // takes the start of the name with it.
+    if (third) *third++ = 0;
+    memset(row->number, 0, sizeof row->number);
+    strncpy(row->number, second, 3);
+    if (third) {
+      char *end = strchr(third, '\n');
+      if (end) *end = 0;
+      row->name = string_intern(third);
+    }
+  }
+
+  const char **fields[5] = {&row->model, &row->body_texture, &row->bike_texture, &row->wheel_texture,
+                            &row->head_texture};
+  char *field = copy;
+  for (int i = 0; i < 5 && field; i++) {
+    char *bar = strchr(field, '|');
+    if (bar) *bar++ = 0;
+    *fields[i] = string_intern(field);
+    field = bar;
+  }
+}
+
+namespace {
+
+// A texture name from another client is used only when it is an "@" name
+// that passes the name check and names a file this game has.
+const char *known_texture(const char *name) {
+  if (!name || name[0] != '@' || !fs_name_ok(name + 1)) return nullptr;
+  FileStream *probe = fs_open(name, "rb");
+  if (!probe) return nullptr;
+  fs_close(probe);
+  return name;
+}
+
+}  // namespace
+
+int net_remote_identity(int slot, NetRiderIdentity *out) {
+  if (slot < 0 || slot >= NET_SLOTS || !net_riders[slot].model) return 0;
+  const NetRider *row = &net_riders[slot];
+  out->model = bike_definition_find(row->model) ? row->model : bike_definitions[0]->model_name;
+  out->number = row->number;
+  out->body_texture = known_texture(row->body_texture);
+  out->head_texture = known_texture(row->head_texture);
+  out->bike_texture = known_texture(row->bike_texture);
+  out->wheel_texture = known_texture(row->wheel_texture);
+  return 1;
+}

@@ -1,0 +1,94 @@
+// The client with the real game shell: the sample track from the data set,
+// the player's settings and the session start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/net_shell.h"
+#include "app/session.h"
+#include "app/track_scan.h"
+#include "bike/physics_world.h"
+#include "bike/rider_record.h"
+#include "core/console.h"
+#include "core/fs.h"
+#include "core/game_clock.h"
+#include "core/string_pool.h"
+#include "net/net.h"
+#include "race/race_step.h"
+#include "race/rider_slots.h"
+#include "tests/common/temp_home.h"
+#include "tests/net/fake_server.h"
+#include "terrain/terrain.h"
+#include "track/track.h"
+
+namespace {
+
+class ShellSession : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    setenv("DV_HOME", DV_GAME_DIR, 1);
+    fs_reset_for_tests();
+    net_reset_for_tests();
+    terrain_reset_for_tests();
+    physics_world_create();
+    ASSERT_GT(track_scan(), 0);
+    net_shell_install();
+  }
+  void TearDown() override {
+    net_reset_for_tests();
+    session_end();
+    TempHome::TearDown();
+  }
+};
+
+TEST_F(ShellSession, OnlyTracksTheGameHas) {
+  EXPECT_STREQ(net_shell.find_track("rabbithill"), "rabbithill");
+  EXPECT_EQ(net_shell.find_track("../rabbithill"), nullptr);
+  EXPECT_EQ(net_shell.find_track("Rabbithill"), nullptr);
+}
+
+TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
+  FakeServer server;
+  server.slot = 2;
+  server.echo_slot = 0;
+  server.remote_riders = {{0, "crf450(2013)|@textures/../../secret.png|||\n9\nRemote"},
+                          {6, "no-such-bike|||\n4\nOther"}};
+  // The server's digest is the track's own: load it once to learn it.
+  connect_address = string_intern(server.address().c_str());
+  bool digest_known = false;
+  for (int i = 0; i < 4000 && net_state != NET_CONNECTED; i++) {
+    game_clock += SIM_DT;
+    net_update();
+    if (server_tick > 0) race_step();
+    server.serve();
+    if (!digest_known && track_dir) {
+      memcpy(server.digest, track_digest, sizeof server.digest);
+      digest_known = true;
+      // The first start saw the old digest; the restart sees the right one.
+      if (net_state == NET_LEAVING) {
+        net_disconnect();
+        connect_address = string_intern(server.address().c_str());
+      }
+    }
+  }
+  ASSERT_EQ(net_state, NET_CONNECTED);
+  ASSERT_NE(riders[2], nullptr);
+  EXPECT_EQ(rider_kinds[2], RIDER_LOCAL);
+  ASSERT_NE(riders[0], nullptr);
+  ASSERT_NE(riders[6], nullptr);
+  EXPECT_EQ(rider_kinds[0], RIDER_FRAMES);
+  EXPECT_STREQ(bike_get_number_text(riders[0]), "9");
+  EXPECT_STREQ(bike_get_number_text(riders[6]), "4");
+  for (int i = 0; i < 64; i++) {
+    game_clock += SIM_DT;
+    net_update();
+    if (server_tick > 0) race_step();
+    server.serve();
+  }
+  EXPECT_GT(server.states_received, 8);
+  EXPECT_GT(net_last_state_step[0], 0);
+}
+
+}  // namespace
