@@ -9,15 +9,10 @@
 #include "core/fs.h"
 #include "platform/vorl_log.h"
 
-const char *command_line_demo = nullptr;
-const char *connect_address = nullptr;
-const char *server_password = nullptr;
 const char *start_track_name = nullptr;
 const char *record_audio_name = nullptr;
 
 int editor_enabled = 0;
-int learn_lines = 0;
-int verbose = 0;
 int draw_immediate = 0;
 int flat_shading = 0;
 int practice_mode = 0;
@@ -25,16 +20,9 @@ int has_mmx = 1;
 int accurate_skip = 0;
 int print_orientation = 0;
 int rotate_lineup = 0;
-int fake_loss_percent = 0;
-float fake_lag_seconds = 0;
 int draw_render_stats = 0;
 int nosound = 0;
 
-float ground_lod_tolerance = 0.125f;
-int ground_texture_min_level = 0;
-int texture_reduce_levels = 0;
-int roost_frequency = 0;
-float erosion_amount = 0;
 float model_lod_scale = 1;
 float model_lod_bias = 0;
 

@@ -2,6 +2,13 @@
 // options set for the rest of the game.
 #pragma once
 
+#include "bike/roost.h"
+#include "gfx/settings.h"  // verbose and the graphics globals the options override
+#include "bike/ruts.h"
+#include "net/net.h"    // connect_address, server_password, fake_lag_seconds, fake_loss_percent
+#include "autopilot/lines.h"  // learn_lines
+#include "race/demo.h"  // command_line_demo
+
 struct MainLoopState;
 
 struct OptionCursor {
@@ -19,15 +26,10 @@ int option_match(OptionCursor *cursor, const char *option, const char **value_pl
 // exit status the program must end with (after printing why).
 int command_line_parse(int argc, char **argv, MainLoopState *state);
 
-extern const char *command_line_demo;
-extern const char *connect_address;
-extern const char *server_password;
 extern const char *start_track_name;  // "--track", or null
 extern const char *record_audio_name;
 
 extern int editor_enabled;
-extern int learn_lines;
-extern int verbose;
 extern int draw_immediate;
 extern int flat_shading;
 extern int practice_mode;
@@ -35,16 +37,9 @@ extern int has_mmx;
 extern int accurate_skip;
 extern int print_orientation;
 extern int rotate_lineup;
-extern int fake_loss_percent;
-extern float fake_lag_seconds;
 extern int draw_render_stats;
 extern int nosound;
 
 // Derived from the graphics settings; the options override them.
-extern float ground_lod_tolerance;
-extern int ground_texture_min_level;
-extern int texture_reduce_levels;
-extern int roost_frequency;
-extern float erosion_amount;
 extern float model_lod_scale;
 extern float model_lod_bias;

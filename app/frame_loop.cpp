@@ -1,9 +1,21 @@
 #include "app/frame_loop.h"
 
+#include <GL/gl.h>
+
+#include "app/session.h"
+#include "app/step_input.h"
+#include "app/video_capture.h"
 #include "core/console.h"
 #include "core/game_clock.h"
+#include "net/net.h"
+#include "gfx/widget.h"
+#include "platform/vorl_input.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "race/net_state.h"
+#include "race/race_step.h"
+#include "race/rider_slots.h"
+#include "terrain/track_lighting.h"
 
 int frame_time_histogram[8];
 double min_frame_time = 1.0;
@@ -32,8 +44,51 @@ void count_frame(double dt) {
 }
 
 // One simulation step. Input, controls and the race step join here as the
-// game grows; a step with nothing loaded has nothing to move.
-void run_step(MainLoopState *, double) {}
+// game grows; the multiplayer client runs before the race step.
+void run_step(MainLoopState *state, double instant) {
+  // The frame's steps were worked out from the time now in last_time.
+  ControlVector controls;
+  step_input_read(state, instant, state->last_time, &controls);
+  if (viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == 0 && riders[viewed_slot]) {
+    session_apply_controls(riders[viewed_slot], &controls);
+  }
+  net_update();
+  // Online the race waits for the server's clock to start.
+  if (!state->paused && track_dir && (server_socket == -1 || server_tick > 0)) race_step();
+}
+
+// Step 1 of a pass: the view follows what there is to see. The local rider
+// is watched on the bike or from the chase camera only.
+void correct_view(MainLoopState *state) {
+  int track_loaded = track_dir != nullptr;
+  if (track_loaded && state->view_mode == VIEW_TITLE) state->view_mode = VIEW_ON_BIKE;
+  int slot_valid = viewed_slot >= 0 && viewed_slot < MAX_RIDERS;
+  if (slot_valid && rider_kinds[viewed_slot] == 0 && state->view_mode != VIEW_EDITOR &&
+      state->view_mode != VIEW_ON_BIKE && state->view_mode != VIEW_CHASE) {
+    state->view_mode = VIEW_ON_BIKE;
+  }
+  if (!slot_valid || !riders[viewed_slot]) state->view_mode = VIEW_FREE;
+  if (!track_loaded) state->view_mode = VIEW_TITLE;
+}
+
+// Step 2 of a pass: one frame, when the window can show one.
+int draw_frame(MainLoopState *state) {
+  VorlFrame *frame = vorl_begin_frame(state->window);
+  if (!frame) return 1;
+  window_width = frame->width;
+  window_height = frame->height;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (state->record_video && !state->paused && state->view_mode != VIEW_TITLE) {
+    video_capture_frame(frame->width, frame->height);
+  }
+  if (state->gl_finish) glFinish();
+  return vorl_end_frame(state->window);
+}
+
+void read_pointer(const MainLoopState *state) {
+  pointer_x = state->cursor_x_axis ? vorl_axis_read(state->cursor_x_axis) : 0;
+  pointer_y = state->cursor_y_axis ? vorl_axis_read(state->cursor_y_axis) : 0;
+}
 
 }  // namespace
 
@@ -77,6 +132,9 @@ int frame_run_steps(MainLoopState *state, double advance, double now,
                     void (*step)(MainLoopState *state, double instant)) {
   if (advance < min_frame_time) min_frame_time = advance;
   if (advance > max_frame_time) max_frame_time = advance;
+  // Online the local steps follow the server's: faster while behind,
+  // slower while ahead.
+  advance *= net_catch_up_factor();
   state->sim_target += advance;
   game_clock += advance;
   state->last_time = now;
@@ -91,11 +149,11 @@ int frame_run_steps(MainLoopState *state, double advance, double now,
 
 void frame_loop_run(MainLoopState *state) {
   while (!quit_requested) {
-    // No track can be loaded yet, so the title view shows.
-    state->view_mode = VIEW_TITLE;
-    if (vorl_begin_frame(state->window) && !vorl_end_frame(state->window)) break;
+    correct_view(state);
+    if (!draw_frame(state)) break;
     double now = 0;
-    double advance = frame_advance(state, &frame_real_clock, 1, &now);
+    double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
+    read_pointer(state);
     frame_run_steps(state, advance, now, run_step);
     if (state->view_mode != VIEW_TITLE && game_clock > console_expire && console_visible > 0) {
       console_visible--;

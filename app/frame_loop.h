@@ -6,6 +6,7 @@
 
 struct VorlWindow;
 struct FileStream;
+struct AxisHandle;
 
 constexpr double STEP_SECONDS = 1.0 / 128.0;
 // A slow frame slows the game down rather than piling up steps.
@@ -31,6 +32,9 @@ struct MainLoopState {
   float orbit_angle;
   float orbit_distance;
   float orbit_height;
+  AxisHandle *cursor_x_axis;  // "cursor-x", null when missing
+  AxisHandle *cursor_y_axis;
+  int cursor_button_held;     // the key named "cursor-left" is down
   double last_time;
   double sim_target;
   double step_time;

@@ -1,28 +1,51 @@
 // The program's entry point: start-up in its fixed order, the frame loop, and
 // the shutdown in its fixed order.
+#include <GL/gl.h>
+
 #include <cstdio>
 
+#include "app/bindings.h"
 #include "app/command_line.h"
+#include "app/config_file.h"
 #include "app/frame_loop.h"
+#include "app/net_shell.h"
 #include "app/plain_settings.h"
+#include "app/scans.h"
+#include "app/session.h"
+#include "app/settings.h"
+#include "app/standard_shapes.h"
 #include "app/track_scan.h"
+#include "app/video_modes.h"
+#include "bike/physics_world.h"
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/udp.h"
 #include "data_digests.h"
+#include "gfx/gl_extensions.h"
+#include "platform/vorl_input.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_message_box.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "race/rider_slots.h"
 
 namespace {
 
 int configured_message_lines() { return message_lines; }
 
 void shutdown(MainLoopState *state) {
+  if (server_socket != -1) net_disconnect();
+  session_end();
+  physics_world_destroy();
+  vorl_axis_close(state->cursor_x_axis);
+  vorl_axis_close(state->cursor_y_axis);
+  bindings_close_axes();
   vorl_gl_close(state->window);
   main_window = nullptr;
+  config_write();
   vorl_log(nullptr);
+  udp_shutdown();
   vorl_sleep(1, 0);
 }
 
@@ -31,6 +54,7 @@ void shutdown(MainLoopState *state) {
 int main(int argc, char **argv) {
   MainLoopState state;
   main_loop_defaults(&state);
+  control_mappings_reset();
 
   fs_set_expected_base_digest(DV_BASE_ARCHIVE_DIGEST);
   if (!fs_startup()) {
@@ -39,24 +63,86 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  net_check_standard_shapes();
+
+  for (char *entry : server_name_history) entry[0] = 0;
   console_clear();
   console_set_line_limit_source(configured_message_lines);
 
+  // Settings: built-in values, then the presets, then the file over them, so
+  // a key the file lacks keeps its preset value.
+  setting_apply_stability_preset((int)stability_slider.value);
+  settings_apply_graphics_preset(GRAPHICS_COMPATIBILITY);
+  settings_build_texture_choices();
+  config_read();
+  settings_compute_derived();
+
+  net_shell_install();
   int status = command_line_parse(argc, argv, &state);
   if (status >= 0) return status;
 
-  if (track_scan() == 0) {
+  if (scans_run() == 0) {
     fprintf(stderr, "No tracks found\n");
     return 1;
   }
-  int start = track_find(start_track_name ? start_track_name : "rabbithill");
-  if (start >= 0) track_choice = start;
+  int start = track_find(start_track_name ? start_track_name : configured_track_name);
+  if (start >= 0) widget_choice_set(&track_choice, track_display_names[start]);
 
-  // Default Fullscreen at the display's own size until the video-mode setting
-  // can choose otherwise.
-  state.window = vorl_gl_open("Dorvane", 0, 0, (unsigned)state.window_flags | 0x200u, 0, 16, 0, 0);
+  config_build_video_modes();
+  int width, height;
+  unsigned flags = (unsigned)state.window_flags;
+  if (video_mode_window_size(video_mode_choice.index, &width, &height)) flags |= 0x200u;
+  state.window = vorl_gl_open("Dorvane", width, height, flags, 0, 16, 0, 0);
   if (!state.window) return 1;
   main_window = state.window;
+
+  // Nothing can be drawn before the window is on screen; a window that never
+  // gets there (about ten seconds) ends the game the ordinary way.
+  int failed_frames = 0;
+  while (!vorl_begin_frame(state.window)) {
+    if (++failed_frames >= 162) {
+      shutdown(&state);
+      return 0;
+    }
+    vorl_sleep(0, 62500);
+  }
+  gl_probe_extensions();
+  vorl_log("GL_VENDOR: %s\n", gl_vendor);
+  vorl_log("GL_RENDERER: %s\n", gl_renderer);
+  vorl_log("GL_VERSION: %s\n", gl_version);
+  vorl_log("GL_EXTENSIONS: %s\n", gl_extensions);
+  glClear(GL_COLOR_BUFFER_BIT);
+  render_init();
+  if (!vorl_end_frame(state.window)) {
+    shutdown(&state);
+    return 0;
+  }
+
+  state.cursor_x_axis = vorl_axis_open(state.window, "cursor-x");
+  state.cursor_y_axis = vorl_axis_open(state.window, "cursor-y");
+  bindings_resolve(state.window);
+
+  physics_world_create();
+
+  // A demo named on the command line chooses the start track; the session
+  // opens it again to play it.
+  if (command_line_demo && demo_open_playback()) {
+    int demo_track = track_find(demo_track_name);
+    if (demo_track >= 0) widget_choice_set(&track_choice, track_display_names[demo_track]);
+    start_track_name = demo_track_name;
+    fs_close(demo_reader);
+    demo_reader = nullptr;
+  }
+
+  // A named start track or demo starts the first race; otherwise the title
+  // view shows until the player starts one.
+  if (start_track_name) {
+    int lineup[MAX_RIDERS] = {};
+    if (!command_line_demo) lineup[0] = LINEUP_AUTOPILOT;
+    session_start(lineup, command_line_demo != nullptr, 0, 0, 1000, skill_choice.index);
+  }
+  // Later sessions play the time trial's ghost or the default demo.
+  command_line_demo = nullptr;
 
   window_width = xres;
   window_height = yres;

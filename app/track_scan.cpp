@@ -13,7 +13,7 @@
 const char **track_folders = nullptr;
 const char **track_display_names = nullptr;
 int track_count = 0;
-int track_choice = 0;
+ChoiceWidget track_choice = {"Track", nullptr, 0, 0, {0, 0, 0, 0}};
 
 namespace {
 
@@ -74,6 +74,9 @@ int track_scan(void) {
   }
   track_folders[track_count] = nullptr;
   track_display_names[track_count] = nullptr;
+  track_choice.options = track_display_names;
+  track_choice.count = track_count;
+  if (track_choice.index >= track_count) track_choice.index = 0;
   return track_count;
 }
 

@@ -2,11 +2,13 @@
 // "terrain.hf.gz", under the display name its "desc" file gives.
 #pragma once
 
+#include "gfx/widget.h"
+
 extern const char **track_folders;
 extern const char **track_display_names;
 extern int track_count;
-// The Track choice's selected entry.
-extern int track_choice;
+// The Track choice: its options are the display names.
+extern ChoiceWidget track_choice;
 
 // Scans the file layer's names once; returns the number of tracks.
 int track_scan(void);

@@ -89,3 +89,13 @@ TEST_F(Program, AWindowThatCannotOpenIsAFailure) {
   ProgramResult r = run({"--track", "hill"});
   EXPECT_EQ(r.exit_status, 1);
 }
+
+TEST_F(Program, ARunThatEndsBeforeTheWindowKeepsTheConfigAsItWas) {
+  write_file(home_dir() + "config", "fov=42.000000\nbike=kx250f\n");
+  const std::vector<std::string> runs[] = {{"--nosuchoption"}, {"--erode", "lots"}, {}};
+  for (const auto &args : runs) {
+    ProgramResult r = run(args);
+    EXPECT_EQ(r.exit_status, 1) << args.size();
+    EXPECT_EQ(read_file(home_dir() + "config"), "fov=42.000000\nbike=kx250f\n") << args.size();
+  }
+}

@@ -32,6 +32,11 @@ void base_archive_add(const std::string &member_name, const std::string &bytes) 
   base_members[member_name] = bytes;
 }
 
+std::string output_base_member(const std::string &member_name) {
+  auto found = base_members.find(member_name);
+  return found == base_members.end() ? std::string() : found->second;
+}
+
 std::string output_base_archive(void) {
   std::string header;
   std::string body;

@@ -13,3 +13,27 @@ void data_write(const std::string &relative_path, const std::string &bytes);
 void base_archive_add(const std::string &member_name, const std::string &bytes);
 
 void gen_base_files(void);
+// The sample track's terrain files (folder "rabbithill").
+void gen_rabbithill_terrain(void);
+// The standard collision shapes.
+void gen_shapes(void);
+// Rabbithill's starting gates, checkpoints and lap lists.
+void gen_timing_gates(void);
+// Its checkpoints: how many, and how far along the lap each stands.
+int rabbithill_gate_count(void);
+float rabbithill_gate_distance(int gate);
+// Hay bales, tyre stacks and their shapes.
+void gen_statues(void);
+// Trees, flags and banners.
+void gen_billboards(void);
+// Sun, sky, fog and a lens flare.
+void gen_lighting(void);
+// The start and finish flaggers and the flag marshals.
+void gen_flaggers(void);
+// The HUD map.
+void gen_map(void);
+// A sample points series of three rabbithill events.
+void gen_series(void);
+// A short demo of the race step on rabbithill; needs the rest of the data
+// set in the game folder first.
+void gen_demo(const std::string &game_dir);

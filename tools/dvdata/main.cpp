@@ -52,13 +52,30 @@ int main(int argc, char **argv) {
   output_set_game_dir(argv[1]);
 
   gen_base_files();
+  gen_rabbithill_terrain();
+  gen_shapes();
+  gen_timing_gates();
+  gen_statues();
+  gen_billboards();
+  gen_lighting();
+  gen_flaggers();
+  gen_map();
+  gen_series();
 
   std::string archive = output_base_archive();
   data_write("zzzz.saf", archive);
+  gen_demo(argv[1]);
   std::string first_mib = archive.substr(0, 1048576);
 
   std::string header = "// Written by dvdata: the digests of the generated data set.\n#pragma once\n\n";
   header += "#define DV_BASE_ARCHIVE_DIGEST \"" + hex_digest(first_mib) + "\"\n";
+  // The seven standard collision shapes in the order the game digests them:
+  // a race server admits only clients whose shapes match its own.
+  std::string shapes;
+  for (const char *name : {"generic_frame.shp", "generic_fork_upper.shp", "generic_fork_lower.shp",
+                           "generic_swingarm.shp", "front_wheel.shp", "rear_wheel.shp", "generic_rider.shp"})
+    shapes += output_base_member(name);
+  header += "#define DV_STANDARD_SHAPES_DIGEST \"" + hex_digest(shapes) + "\"\n";
   write_header_if_changed(argv[2], header);
   return 0;
 }

@@ -45,7 +45,7 @@ const struct {
   float delay;
   float pace;
   float offset;
-} kRiders[] = {{9, 0, 1.0f, 0}, {4, 2, 0.96f, 2.5f}, {14, 4, 0.92f, -2.5f}};
+} kRiders[] = {{9, 0, 1.0f, 0}, {4, 5, 0.97f, 2.5f}, {14, 10, 0.94f, -2.5f}};
 const int kRiderCount = sizeof kRiders / sizeof kRiders[0];
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -105,14 +105,17 @@ ControlVector ride(const RiderRecord *bike, int rider) {
   }
   progress[rider] = best;
   // Looking further ahead the faster it goes; the points are 4 ft apart.
-  TrackPoint target = offset_point(best + 3 + (int)(speed * 0.125f), kRiders[rider].offset);
+  TrackPoint target = offset_point(best + 6 + (int)(speed * 0.125f), kRiders[rider].offset);
   float fx = -(float)r[2], fz = -(float)r[10];
   float dx = target.x - (float)p[0], dz = target.z - (float)p[2];
   // Positive when the target lies to the rider's left.
   float left = dx * fz - dz * fx, ahead = dx * fx + dz * fz;
   float bend = turning(best + 2, 12) + 0.6f * turning(best + 10, 12);
   float wanted = kRiders[rider].pace * clampf(kTopSpeed - 40 * bend, kCornerSpeed, kTopSpeed);
-  c.v[0] = clampf(atan2f(left, ahead) * 1.5f, -1, 1);
+  // Gentle on the bars until it rolls: full lock at a standstill lays the
+  // bike down.
+  float lock = clampf(speed / 15, 0.25f, 1);
+  c.v[0] = clampf(atan2f(left, ahead) * 1.5f, -lock, lock);
   c.v[1] = speed < wanted ? 0.7f : 0.0f;
   if (speed > wanted + 6) c.v[2] = c.v[3] = 0.5f;
   return c;
