@@ -46,6 +46,8 @@ void GateRow::TearDown() {
   for (int i = 0; i < MAX_RIDERS; i++) riders[i] = nullptr;
   for (RiderRecord *r : riders_) {
     vorl_array_free(&r->gate_steps);
+    vorl_array_free(&r->line_recordings[0]);
+    vorl_array_free(&r->line_recordings[1]);
     free(r);
   }
   riders_.clear();
@@ -80,6 +82,9 @@ RiderRecord *GateRow::add_rider(int slot, const char *number) {
   r->bodies[BODY_FRONT_WHEEL] = dBodyCreate(world_);
   r->bodies[BODY_CHASSIS] = r->bodies[BODY_FRONT_WHEEL];
   r->def.model_name = "crf250(2008)";
+  // As a created bike has them: progress records the line being ridden.
+  vorl_array_create(&r->line_recordings[0], sizeof(LinePoint), 16);
+  vorl_array_create(&r->line_recordings[1], sizeof(LinePoint), 16);
   snprintf(r->number, sizeof r->number, "%s", number);
   r->slot = slot;
   riders[slot] = r;
