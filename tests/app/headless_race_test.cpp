@@ -18,12 +18,11 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "tests/app/race_world.h"
 #include "tests/common/temp_home.h"
 #include "track/track.h"
 
 namespace {
-
-const char *rabbithill_folders[] = {"rabbithill"};
 
 struct Pose {
   float x, z;
@@ -74,27 +73,7 @@ ControlVector follow_gates(const RiderRecord *rider, int delay = 0, int cut = -1
   return c;
 }
 
-class HeadlessRace : public TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
-    terrain_reset_for_tests();
-    track_dir = nullptr;
-    track_folders = rabbithill_folders;
-    track_count = 1;
-    track_choice.index = 0;
-    physics_world_create();
-    sim_tick = 0;
-  }
-  void TearDown() override {
-    session_end();
-    track_folders = nullptr;
-    track_count = 0;
-    TempHome::TearDown();
-  }
-};
+class HeadlessRace : public RabbithillSession {};
 
 // The player rides every gate; a robot in slot 5, driven the same way from
 // three seconds later, cuts the right-hander of the first turn's exit.

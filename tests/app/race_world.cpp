@@ -19,10 +19,34 @@
 #include "terrain/track_lighting.h"
 #include "track/track.h"
 
+namespace {
+
+const char *rabbithill_folders[] = {"rabbithill"};
+
+}  // namespace
+
+void RabbithillSession::SetUp() {
+  TempHome::SetUp();
+  use_game_data();
+  terrain_reset_for_tests();
+  track_dir = nullptr;
+  track_folders = rabbithill_folders;
+  track_count = 1;
+  track_choice.index = 0;
+  physics_world_create();
+  sim_tick = 0;
+}
+
+void RabbithillSession::TearDown() {
+  session_end();
+  track_folders = nullptr;
+  track_count = 0;
+  TempHome::TearDown();
+}
+
 void RaceWorld::SetUp() {
   TempHome::SetUp();
-  setenv("DV_HOME", DV_GAME_DIR, 1);
-  fs_reset_for_tests();
+  use_game_data();
   demo_reset_for_tests();
   mt_seed(5489);
   erosion_amount = 0;

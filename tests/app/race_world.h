@@ -12,6 +12,13 @@
 
 struct RiderRecord;
 
+// Sessions on rabbithill as the only track, started by the case itself.
+class RabbithillSession : public TempHome {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 class RaceWorld : public TempHome {
  protected:
   void SetUp() override;

@@ -19,33 +19,14 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "tests/app/race_world.h"
 #include "tests/common/temp_home.h"
 #include "track/track.h"
 
 namespace {
 
-const char *rabbithill_folders[] = {"rabbithill"};
-
-class Session : public TempHome {
+class Session : public RabbithillSession {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
-    terrain_reset_for_tests();
-    track_dir = nullptr;
-    track_folders = rabbithill_folders;
-    track_count = 1;
-    track_choice.index = 0;
-    physics_world_create();
-    sim_tick = 0;
-  }
-  void TearDown() override {
-    session_end();
-    track_folders = nullptr;
-    track_count = 0;
-    TempHome::TearDown();
-  }
   void start(std::vector<int> values, int laps = 1) {
     int lineup[MAX_RIDERS] = {};
     for (size_t i = 0; i < values.size(); i++) lineup[i] = values[i];

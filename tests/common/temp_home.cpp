@@ -34,6 +34,11 @@ void TempHome::TearDown() {
   std::filesystem::remove_all(root_, ignored);
 }
 
+void TempHome::use_game_data() {
+  setenv("DV_HOME", DV_GAME_DIR, 1);
+  fs_reset_for_tests();
+}
+
 void write_file(const std::string &path, const std::string &bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

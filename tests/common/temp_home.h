@@ -16,6 +16,8 @@ class TempHome : public ::testing::Test {
   // The data folder (DV_HOME + "/").
   std::string data_dir() const { return root_ + "/data/"; }
   const std::string &root() const { return root_; }
+  // Points DV_HOME at the build's generated data set, for cases on rabbithill.
+  void use_game_data();
 
  private:
   std::string root_;

@@ -28,8 +28,7 @@ class ShellSession : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
+    use_game_data();
     net_reset_for_tests();
     terrain_reset_for_tests();
     physics_world_create();

@@ -13,8 +13,7 @@ class StandardShapes : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
+    use_game_data();
     net_reset_for_tests();
   }
   void TearDown() override {

@@ -25,8 +25,7 @@ class Rabbithill : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
+    use_game_data();
     terrain_reset_for_tests();
     ASSERT_EQ(terrain_load(terrain, "@rabbithill", 3), 1);
   }

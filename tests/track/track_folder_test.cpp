@@ -282,8 +282,7 @@ class Rabbithill : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
+    use_game_data();
     terrain_reset_for_tests();
     shape_cache_reset_for_tests();
     track_dir = "rabbithill";
