@@ -6,6 +6,7 @@
 #include "bike/physics_world.h"
 #include "core/mt.h"
 #include "tests/autopilot/autopilot_fixture.h"
+#include "track/track.h"
 
 namespace {
 
@@ -120,6 +121,38 @@ TEST_F(StartSequence, UnknownNamesAndTheEmptyPath) {
   rider_->throttle = 0.5f;
   autopilot_drive(rider_);
   EXPECT_EQ(rider_->throttle, 0.5f);
+}
+
+// The first pick of the race takes a line near the rider, never one of
+// the empty slots around it, and starts the path with it.
+TEST_F(StartSequence, TheFirstPickTakesTheNearestLineAndSkipsEmptySlots) {
+  make_table(2, 2);
+  track_timing_gate_count = 1;
+  autopilot_set_personality(rider_, "quillo");
+  struct {
+    float start_x;
+    int expected_slot;
+  } cases[] = {{-30, 3}, {5, 7}, {60, 7}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.start_x);
+    line_table_clear();
+    LineRecord *far = put(0, 3, {straight_points(-40, 0, 0, -1, 12)});
+    LineRecord *near = put(0, 7, {straight_points(8, 0, 0, -1, 12)});
+    for (int r = 1; r < 4; r++) put(r, 0, {straight_points(0, -60, 0, -1, 12)});
+    for (int i = 0; i < 4 * LINE_SLOTS; i++) line_table[i].last_pick = -1000000;
+    rider_->next_plan_section = 0;
+    rider_->picked_line_ids[0] = 0;
+    set_path({});
+    place(c.start_x, 0, 0);
+    mt_seed(3);
+    sim_tick = 1;
+    autopilot_drive(rider_);
+    const LineRecord *expected = c.expected_slot == 3 ? far : near;
+    EXPECT_EQ(rider_->picked_line_ids[0], expected->id);
+    EXPECT_EQ(rider_->next_plan_section, 1);
+    EXPECT_EQ(rider_->autopilot_path.count, 5 + 12);
+  }
+  track_timing_gate_count = 0;
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ class AutopilotRace : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    setenv("DV_HOME", DV_GAME_DIR, 1);
-    fs_reset_for_tests();
+    use_game_data();
     terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
     physics_world_create();
     ASSERT_GT(track_scan(), 0);

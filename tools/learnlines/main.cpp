@@ -34,19 +34,42 @@ const int kLaps = 3;
 const int kMaxSteps = 128 * 60 * 8;
 // Fastest and slowest wanted speeds (ft/s): the straights and the tightest
 // bends. The bike stays in its lower gears and lands every jump at these.
-const float kTopSpeed = 60;
-const float kCornerSpeed = 28;
+const float kTopSpeed = 45;
+const float kCornerSpeed = 24;
 
-// Start gate (slot), seconds after the drop before it goes, pace (share of
-// the wanted speed) and offset from the centre line (ft). The later riders
-// go slower, so nobody catches anybody up within the race.
-const struct {
+// Through a rhythm section the bike goes no faster than this (ft/s); it
+// clears the single jumps at speed.
+const float kRollerSpeed = 38;
+// Toward a single jump it goes this fast (ft/s), to clear the gaps.
+const float kJumpSpeed = 56;
+// A ground slope steeper than this (rise over run) is a jump's face.
+const float kJumpSlope = 0.3f;
+
+// A learning rider: start gate (slot), seconds after the drop before it
+// goes, pace (share of the wanted speed), offset from the centre line (ft, to
+// the right) and the gate positions it rides (0: the whole race).
+struct Rider {
   int slot;
   float delay;
   float pace;
   float offset;
-} kRiders[] = {{9, 0, 1.0f, 0}, {4, 5, 0.97f, 2.5f}, {14, 10, 0.94f, -2.5f}};
-const int kRiderCount = sizeof kRiders / sizeof kRiders[0];
+  int gates;
+};
+const int kMaxRiders = 4;
+// One session per row: the race itself, the second rider far enough behind
+// never to meet the first; then short starts from gates across the grid, each
+// alone, so that the first section has lines from wherever a rider starts.
+// (A rider held at the gate after the drop counts as stalled and teaches no
+// first section, so every start is at the drop.) Every session begins with
+// the lines written back by the one before, as the game's own races do.
+const Rider kSessions[][kMaxRiders] = {
+    {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}},
+    {{0, 0, 1.0f, -1, 5}},
+    {{4, 0, 0.98f, 1, 5}},
+    {{15, 0, 1.0f, -1.5f, 5}},
+    {{19, 0, 0.98f, 1, 5}},
+};
+const int kSessionCount = sizeof kSessions / sizeof kSessions[0];
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -56,7 +79,7 @@ TrackPoint centre(int i) {
   return line[((i % n) + n) % n];
 }
 
-// The centre-line point at index i moved sideways (to the left) by offset.
+// The centre-line point at index i moved sideways (to the right) by offset.
 TrackPoint offset_point(int i, float offset) {
   TrackPoint a = centre(i), b = centre(i + 1);
   float dx = b.x - a.x, dz = b.z - a.z, length = sqrtf(dx * dx + dz * dz);
@@ -76,14 +99,47 @@ float turning(int i, int span) {
 
 // Where each rider is along the centre line (an index that only grows, so
 // laps unroll).
-int progress[kRiderCount];
+int progress[kMaxRiders];
+// Per centre-line point: 1 where rollers lie within the next 80 ft, 2
+// where a single jump's take-off does.
+std::vector<char> rollers;
+
+// Rollers are where steep faces keep changing between up and down.
+void find_rollers(void) {
+  int n = (int)rabbithill_centre_line().size();
+  std::vector<int> face((size_t)n);
+  for (int i = 0; i < n; i++) {
+    TrackPoint a = centre(i), b = centre(i + 1);
+    float rise = terrain_height_at(terrain, b.x, b.z) - terrain_height_at(terrain, a.x, a.z);
+    face[(size_t)i] = rise > kJumpSlope * 4 ? 1 : (rise < -kJumpSlope * 4 ? -1 : 0);
+  }
+  rollers.assign((size_t)n, 0);
+  for (int i = 0; i < n; i++) {
+    int changes = 0, last = 0;
+    for (int k = 0; k < 20; k++) {
+      int f = face[(size_t)((i + k) % n)];
+      if (f != 0 && last != 0 && f != last) changes++;
+      if (f != 0) last = f;
+    }
+    int take_off = 0;
+    for (int k = 0; k < 20; k++) take_off |= face[(size_t)((i + k) % n)] > 0;
+    rollers[(size_t)i] = changes >= 5 ? 1 : (take_off ? 2 : 0);
+  }
+}
+
+// A rider's offset: from its own gate's, across the start, to its lane's.
+float lane_offset(const Rider *rider, int index) {
+  float gate = ((float)rider->slot - 9.5f) * 2.6f;
+  float t = index < 0 ? 1 : clampf(1 - (float)index / 60, 0, 1);
+  return rider->offset + (gate - rider->offset) * t;
+}
 
 // One step of a rider's controls: bars toward a point ahead on its line,
 // throttle or brakes toward the speed the bends ahead allow; held at the
 // gate until its start.
-ControlVector ride(const RiderRecord *bike, int rider) {
+ControlVector ride(const RiderRecord *bike, const Rider *rider, int *along) {
   ControlVector c = {};
-  if (sim_tick <= race_start_tick + 16 + (int)(kRiders[rider].delay * 128)) {
+  if (sim_tick <= race_start_tick + 16 + (int)(rider->delay * 128)) {
     c.v[2] = c.v[3] = 1;
     c.v[6] = 1;
     return c;
@@ -93,25 +149,31 @@ ControlVector ride(const RiderRecord *bike, int rider) {
   const dReal *r = dBodyGetRotation(chassis);
   const dReal *v = dBodyGetLinearVel(chassis);
   float speed = sqrtf((float)(v[0] * v[0] + v[2] * v[2]));
-  int best = progress[rider];
+  int best = *along;
   float nearest = 1e30f;
   for (int k = -5; k < 40; k++) {
-    TrackPoint q = centre(progress[rider] + k);
+    TrackPoint q = centre(*along + k);
     float dx = q.x - (float)p[0], dz = q.z - (float)p[2];
     if (dx * dx + dz * dz < nearest) {
       nearest = dx * dx + dz * dz;
-      best = progress[rider] + k;
+      best = *along + k;
     }
   }
-  progress[rider] = best;
+  *along = best;
   // Looking further ahead the faster it goes; the points are 4 ft apart.
-  TrackPoint target = offset_point(best + 6 + (int)(speed * 0.125f), kRiders[rider].offset);
+  int ahead_index = best + 6 + (int)(speed * 0.125f);
+  TrackPoint target = offset_point(ahead_index, lane_offset(rider, ahead_index));
   float fx = -(float)r[2], fz = -(float)r[10];
   float dx = target.x - (float)p[0], dz = target.z - (float)p[2];
   // Positive when the target lies to the rider's left.
   float left = dx * fz - dz * fx, ahead = dx * fx + dz * fz;
   float bend = turning(best + 2, 12) + 0.6f * turning(best + 10, 12);
-  float wanted = kRiders[rider].pace * clampf(kTopSpeed - 40 * bend, kCornerSpeed, kTopSpeed);
+  float wanted = clampf(kTopSpeed - 40 * bend, kCornerSpeed, kTopSpeed);
+  int n = (int)rollers.size();
+  char ahead_kind = rollers[(size_t)(((best % n) + n) % n)];
+  if (ahead_kind == 1) wanted = fminf(wanted, kRollerSpeed);
+  if (ahead_kind == 2) wanted = fmaxf(wanted, kJumpSpeed);
+  wanted *= rider->pace;
   // Gentle on the bars until it rolls: full lock at a standstill lays the
   // bike down.
   float lock = clampf(speed / 15, 0.25f, 1);
@@ -119,6 +181,52 @@ ControlVector ride(const RiderRecord *bike, int rider) {
   c.v[1] = speed < wanted ? 0.7f : 0.0f;
   if (speed > wanted + 6) c.v[2] = c.v[3] = 0.5f;
   return c;
+}
+
+int steps_ridden = 0;
+
+// One session of learning riders; 0 when the track cannot teach.
+int learn_session(const Rider *group, int first) {
+  int count = 0;
+  while (count < kMaxRiders && group[count].pace > 0) count++;
+  int lineup[MAX_RIDERS] = {};
+  for (int i = 0; i < count; i++) lineup[group[i].slot] = LINEUP_AUTOPILOT;
+  session_start(lineup, 0, 0, 0, kLaps, 0);
+  if (!line_table || !track_has_timing()) {
+    fprintf(stderr, "learnlines: rabbithill has no timing\n");
+    return 0;
+  }
+  // Lines files left in the game folder by an earlier run must not teach
+  // this one: the output depends on this program alone.
+  if (first) line_table_clear();
+  // Riders without a personality are ridden by their controls like players,
+  // on the player's default setup (arcade physics keeps this simple
+  // controller upright), recorded, and teach the table.
+  for (int i = 0; i < count; i++) {
+    RiderRecord *bike = riders[group[i].slot];
+    bike->personality = 0;
+    rider_kinds[group[i].slot] = RIDER_LOCAL;
+    settings_push_bike_setup(bike, 0);
+    bike_set_auto_shift(bike, 1);
+    bike_set_auto_dab(bike, 1);
+    progress[i] = 0;
+  }
+  if (rollers.empty()) find_rollers();
+  for (int step = 0; step < kMaxSteps && !results_final; step++) {
+    int done = 1;
+    for (int i = 0; i < count; i++) {
+      RiderRecord *bike = riders[group[i].slot];
+      int rides_on = group[i].gates > 0 ? bike->gates_passed < group[i].gates : !bike->finished;
+      if (!rides_on) continue;
+      done = 0;
+      ControlVector c = ride(bike, &group[i], &progress[i]);
+      session_apply_controls(bike, &c);
+    }
+    if (done) break;
+    race_step();
+    steps_ridden++;
+  }
+  return 1;
 }
 
 int copy_file(const std::string &from, const std::string &to) {
@@ -163,59 +271,21 @@ int main(int argc, char **argv) {
   }
   track_choice.index = track_find("rabbithill");
 
-  int lineup[MAX_RIDERS] = {};
-  for (int i = 0; i < kRiderCount; i++) lineup[kRiders[i].slot] = LINEUP_AUTOPILOT;
-  session_start(lineup, 0, 0, 0, kLaps, 0);
-  if (!line_table || !track_has_timing()) {
-    fprintf(stderr, "learnlines: rabbithill has no timing\n");
-    return 1;
-  }
-  // Lines files left in the game folder by an earlier run must not teach
-  // this one: the output depends on this program alone.
-  line_table_clear();
-  // Riders without a personality are ridden by their controls like players,
-  // on the player's default setup (arcade physics keeps this simple
-  // controller upright), recorded, and teach the table.
-  for (int i = 0; i < kRiderCount; i++) {
-    RiderRecord *bike = riders[kRiders[i].slot];
-    bike->personality = 0;
-    rider_kinds[kRiders[i].slot] = RIDER_LOCAL;
-    settings_push_bike_setup(bike, 0);
-    bike_set_auto_shift(bike, 1);
-    bike_set_auto_dab(bike, 1);
-    progress[i] = 0;
-  }
-  for (int step = 0; step < kMaxSteps && !results_final; step++) {
-    int done = 1;
-    for (int i = 0; i < kRiderCount; i++) {
-      RiderRecord *bike = riders[kRiders[i].slot];
-      ControlVector c = ride(bike, i);
-      session_apply_controls(bike, &c);
-      done &= bike->finished;
-    }
-    if (done) break;
-    race_step();
-    if (getenv("LEARN_DEBUG") && sim_tick % 256 == 0) {
-      for (int i = 0; i < kRiderCount; i++) {
-        RiderRecord *b = riders[kRiders[i].slot];
-        const dReal *p = dBodyGetPosition(b->bodies[BODY_CHASSIS]);
-        printf("%d: t=%.1f (%.0f %.0f) gates %d crash %d prog %d thr %.2f clu %.2f fb %.2f g %d rpm %.0f dab %.2f\n", i, sim_tick / 128.0, p[0], p[2], b->gates_passed, b->crash_timer, progress[i], b->throttle, b->clutch, b->front_brake, b->gear, b->engine_speed * 9.55, b->dab);
-        printf("   gate %d state %.2f\n", kRiders[i].slot, start_gate_state[kRiders[i].slot]);
-      }
-    }
+  learn_lines = 1;
+  for (int session = 0; session < kSessionCount; session++) {
+    if (!learn_session(kSessions[session], session == 0)) return 1;
   }
   int lines = 0;
   for (int r = 0; r < line_table_rows(); r++) {
     for (int i = 0; i < LINE_SLOTS; i++) lines += line_table_row(r)[i].count > 0;
   }
-  learn_lines = 1;
   int ok = 1;
   for (const char *name : lines_file_names) {
     autopilot_write_lines_file(name);
     std::string from = home + "/Dorvane/rabbithill/" + name;
     ok &= copy_file(from, game + "/rabbithill/" + name);
   }
-  printf("learnlines: %d lines over %d rows in %d steps\n", lines, line_table_rows(), sim_tick);
+  printf("learnlines: %d lines over %d rows in %d steps\n", lines, line_table_rows(), steps_ridden);
   learn_lines = 0;
   lines_file_skill = -1;
   session_end();
