@@ -9,6 +9,7 @@
 #include "bike/collision_shape.h"
 #include "bike/physics_world.h"
 #include "terrain/terrain.h"
+#include "tests/common/test_terrain.h"
 
 void write_test_shapes(const std::string &dir) {
   write_file(dir + "generic_frame.shp",
@@ -35,11 +36,7 @@ void BikeWorld::TearDown() {
   for (RiderRecord *b : bikes_) bike_free(b);
   bikes_.clear();
   physics_world_destroy();
-  if (terrain_) {
-    free(terrain_->heights);
-    free(terrain_->tilemap);
-    free(terrain_);
-  }
+  test_terrain_free(terrain_);
   terrain = nullptr;
   shape_cache_reset_for_tests();
   TempHome::TearDown();
@@ -47,26 +44,8 @@ void BikeWorld::TearDown() {
 
 void BikeWorld::make_terrain(float slope, float cross_slope) {
   // 64 tiles a side at 6 ft cells: a 768 ft square, like a small track.
-  Terrain *t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
-  t->levels = 6;
-  int tiles = 1 << t->levels;
-  int n = 2 * tiles + 1;
-  t->vertices_per_side = n;
-  t->cell_size = 6;
-  t->tile_size = 12;
-  t->extent = (float)(2 * tiles) * t->cell_size;
-  t->heights = static_cast<float *>(malloc(sizeof(float) * (size_t)n * (size_t)n));
-  for (int j = 0; j < n; j++)
-    for (int i = 0; i < n; i++) {
-      float x = (float)i * t->cell_size, z = (float)j * t->cell_size;
-      t->heights[j * n + i] = 100 + slope * (t->extent - z) + cross_slope * x;
-    }
-  t->tilemap = static_cast<uint8_t *>(calloc((size_t)tiles * (size_t)tiles, 1));
-  t->tile_count = 1;
-  t->friction_value[0][0] = 1.0f;
-  t->friction_speed[0][0] = 1.0f;
-  t->roll_resist[0][0] = {5.0f, 15.0f};
-  t->roll_speed[0][0] = 1.0f;
+  const float extent = 768;
+  Terrain *t = test_terrain_make(6, 6, [&](float x, float z) { return 100 + slope * (extent - z) + cross_slope * x; });
   terrain_ = t;
   terrain = t;
 }

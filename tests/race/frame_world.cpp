@@ -12,6 +12,7 @@
 #include "race/rider_slots.h"
 #include "race/state_frame.h"
 #include "terrain/terrain.h"
+#include "tests/common/test_terrain.h"
 
 void FrameWorld::SetUp() {
   TempHome::SetUp();
@@ -21,28 +22,9 @@ void FrameWorld::SetUp() {
   demo_reset_for_tests();
   rider_history_reset();
   // A gently rolling 1024 ft square, so bikes pitch and the suspension works.
-  Terrain *t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
-  t->levels = 6;
-  int tiles = 1 << t->levels;
-  int n = 2 * tiles + 1;
-  t->vertices_per_side = n;
-  t->cell_size = 8;
-  t->tile_size = 16;
-  t->extent = (float)(2 * tiles) * t->cell_size;
-  t->heights = static_cast<float *>(malloc(sizeof(float) * (size_t)n * (size_t)n));
-  for (int j = 0; j < n; j++)
-    for (int i = 0; i < n; i++) {
-      float x = (float)i * t->cell_size;
-      t->heights[j * n + i] = 50 + 1.5f * sinf(x / 40.0f);
-    }
+  Terrain *t = test_terrain_make(6, 8, [](float x, float) { return 50 + 1.5f * sinf(x / 40.0f); });
   t->min_height = 48.5f;
   t->max_height = 51.5f;
-  t->tilemap = static_cast<uint8_t *>(calloc((size_t)tiles * (size_t)tiles, 1));
-  t->tile_count = 1;
-  t->friction_value[0][0] = 1.0f;
-  t->friction_speed[0][0] = 1.0f;
-  t->roll_resist[0][0] = {5.0f, 15.0f};
-  t->roll_speed[0][0] = 1.0f;
   terrain_ = t;
   terrain = t;
 }
@@ -55,9 +37,7 @@ void FrameWorld::TearDown() {
     rider_kinds[slot] = RIDER_FRAMES;
   }
   physics_world_destroy();
-  free(terrain_->heights);
-  free(terrain_->tilemap);
-  free(terrain_);
+  test_terrain_free(terrain_);
   terrain = nullptr;
   TempHome::TearDown();
 }
