@@ -121,14 +121,21 @@ void cell_triangles(const Terrain *t, int i, int j, float first[3][3], float sec
   vertex(t, i, j + 1 - s, second[2]);
 }
 
-void wheel_frame(const WheelState *wheel, float centre[3], float axis[3]) {
+void wheel_centre(const WheelState *wheel, float centre[3]) {
+  const dReal *w = dBodyGetPosition(wheel->body);
+  for (int i = 0; i < 3; i++) centre[i] = (float)w[i];
+}
+
+void wheel_axis(const WheelState *wheel, float axis[3]) {
   const dReal *w = dBodyGetPosition(wheel->body);
   dVector3 a;
   dBodyGetRelPointPos(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], a);
-  for (int i = 0; i < 3; i++) {
-    centre[i] = (float)w[i];
-    axis[i] = (float)(a[i] - w[i]);
-  }
+  for (int i = 0; i < 3; i++) axis[i] = (float)(a[i] - w[i]);
+}
+
+void wheel_frame(const WheelState *wheel, float centre[3], float axis[3]) {
+  wheel_centre(wheel, centre);
+  wheel_axis(wheel, axis);
 }
 
 void bike_pose(RiderRecord *bike, int body, float pos[3], float rot[9]) { body_pose_floats(bike->bodies[body], pos, rot); }
@@ -222,11 +229,13 @@ int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3],
 int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
                         WheelState *wheel, int mode) {
   float w[3], axis[3];
-  wheel_frame(wheel, w, axis);
+  wheel_centre(wheel, w);
   float R = wheel->ring_radius, r = wheel->tube_radius;
   float d[3] = {w[0] - pos[0], w[1] - pos[1], w[2] - pos[2]};
   float reach = R + r + shape->bounding_radius;
   if (!(dot3(d, d) < reach * reach)) return 0;
+  // Most shapes are out of reach; only the rest need the axle direction.
+  wheel_axis(wheel, axis);
   float axis2 = dot3(axis, axis);
   if (!(axis2 > 0)) return 0;
   shape_pose(shape, pos, rot);
@@ -267,6 +276,7 @@ int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float 
     for (int i = range.i0; i <= range.i1; i++) {
       cell_triangles(terrain, i, j, tri[0], tri[1]);
       for (int t = 0; t < 2; t++) {
+        if (collide_sphere_triangle_out_of_reach(centre, radius, tri[t])) continue;
         float p[3], n[3];
         float dd = collide_sphere_triangle(p, n, centre, radius, tri[t]);
         if (dd > best) {
@@ -335,6 +345,7 @@ int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *whee
     for (int i = range.i0; i <= range.i1; i++) {
       cell_triangles(terrain, i, j, tri[0], tri[1]);
       for (int t = 0; t < 2; t++) {
+        if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, tri[t])) continue;
         float p[3], n[3];
         float dd = collide_wheel_triangle(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, tri[t]);
         if (dd > best) {
@@ -492,31 +503,64 @@ int bike_collide_terrain(RiderRecord *bike) {
 
 int bike_collide_skip(RiderRecord *) { return 0; }
 
-int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
-                                  const float rot[9], int mode, int soft) {
+namespace {
+
+// The bodies of a bike's shape-carrying parts posed as floats, once for the
+// many part tests of one call: nothing moves a body during them.
+struct PartPoses {
+  float pos[BIKE_BODY_COUNT][3];
+  float rot[BIKE_BODY_COUNT][9];
+};
+
+struct ShapedPart {
+  CollisionShape *shape;
+  int body;
+};
+
+// The parts tested against another shape, wheels aside, in test order.
+void shaped_parts(const RiderRecord *bike, ShapedPart out[5]) {
+  out[0] = {bike->frame_shape, BODY_CHASSIS};
+  out[1] = {bike->fork_upper_shape, BODY_STEERING};
+  out[2] = {bike->fork_lower_shape, BODY_FORK_LOWER};
+  out[3] = {bike->swingarm_shape, BODY_SWINGARM};
+  out[4] = {bike->rider_shape, BODY_RIDER};
+}
+
+void pose_parts(RiderRecord *bike, PartPoses *poses) {
+  ShapedPart parts[5];
+  shaped_parts(bike, parts);
+  for (const auto &part : parts)
+    if (part.shape) bike_pose(bike, part.body, poses->pos[part.body], poses->rot[part.body]);
+}
+
+int parts_with_shape(RiderRecord *bike, const PartPoses *poses, CollisionShape *shape, dBodyID body,
+                     const float pos[3], const float rot[9], int mode, int soft) {
   int soft_mode = soft ? COLLIDE_TEST_ONLY : mode;
   int bits = 0;
   if (bike->front_wheel_shape && collide_shape_wheel(shape, body, pos, rot, &bike->front, soft_mode))
     bits |= PART_FRONT_WHEEL;
   if (bike->rear_wheel_shape && collide_shape_wheel(shape, body, pos, rot, &bike->rear, mode)) bits |= PART_REAR_WHEEL;
-  struct {
-    CollisionShape *part;
-    int body;
-    int mode;
-    int bit;
-  } parts[5] = {{bike->frame_shape, BODY_CHASSIS, mode, PART_FRAME},
-                {bike->fork_upper_shape, BODY_STEERING, soft_mode, PART_FORK_UPPER},
-                {bike->fork_lower_shape, BODY_FORK_LOWER, soft_mode, PART_FORK_LOWER},
-                {bike->swingarm_shape, BODY_SWINGARM, mode, PART_SWINGARM},
-                {bike->rider_shape, BODY_RIDER, mode, PART_RIDER}};
-  for (auto &part : parts) {
-    if (!part.part) continue;
-    float ppos[3], prot[9];
-    bike_pose(bike, part.body, ppos, prot);
-    if (collide_shape_shape(part.part, bike->bodies[part.body], ppos, prot, shape, body, pos, rot, part.mode))
-      bits |= part.bit;
+  ShapedPart parts[5];
+  shaped_parts(bike, parts);
+  const int modes[5] = {mode, soft_mode, soft_mode, mode, mode};
+  const int part_bits[5] = {PART_FRAME, PART_FORK_UPPER, PART_FORK_LOWER, PART_SWINGARM, PART_RIDER};
+  for (int i = 0; i < 5; i++) {
+    if (!parts[i].shape) continue;
+    int b = parts[i].body;
+    if (collide_shape_shape(parts[i].shape, bike->bodies[b], poses->pos[b], poses->rot[b], shape, body, pos, rot,
+                            modes[i]))
+      bits |= part_bits[i];
   }
   return bits;
+}
+
+}  // namespace
+
+int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
+                                  const float rot[9], int mode, int soft) {
+  PartPoses poses;
+  pose_parts(bike, &poses);
+  return parts_with_shape(bike, &poses, shape, body, pos, rot, mode, soft);
 }
 
 int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
@@ -534,15 +578,13 @@ int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, 
   return bits;
 }
 
-namespace {
-
 // A sphere round the chassis holding every part a pair test could touch: the
-// wheels' tori and every body's shape. Most pairs on a track are far apart,
-// and one distance then stands for all 49 part tests, none of which could
-// have hit.
-float bike_reach(const RiderRecord *bike, double centre[3]) {
+// wheels' tori and every body's shape. Most pairs on a track, and most
+// statues near a bike, are far apart, and one distance then stands for all
+// the part tests, none of which could have hit.
+void bike_reach(const RiderRecord *bike, BikeReach *out) {
   const dReal *c = dBodyGetPosition(bike->bodies[BODY_CHASSIS]);
-  for (int i = 0; i < 3; i++) centre[i] = c[i];
+  for (int i = 0; i < 3; i++) out->centre[i] = c[i];
   const struct {
     const CollisionShape *shape;
     int body;
@@ -560,26 +602,45 @@ float bike_reach(const RiderRecord *bike, double centre[3]) {
     if (part.wheel && part.wheel->ring_radius + part.wheel->tube_radius > bound)
       bound = part.wheel->ring_radius + part.wheel->tube_radius;
     const dReal *p = dBodyGetPosition(bike->bodies[part.body]);
-    double d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
+    double d[3] = {p[0] - out->centre[0], p[1] - out->centre[1], p[2] - out->centre[2]};
     double r = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) + bound;
     if (r > reach) reach = r;
   }
-  return (float)reach;
+  out->radius = (float)reach;
 }
 
-bool bikes_out_of_reach(const RiderRecord *a, const RiderRecord *b) {
-  double ca[3], cb[3];
+namespace {
+
+bool bikes_out_of_reach(const BikeReach *a, const BikeReach *b) {
   // The foot of margin covers the rounding of the part tests' own bounds.
-  double reach = (double)bike_reach(a, ca) + bike_reach(b, cb) + 1.0;
-  double d[3] = {ca[0] - cb[0], ca[1] - cb[1], ca[2] - cb[2]};
+  double reach = (double)a->radius + b->radius + 1.0;
+  double d[3] = {a->centre[0] - b->centre[0], a->centre[1] - b->centre[1], a->centre[2] - b->centre[2]};
   double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   return std::isfinite(d2) && d2 > reach * reach;
 }
 
 }  // namespace
 
+int bike_shape_out_of_reach(const BikeReach *reach, const CollisionShape *shape, const float pos[3]) {
+  // Every part test against the shape first asks for a part's own bound and
+  // the shape's to overlap, and the reach holds each part's bound; the foot
+  // of margin covers the rounding, as between bikes.
+  double limit = (double)reach->radius + shape->bounding_radius + 1.0;
+  double d[3] = {reach->centre[0] - pos[0], reach->centre[1] - pos[1], reach->centre[2] - pos[2]};
+  double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  return std::isfinite(d2) && d2 > limit * limit;
+}
+
 int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft) {
-  if (bikes_out_of_reach(a, b)) return 0;
+  BikeReach reach_a, reach_b;
+  bike_reach(a, &reach_a);
+  bike_reach(b, &reach_b);
+  return bike_collide_bikes_reached(a, &reach_a, b, &reach_b, soft);
+}
+
+int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRecord *b, const BikeReach *reach_b,
+                               int soft) {
+  if (bikes_out_of_reach(reach_a, reach_b)) return 0;
   int mode = (a->last_bike_contact_step == sim_tick || b->last_bike_contact_step == sim_tick) ? COLLIDE_PENALTY
                                                                                               : COLLIDE_JOINT;
   struct {
@@ -590,12 +651,14 @@ int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft) {
                 {a->frame_shape, BODY_CHASSIS, soft},        {a->fork_upper_shape, BODY_STEERING, 0},
                 {a->fork_lower_shape, BODY_FORK_LOWER, 0},   {a->swingarm_shape, BODY_SWINGARM, soft},
                 {a->rider_shape, BODY_RIDER, soft}};
+  PartPoses b_poses;
+  pose_parts(b, &b_poses);
   int bits = 0, front = 0;
   for (auto &part : parts) {
     if (!part.shape) continue;
     float pos[3], rot[9];
     bike_pose(a, part.body, pos, rot);
-    int touched = bike_collide_parts_with_shape(b, part.shape, a->bodies[part.body], pos, rot, mode, part.soft);
+    int touched = parts_with_shape(b, &b_poses, part.shape, a->bodies[part.body], pos, rot, mode, part.soft);
     bits |= touched;
     if (touched && part.body == BODY_FRONT_WHEEL) front |= PART_FRONT_WHEEL;
     if (touched && part.body == BODY_FORK_LOWER) front |= PART_FORK_LOWER;

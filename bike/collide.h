@@ -65,3 +65,17 @@ int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBod
 int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                         const float rot[9]);
 int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft);
+
+// A sphere round a bike holding every part a pair test could touch.
+struct BikeReach {
+  double centre[3];
+  float radius;
+};
+void bike_reach(const RiderRecord *bike, BikeReach *out);
+// 1 when no part of the bike can touch the shape at pos, so that
+// bike_collide_object would find nothing there.
+int bike_shape_out_of_reach(const BikeReach *reach, const CollisionShape *shape, const float pos[3]);
+// bike_collide_bikes with both reaches taken beforehand, so a pass over many
+// pairs measures each bike once; no body may have moved since.
+int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRecord *b, const BikeReach *reach_b,
+                               int soft);

@@ -195,6 +195,94 @@ float wheel_triangle(float point[3], float normal[3], const float centre[3], con
          collide_circle_triangle_distance(point, normal, centre, axis, ring_radius, tube_radius, triangle, f.n);
 }
 
+// The early rejections below compare a lower bound of the distance from a
+// tyre or sphere to a triangle with its reach. Every point the full tests
+// measure from lies on the triangle, and every point they measure to lies on
+// the ring's disc or the sphere's centre, each within a few float roundings
+// of the coordinates' size; a margin of 2^-16 of that size (128 roundings)
+// covers them.
+float reach_margin(const float centre[3], float size, const float triangle[3][3]) {
+  float largest = 0;
+  for (int k = 0; k < 3; k++) {
+    float m = fabsf(centre[k]);
+    for (int i = 0; i < 3; i++) {
+      float v = fabsf(triangle[i][k]);
+      if (v > m) m = v;
+    }
+    if (m > largest) largest = m;
+  }
+  return (size + largest) * 0.0000152587890625f;
+}
+
+// A point's height over the triangle's plane, up along its normal, kept as
+// the dot product with the unnormalised normal and that normal's squared
+// length: comparing squares spares a root and a division per triangle.
+struct PlaneHeight {
+  float along, normal2;
+};
+
+PlaneHeight plane_height(const float point[3], const float triangle[3][3]) {
+  float e0[3], e2[3], n[3], d[3];
+  sub(e0, triangle[1], triangle[0]);
+  sub(e2, triangle[2], triangle[0]);
+  cross(n, e0, e2);
+  sub(d, point, triangle[0]);
+  return {dot(d, n), dot(n, n)};
+}
+
+// The height exceeds distance, a distance of 0 or more.
+bool higher_than(PlaneHeight h, float distance) {
+  return h.along > 0 && h.along * h.along > distance * distance * h.normal2;
+}
+
+// Squared distance of point from the triangle's bounding box.
+float box_gap2(const float point[3], const float triangle[3][3]) {
+  float gap2 = 0;
+  for (int k = 0; k < 3; k++) {
+    float lo = fminf(triangle[0][k], fminf(triangle[1][k], triangle[2][k]));
+    float hi = fmaxf(triangle[0][k], fmaxf(triangle[1][k], triangle[2][k]));
+    float gap = fmaxf(0, fmaxf(lo - point[k], point[k] - hi));
+    gap2 += gap * gap;
+  }
+  return gap2;
+}
+
+// Squared distance of point from the nearest point of the triangle, found
+// region by region: a corner, an edge or the face.
+float triangle_distance2(const float point[3], const float triangle[3][3]) {
+  const float *a = triangle[0], *b = triangle[1], *c = triangle[2];
+  float ab[3], ac[3], ap[3], bp[3], cp[3], bc[3], nearest[3], d[3];
+  sub(ab, b, a);
+  sub(ac, c, a);
+  sub(ap, point, a);
+  sub(bp, point, b);
+  sub(cp, point, c);
+  sub(bc, c, b);
+  float d1 = dot(ab, ap), d2 = dot(ac, ap);
+  float d3 = dot(ab, bp), d4 = dot(ac, bp);
+  float d5 = dot(ab, cp), d6 = dot(ac, cp);
+  float vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+  if (d1 <= 0 && d2 <= 0) {
+    copy(nearest, a);
+  } else if (d3 >= 0 && d4 <= d3) {
+    copy(nearest, b);
+  } else if (d6 >= 0 && d5 <= d6) {
+    copy(nearest, c);
+  } else if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+    add_scaled(nearest, a, ab, d1 / (d1 - d3));
+  } else if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+    add_scaled(nearest, a, ac, d2 / (d2 - d6));
+  } else if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+    add_scaled(nearest, b, bc, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  } else {
+    float sum = va + vb + vc;
+    add_scaled(nearest, a, ab, vb / sum);
+    add_scaled(nearest, nearest, ac, vc / sum);
+  }
+  sub(d, point, nearest);
+  return dot(d, d);
+}
+
 }  // namespace
 
 void geom_closest_point_on_circle(float out[3], const float centre[3], const float axis[3], float radius,
@@ -360,6 +448,47 @@ float collide_wheel_triangle(float point[3], float normal[3], const float centre
 float collide_wheel_triangle_simple(float point[3], float normal[3], const float centre[3], const float axis[3],
                                     float ring_radius, float tube_radius, const float triangle[3][3]) {
   return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, false);
+}
+
+int collide_wheel_triangle_out_of_reach(const float centre[3], const float axis[3], float ring_radius,
+                                        float tube_radius, const float triangle[3][3]) {
+  float margin = reach_margin(centre, ring_radius + tube_radius, triangle);
+  float reach = ring_radius + tube_radius + margin;
+  // Only a centre more than a ring radius over the plane keeps the ring's
+  // lowest point above it, which leaves the test the lowest point's drop
+  // onto the face and the circle distance, both at least the triangle's
+  // distance from the ring's disc. (A centre under the plane is met even far
+  // from the triangle.)
+  PlaneHeight height = plane_height(centre, triangle);
+  if (!higher_than(height, ring_radius + margin)) return 0;
+  if (higher_than(height, reach)) return 1;
+  // The triangle lies farther from the centre than the tyre reaches: its box
+  // first, which is cheap, then its nearest point.
+  if (box_gap2(centre, triangle) > reach * reach) return 1;
+  if (triangle_distance2(centre, triangle) > reach * reach) return 1;
+
+  // The whole triangle lies beside the ring's plane, farther than the tube.
+  float axis_length = length(axis);
+  int above = 0, below = 0;
+  for (int i = 0; i < 3; i++) {
+    float d[3];
+    sub(d, triangle[i], centre);
+    float side = dot(d, axis) / axis_length;
+    above += side > tube_radius + margin;
+    below += side < -(tube_radius + margin);
+  }
+  return above == 3 || below == 3;
+}
+
+int collide_sphere_triangle_out_of_reach(const float centre[3], float radius, const float triangle[3][3]) {
+  float margin = reach_margin(centre, radius, triangle);
+  float reach = radius + margin;
+  // A centre over the plane meets the face only within a radius of it, and
+  // the edges and corners only where they are that near; under the plane
+  // the deep case pushes back from any distance.
+  PlaneHeight height = plane_height(centre, triangle);
+  if (!higher_than(height, margin)) return 0;
+  return higher_than(height, reach) || box_gap2(centre, triangle) > reach * reach;
 }
 
 float collide_sphere_triangle(float point[3], float normal[3], const float centre[3], float radius,

@@ -81,8 +81,11 @@ void collide_riders(void) {
       list[count++] = rider;
     }
     heap_sort(list, count, sizeof list[0], compare_bikes_by_speed);
+    // Bike pairs move no body, so each bike's reach holds for every pair.
+    BikeReach reach[MAX_RIDERS];
+    for (int i = 0; i < count; i++) bike_reach(list[i], &reach[i]);
     for (int i = 0; i < count; i++) {
-      for (int j = i + 1; j < count; j++) bike_collide_bikes(list[i], list[j], 0);
+      for (int j = i + 1; j < count; j++) bike_collide_bikes_reached(list[i], &reach[i], list[j], &reach[j], 0);
     }
     return;
   }

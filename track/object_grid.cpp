@@ -91,11 +91,15 @@ void track_collide_bike(RiderRecord *bike) {
     candidates = &object_merge_lists[turn];
   }
 
+  // Touching a statue moves no body, so one reach serves all of them.
+  BikeReach reach;
+  bike_reach(bike, &reach);
   const int *indexes = vorl_array_items<int>(candidates);
   for (int i = 0; i < candidates->count; i++) {
     if (indexes[i] >= track_statues.count) continue;
     Statue *statue = &vorl_array_items<Statue>(&track_statues)[indexes[i]];
     float position[3] = {statue->x, statue->y, statue->z};
+    if (bike_shape_out_of_reach(&reach, statue->shape, position)) continue;
     const float *rotation = statue->facing != 0 ? kIdentity : statue->rotation;
     int bits = bike_collide_object(bike, statue->shape, nullptr, position, rotation);
     if (bits) statue->last_contact_tick = sim_tick;

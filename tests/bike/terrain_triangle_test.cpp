@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "bike/terrain_triangle.h"
 
@@ -147,6 +148,90 @@ TEST(CircleGeometry, ClosestPointAndPlaneHelpers) {
   float down[3] = {0, -1, 0};
   EXPECT_EQ(geom_line_plane_intersect(out, q, down, o, m), 1);
   EXPECT_FLOAT_EQ(out[1], 1.0f);
+}
+
+// The early rejection must only ever skip triangles the full test finds no
+// contact with. Random tyres over random ground-like triangles, many of them
+// near the edge of the tyre's reach, at small and large coordinates.
+TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float offsets[] = {0.0f, 37.5f, 900.0f, 3000.0f};
+  int rejected = 0, near_rejected = 0, kept_in_contact = 0;
+  for (int round = 0; round < 400000; round++) {
+    float offset = offsets[round % 4];
+    float ring = 0.8f + 0.6f * (unit(random) + 1) / 2, tube = 0.1f + 0.3f * (unit(random) + 1) / 2;
+    float centre[3] = {offset + unit(random), offset / 8 + ring + tube * unit(random) * 2, offset + unit(random)};
+    // Mostly upright and rolling, sometimes leaning far, sometimes any way.
+    float axis[3] = {unit(random), 0.3f * unit(random), unit(random)};
+    if (round % 7 == 0) axis[1] = 2 * unit(random);
+    float cell = 1.0f + 3.0f * (unit(random) + 1) / 2;
+    float x0 = floorf((centre[0] + 2 * unit(random)) / cell) * cell;
+    float z0 = floorf((centre[2] + 2 * unit(random)) / cell) * cell;
+    float ground = offset / 8 + 0.6f * unit(random);
+    float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
+    for (auto &c : corner) c[1] = ground + 0.8f * unit(random);
+    const float triangles[2][3][3] = {
+        {{corner[0][0], corner[0][1], corner[0][2]}, {corner[1][0], corner[1][1], corner[1][2]},
+         {corner[2][0], corner[2][1], corner[2][2]}},
+        {{corner[3][0], corner[3][1], corner[3][2]}, {corner[2][0], corner[2][1], corner[2][2]},
+         {corner[1][0], corner[1][1], corner[1][2]}}};
+    for (const auto &triangle : triangles) {
+      float point[3], normal[3];
+      float depth = collide_wheel_triangle(point, normal, centre, axis, ring, tube, triangle);
+      float simple = collide_wheel_triangle_simple(point, normal, centre, axis, ring, tube, triangle);
+      if (!collide_wheel_triangle_out_of_reach(centre, axis, ring, tube, triangle)) {
+        kept_in_contact += depth > 0;
+        continue;
+      }
+      rejected++;
+      near_rejected += depth > -0.05f;
+      ASSERT_FALSE(depth > 0) << "round " << round;
+      ASSERT_FALSE(simple > 0) << "round " << round;
+    }
+  }
+  // The test has to have met both outcomes, close to the boundary too.
+  EXPECT_GT(rejected, 100000);
+  EXPECT_GT(near_rejected, 1000);
+  EXPECT_GT(kept_in_contact, 10000);
+}
+
+// The same for spheres, from well over the ground to sunk into it.
+TEST(SphereTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float offsets[] = {0.0f, 37.5f, 900.0f, 3000.0f};
+  int rejected = 0, near_rejected = 0, kept_in_contact = 0;
+  for (int round = 0; round < 400000; round++) {
+    float offset = offsets[round % 4];
+    float radius = 0.2f + 0.8f * (unit(random) + 1) / 2;
+    float ground = offset / 8 + 0.6f * unit(random);
+    float centre[3] = {offset + unit(random), ground + 1.5f * unit(random) + radius, offset + unit(random)};
+    float cell = 1.0f + 3.0f * (unit(random) + 1) / 2;
+    float x0 = floorf((centre[0] + 1.5f * unit(random)) / cell) * cell;
+    float z0 = floorf((centre[2] + 1.5f * unit(random)) / cell) * cell;
+    float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
+    for (auto &c : corner) c[1] = ground + 0.8f * unit(random);
+    const float triangles[2][3][3] = {
+        {{corner[0][0], corner[0][1], corner[0][2]}, {corner[1][0], corner[1][1], corner[1][2]},
+         {corner[2][0], corner[2][1], corner[2][2]}},
+        {{corner[3][0], corner[3][1], corner[3][2]}, {corner[2][0], corner[2][1], corner[2][2]},
+         {corner[1][0], corner[1][1], corner[1][2]}}};
+    for (const auto &triangle : triangles) {
+      float point[3], normal[3];
+      float depth = collide_sphere_triangle(point, normal, centre, radius, triangle);
+      if (!collide_sphere_triangle_out_of_reach(centre, radius, triangle)) {
+        kept_in_contact += depth > 0;
+        continue;
+      }
+      rejected++;
+      near_rejected += depth > -0.05f;
+      ASSERT_FALSE(depth > 0) << "round " << round;
+    }
+  }
+  EXPECT_GT(rejected, 100000);
+  EXPECT_GT(near_rejected, 1000);
+  EXPECT_GT(kept_in_contact, 10000);
 }
 
 }  // namespace
