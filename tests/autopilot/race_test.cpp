@@ -67,32 +67,57 @@ class AutopilotRace : public TempHome {
     return (float)(steps * SIM_DT);
   }
 
-  RaceOutcome run(uint32_t seed) {
+  RaceOutcome run(uint32_t seed, int count = kRiders, int laps = kLaps) {
     int lineup[MAX_RIDERS] = {};
-    for (int i = 0; i < kRiders; i++) lineup[i] = LINEUP_AUTOPILOT;
+    for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
+    // The session shuffles its roster from the step count the last session
+    // ended on: both runs must start from the same one.
+    sim_tick = 0;
     mt_seed(seed);
-    session_start(lineup, 0, 0, 0, kLaps, 0);
+    session_start(lineup, 0, 0, 0, laps, 0);
     RaceOutcome out;
     out.best_learned_lap = best_learned_lap();
     for (int step = 0; step < 128 * 600 && !results_final; step++) race_step();
     out.results = read_file(home_dir() + "results.txt");
-    for (int i = 0; i < kRiders; i++) {
+    // The first line carries the wall-clock date of the race.
+    out.results.erase(0, out.results.find('\n') + 1);
+    for (int i = 0; i < count; i++) {
       const RiderRecord *rider = riders[i];
       if (!rider || !rider->finished) continue;
       out.finished++;
       float total = 0;
-      for (int lap = 1; lap <= kLaps; lap++) total += bike_lap_time(rider, lap);
+      for (int lap = 1; lap <= laps; lap++) total += bike_lap_time(rider, lap);
       if (final_order[0].slot == i) {
         out.winner_time = total;
         float later = 0;
-        for (int lap = 2; lap <= kLaps; lap++) later += bike_lap_time(rider, lap);
-        out.winner_average_lap = later / (kLaps - 1);
+        for (int lap = 2; lap <= laps; lap++) later += bike_lap_time(rider, lap);
+        if (laps > 1) out.winner_average_lap = later / (float)(laps - 1);
       }
       if (total > out.slowest_time) out.slowest_time = total;
     }
     return out;
   }
 };
+
+// The full race below still takes minutes of simulation; this shorter one
+// shows the same things on a smaller field: every rider finishes, all are
+// listed, nobody is left far behind, and a second run repeats the first.
+TEST_F(AutopilotRace, EightRidersFinishOneLapTheSameWayTwice) {
+  const int count = 8;
+  RaceOutcome first = run(1234, count, 1);
+  EXPECT_EQ(first.finished, count);
+  ASSERT_FALSE(first.results.empty());
+  for (int i = 0; i < count; i++) {
+    std::string number = bike_get_number_text(riders[i]);
+    EXPECT_NE(first.results.find(number), std::string::npos) << "rider " << number << " in results.txt";
+  }
+  EXPECT_GT(first.winner_time, 0);
+  EXPECT_LE(first.slowest_time, 2 * first.winner_time);
+
+  RaceOutcome second = run(1234, count, 1);
+  EXPECT_EQ(first.results, second.results);
+  EXPECT_EQ(first.winner_time, second.winner_time);
+}
 
 TEST_F(AutopilotRace, DISABLED_TwentyRidersFinishThreeLapsTheSameWayTwice) {
   RaceOutcome first = run(1234);

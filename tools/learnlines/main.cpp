@@ -167,7 +167,10 @@ ControlVector ride(const RiderRecord *bike, const Rider *rider, int *along) {
   float dx = target.x - (float)p[0], dz = target.z - (float)p[2];
   // Positive when the target lies to the rider's left.
   float left = dx * fz - dz * fx, ahead = dx * fx + dz * fz;
-  float bend = turning(best + 2, 12) + 0.6f * turning(best + 10, 12);
+  // A bend just behind counts too: a line that opens the throttle while the
+  // bike still turns runs the autopilot's real bike wide of the gates after
+  // it.
+  float bend = fmaxf(turning(best + 2, 12) + 0.6f * turning(best + 10, 12), 1.6f * turning(best - 10, 12));
   float wanted = clampf(kTopSpeed - 40 * bend, kCornerSpeed, kTopSpeed);
   int n = (int)rollers.size();
   char ahead_kind = rollers[(size_t)(((best % n) + n) % n)];
