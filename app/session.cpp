@@ -223,19 +223,24 @@ struct SlotIdentity {
   int kind;
 };
 
+// Robots, demo riders and the server's riders all name the same six things.
+template <typename Names>
+void take_names(SlotIdentity *id, int kind, const Names &from) {
+  id->kind = kind;
+  id->number = from.number;
+  id->model = from.model;
+  id->body = from.body_texture;
+  id->head = from.head_texture;
+  id->bike = from.bike_texture;
+  id->wheel = from.wheel_texture;
+}
+
 // The identity and kind a lineup value gives; false for a slot left empty.
 bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
   *id = SlotIdentity{};
   if (value == LINEUP_PLAYER && race_online()) {
     // The server's row for the own slot.
-    const NetRider *n = &net_riders[slot];
-    id->kind = RIDER_LOCAL;
-    id->number = n->number;
-    id->model = n->model;
-    id->body = n->body_texture;
-    id->head = n->head_texture;
-    id->bike = n->bike_texture;
-    id->wheel = n->wheel_texture;
+    take_names(id, RIDER_LOCAL, net_riders[slot]);
     return true;
   }
   if (value == LINEUP_PLAYER) {
@@ -258,25 +263,13 @@ bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
       bring_forward(number_equals, number);
     }
     const RobotEntry *e = &roster[roster_order[roster_position % ROSTER_SIZE]];
-    id->kind = RIDER_AUTOPILOT;
-    id->number = series ? string_intern(number) : e->number;
-    id->model = e->model;
-    id->body = e->body_texture;
-    id->head = e->head_texture;
-    id->bike = e->bike_texture;
-    id->wheel = e->wheel_texture;
+    take_names(id, RIDER_AUTOPILOT, *e);
+    if (series) id->number = string_intern(number);
     id->personality = practice_mode ? "tester" : e->personality;
     return true;
   }
   if (value == LINEUP_EMPTY && demo_reader && *demo_next < demo_rider_count) {
-    const DemoRider *d = &demo_riders[(*demo_next)++];
-    id->kind = RIDER_FRAMES;
-    id->number = d->number;
-    id->model = d->model;
-    id->body = d->body_texture;
-    id->head = d->head_texture;
-    id->bike = d->bike_texture;
-    id->wheel = d->wheel_texture;
+    take_names(id, RIDER_FRAMES, demo_riders[(*demo_next)++]);
     return true;
   }
   // Remote riders come from the network's rider table (remote_identity);
@@ -289,13 +282,7 @@ bool remote_identity(int value, int slot, SlotIdentity *id) {
   NetRiderIdentity remote;
   if (value != LINEUP_REMOTE || !net_remote_identity(slot, &remote)) return false;
   *id = SlotIdentity{};
-  id->kind = RIDER_FRAMES;
-  id->number = remote.number;
-  id->model = remote.model;
-  id->body = remote.body_texture;
-  id->head = remote.head_texture;
-  id->bike = remote.bike_texture;
-  id->wheel = remote.wheel_texture;
+  take_names(id, RIDER_FRAMES, remote);
   return true;
 }
 

@@ -153,6 +153,15 @@ TEST(CircleGeometry, ClosestPointAndPlaneHelpers) {
 // The early rejection must only ever skip triangles the full test finds no
 // contact with. Random tyres over random ground-like triangles, many of them
 // near the edge of the tyre's reach, at small and large coordinates.
+// A ground cell's two triangles from its corners (x, z), (x, z+1), (x+1, z),
+// (x+1, z+1): one cell split along its diagonal.
+void cell_triangle_pair(const float corner[4][3], float triangles[2][3][3]) {
+  const int order[2][3] = {{0, 1, 2}, {3, 2, 1}};
+  for (int t = 0; t < 2; t++)
+    for (int v = 0; v < 3; v++)
+      for (int k = 0; k < 3; k++) triangles[t][v][k] = corner[order[t][v]][k];
+}
+
 TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
   std::mt19937 random(20261218);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -171,11 +180,8 @@ TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
     float ground = offset / 8 + 0.6f * unit(random);
     float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
     for (auto &c : corner) c[1] = ground + 0.8f * unit(random);
-    const float triangles[2][3][3] = {
-        {{corner[0][0], corner[0][1], corner[0][2]}, {corner[1][0], corner[1][1], corner[1][2]},
-         {corner[2][0], corner[2][1], corner[2][2]}},
-        {{corner[3][0], corner[3][1], corner[3][2]}, {corner[2][0], corner[2][1], corner[2][2]},
-         {corner[1][0], corner[1][1], corner[1][2]}}};
+    float triangles[2][3][3];
+    cell_triangle_pair(corner, triangles);
     for (const auto &triangle : triangles) {
       float point[3], normal[3];
       float depth = collide_wheel_triangle(point, normal, centre, axis, ring, tube, triangle);
@@ -212,11 +218,8 @@ TEST(SphereTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
     float z0 = floorf((centre[2] + 1.5f * unit(random)) / cell) * cell;
     float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
     for (auto &c : corner) c[1] = ground + 0.8f * unit(random);
-    const float triangles[2][3][3] = {
-        {{corner[0][0], corner[0][1], corner[0][2]}, {corner[1][0], corner[1][1], corner[1][2]},
-         {corner[2][0], corner[2][1], corner[2][2]}},
-        {{corner[3][0], corner[3][1], corner[3][2]}, {corner[2][0], corner[2][1], corner[2][2]},
-         {corner[1][0], corner[1][1], corner[1][2]}}};
+    float triangles[2][3][3];
+    cell_triangle_pair(corner, triangles);
     for (const auto &triangle : triangles) {
       float point[3], normal[3];
       float depth = collide_sphere_triangle(point, normal, centre, radius, triangle);
