@@ -12,14 +12,15 @@ endfunction()
 # case runs in its own process, so module state never leaks between cases.
 # Cases whose suite name ends in "Gl" need a display: they also carry the
 # label gl (set after discovery, since a label list cannot pass through it).
+# SOURCES adds fixtures another suite owns.
 function(dv_test_suite label)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(exe test_${label})
-  add_executable(${exe} ${sources})
+  add_executable(${exe} ${sources} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE dv_testing ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${exe}
     TEST_PREFIX "${label}."

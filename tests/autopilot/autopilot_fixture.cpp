@@ -22,11 +22,7 @@ void LineTable::SetUp() {
 }
 
 void LineTable::TearDown() {
-  line_table_clear();
-  free(line_table);
-  free(preferred_lines);
-  line_table = nullptr;
-  preferred_lines = nullptr;
+  free_line_table();
   first_lap_sections = lap_sections = 0;
   track_dir = nullptr;
   TempHome::TearDown();
@@ -35,11 +31,23 @@ void LineTable::TearDown() {
 void LineTable::make_table(int first, int lap) {
   first_lap_sections = first;
   lap_sections = lap;
-  size_t rows = (size_t)(first + lap);
+  allocate_line_table();
+  track_dir = "ridge";
+}
+
+void allocate_line_table(void) {
+  size_t rows = (size_t)(first_lap_sections + lap_sections);
   line_table = static_cast<LineRecord *>(calloc(rows * LINE_SLOTS, sizeof(LineRecord)));
   preferred_lines = static_cast<int *>(calloc(rows * 3, sizeof(int)));
   line_table_clear();
-  track_dir = "ridge";
+}
+
+void free_line_table(void) {
+  line_table_clear();
+  free(line_table);
+  free(preferred_lines);
+  line_table = nullptr;
+  preferred_lines = nullptr;
 }
 
 LineRecord *LineTable::put(int row, int slot, const LineSpec &spec) {

@@ -42,6 +42,11 @@ class BareBike : public LineTable {
   RiderRecord *other_ = nullptr;
 };
 
+// An empty table for the current first_lap_sections and lap_sections, and
+// its release.
+void allocate_line_table(void);
+void free_line_table(void);
+
 // A rider record with chassis, wheel bodies and its arrays, in the world.
 RiderRecord *bare_rider(dWorldID world, int slot);
 void free_bare_rider(RiderRecord *rider);
