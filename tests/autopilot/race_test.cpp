@@ -8,7 +8,6 @@
 #include "autopilot/lines.h"
 #include "bike/physics_world.h"
 #include "core/fs.h"
-#include "core/mt.h"
 #include "race/gate_progress.h"
 #include "race/race_step.h"
 #include "race/results.h"
@@ -70,10 +69,9 @@ class AutopilotRace : public TempHome {
   RaceOutcome run(uint32_t seed, int count = kRiders, int laps = kLaps) {
     int lineup[MAX_RIDERS] = {};
     for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
-    // The session shuffles its roster from the step count the last session
-    // ended on: both runs must start from the same one.
-    sim_tick = 0;
-    mt_seed(seed);
+    // A session seeds the simulation's generator from the step count the
+    // last session ended on.
+    sim_tick = (int)seed;
     session_start(lineup, 0, 0, 0, laps, 0);
     RaceOutcome out;
     out.best_learned_lap = best_learned_lap();
@@ -99,9 +97,8 @@ class AutopilotRace : public TempHome {
   }
 };
 
-// The full race below still takes minutes of simulation; this shorter one
-// shows the same things on a smaller field: every rider finishes, all are
-// listed, nobody is left far behind, and a second run repeats the first.
+// A short race on a smaller field: every rider finishes, all are listed,
+// nobody is left far behind, and a second run repeats the first.
 TEST_F(AutopilotRace, EightRidersFinishOneLapTheSameWayTwice) {
   const int count = 8;
   RaceOutcome first = run(1234, count, 1);
@@ -119,8 +116,8 @@ TEST_F(AutopilotRace, EightRidersFinishOneLapTheSameWayTwice) {
   EXPECT_EQ(first.winner_time, second.winner_time);
 }
 
-TEST_F(AutopilotRace, DISABLED_TwentyRidersFinishThreeLapsTheSameWayTwice) {
-  RaceOutcome first = run(1234);
+TEST_F(AutopilotRace, TwentyRidersFinishThreeLapsTheSameWayTwice) {
+  RaceOutcome first = run(7);
   ASSERT_GT(first.best_learned_lap, 0) << "rabbithill ships learned lines";
   EXPECT_EQ(first.finished, kRiders);
   ASSERT_FALSE(first.results.empty());
@@ -131,7 +128,7 @@ TEST_F(AutopilotRace, DISABLED_TwentyRidersFinishThreeLapsTheSameWayTwice) {
   EXPECT_NEAR(first.winner_average_lap, first.best_learned_lap, 0.2f * first.best_learned_lap);
   EXPECT_LE(first.slowest_time, 2 * first.winner_time);
 
-  RaceOutcome second = run(1234);
+  RaceOutcome second = run(7);
   EXPECT_EQ(first.results, second.results);
   EXPECT_EQ(first.winner_time, second.winner_time);
 }

@@ -318,7 +318,7 @@ TEST_F(Rabbithill, DigestIsStable) {
   for (int i = 0; i < 20; i++) snprintf(hex + 2 * i, 3, "%02x", track_digest[i]);
   // Changes only when the generated terrain, timing, statue or shape files
   // change; update it together with the generator.
-  EXPECT_STREQ(hex, "c48eb49714b0e5f5fe0abc0a816cf937448be5fe");
+  EXPECT_STREQ(hex, "60e5dd3814d6748a9c28f28d8b136d82fa7eee92");
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ const int N = 2 * TILES + 1;
 const float CELL = 2.0f;
 const float HALF_WIDTH = RABBITHILL_TRACK_WIDTH / 2;
 const float SHOULDER = 16.0f;  // graded ground between the track edge and the grass
+// The start straight is wide enough for the whole gate from just behind it,
+// and narrows to the track's width by the first turn.
+const float START_HALF_WIDTH = RABBITHILL_START_GATE_SPACING * 10 + 4;
+const float START_APRON_BEHIND = 30.0f, START_APRON_FULL = 60.0f, START_APRON_END = 260.0f;
 
 enum { GROUND_DIRT, GROUND_LOAM, GROUND_GRASS };
 
@@ -118,7 +122,9 @@ float feature_height(const Features &f, float s) {
     float u = s - f.rhythm_start;
     float length = f.rhythm_end - f.rhythm_start;
     float taper = fminf(1.0f, fminf(u, length - u) / 12);
-    h += 3.0f * taper * (0.5f - 0.5f * cosf(2 * 3.14159265f * u / 20));
+    // Low and long: a bike rolls them at pace; taller, shorter ones kick the
+    // rear up off every crest and put the nose into the next face.
+    h += 1.5f * taper * (0.5f - 0.5f * cosf(2 * 3.14159265f * u / 24));
   }
   h += profile(f.tabletop_shape, s - f.tabletop);
   h += profile(f.double_shape, s - f.double_jump);
@@ -165,11 +171,22 @@ std::vector<float> graded_base(void) {
   return smooth;
 }
 
+// Half the track's width at lap distance s.
+float half_width_at(float s) {
+  float lap = rabbithill_centre_distance().back();
+  if (s > lap / 2) s -= lap;
+  if (s < -START_APRON_BEHIND || s > START_APRON_END) return HALF_WIDTH;
+  if (s < START_APRON_FULL) return START_HALF_WIDTH;
+  float t = (s - START_APRON_FULL) / (START_APRON_END - START_APRON_FULL);
+  return START_HALF_WIDTH + (HALF_WIDTH - START_HALF_WIDTH) * t;
+}
+
 struct Field {
   std::vector<float> heights;
   std::vector<float> track_distance;  // distance from the centre line, ft
   std::vector<float> bank;            // bank slope of the nearest centre point
   std::vector<float> lap_distance;
+  std::vector<float> half_width;  // of the nearest centre point
 };
 
 Field shape_field(void) {
@@ -181,8 +198,9 @@ Field shape_field(void) {
   field.track_distance.assign(count, 1e9f);
   field.bank.assign(count, 0);
   field.lap_distance.assign(count, 0);
+  field.half_width.assign(count, HALF_WIDTH);
   std::vector<int> nearest(count, -1);
-  int reach = (int)((HALF_WIDTH + SHOULDER) / CELL) + 3;
+  int reach = (int)((START_HALF_WIDTH + SHOULDER) / CELL) + 3;
   for (size_t p = 0; p < line.size(); p++) {
     int ci = (int)lroundf(line[p].x / CELL), cj = (int)lroundf(line[p].z / CELL);
     for (int j = cj - reach; j <= cj + reach; j++) {
@@ -222,15 +240,17 @@ Field shape_field(void) {
       float edge_lateral = fmaxf(-HALF_WIDTH, fminf(HALF_WIDTH, lateral));
       float surface = base[p] + feature_height(features, s) - edge_lateral * slope[p];
       float d = field.track_distance[v];
+      float half = half_width_at(s);
       float h = surface;
-      if (d > HALF_WIDTH) {
-        float t = fminf(1.0f, (d - HALF_WIDTH) / SHOULDER);
+      if (d > half) {
+        float t = fminf(1.0f, (d - half) / SHOULDER);
         t = t * t * (3 - 2 * t);
         h = surface + (natural - surface) * t;
       }
       field.heights[v] = h;
       field.bank[v] = slope[p];
       field.lap_distance[v] = s;
+      field.half_width[v] = half;
     }
   }
   return field;
@@ -446,12 +466,13 @@ void gen_rabbithill_terrain(void) {
     for (int tx = 0; tx < TILES; tx++) {
       size_t v = (size_t)(2 * tz + 1) * N + (2 * tx + 1);
       float d = field.track_distance[v];
+      float half = field.half_width[v];
       int g = GROUND_GRASS;
-      if (d < HALF_WIDTH) {
+      if (d < half) {
         float s = field.lap_distance[v];
         bool rhythm = s > features.rhythm_start && s < features.rhythm_end;
         g = fabsf(field.bank[v]) > 0.2f || rhythm ? GROUND_LOAM : GROUND_DIRT;
-      } else if (d < HALF_WIDTH + 5) {
+      } else if (d < half + 5) {
         g = GROUND_LOAM;
       }
       tilemap[(size_t)tz * TILES + tx] = (char)g;

@@ -5,10 +5,10 @@
 // The field is 1024 x 1024 ft (levels 8, cell 2 ft). One lap, in riding
 // order from the start gate:
 //   - start straight: from the gate at (200, 200) heading +x, about 360 ft of
-//     flat hard-pack so the field can spread before the first turn;
+//     flat hard-pack, as wide as the whole gate at first, so the field can
+//     spread before the first turn;
 //   - first turn: a wide right-hand berm at the east end, swinging north;
-//   - rhythm section: a row of rollers heading west across the middle, to be
-//     doubled or tripled by those who can;
+//   - rhythm section: a row of low rollers heading west across the middle;
 //   - a left-hand berm at the west end climbing north;
 //   - tabletop jump heading east along the north side, then a double jump
 //     with a flat gap further on;
@@ -39,6 +39,9 @@ const float RABBITHILL_TRACK_WIDTH = 26.0f;
 // Start gate: position and heading (radians, 0 = +x).
 const TrackPoint RABBITHILL_START = {200.0f, 200.0f};
 const float RABBITHILL_START_HEADING = 0.0f;
+// Start gates side by side across the start line: far enough apart that
+// neighbours' bars clear each other off the line.
+const float RABBITHILL_START_GATE_SPACING = 3.3f;
 
 // The light the shading was baked with; the track's lighting file must say
 // the same.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "app/settings.h"
@@ -37,13 +38,16 @@ const int kMaxSteps = 128 * 60 * 8;
 const float kTopSpeed = 45;
 const float kCornerSpeed = 24;
 
-// Through a rhythm section the bike goes no faster than this (ft/s); it
-// clears the single jumps at speed.
-const float kRollerSpeed = 38;
+// Into and through a rhythm section the bike goes no faster than this
+// (ft/s): it rolls the rollers instead of flying them, which an autopilot's
+// bike, without the arcade help, can follow.
+const float kRollerSpeed = 26;
 // Toward a single jump it goes this fast (ft/s), to clear the gaps.
 const float kJumpSpeed = 56;
-// A ground slope steeper than this (rise over run) is a jump's face.
+// A ground slope steeper than this (rise over run) is a jump's face, and one
+// steeper than the second a roller's.
 const float kJumpSlope = 0.3f;
+const float kRollerSlope = 0.1f;
 
 // A learning rider: start gate (slot), seconds after the drop before it
 // goes, pace (share of the wanted speed), offset from the centre line (ft, to
@@ -56,22 +60,33 @@ struct Rider {
   int gates;
 };
 const int kMaxRiders = 4;
-// One session per row: the race itself, the second rider far enough behind
-// never to meet the first; then short starts from gates across the grid, each
-// alone, so that the first section has lines from wherever a rider starts.
-// (A rider held at the gate after the drop counts as stalled and teaches no
-// first section, so every start is at the drop.) Every session begins with
-// the lines written back by the one before, as the game's own races do.
-const Rider kSessions[][kMaxRiders] = {
-    {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}},
-    {{0, 0, 1.0f, -1, 5}},
-    {{4, 0, 0.98f, 1, 5}},
-    {{15, 0, 1.0f, -1.5f, 5}},
-    {{19, 0, 0.98f, 1, 5}},
-};
-const int kSessionCount = sizeof kSessions / sizeof kSessions[0];
+const int kStartGates = 20;
+// The race itself, the second rider far enough behind never to meet the
+// first.
+const Rider kRace[2] = {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}};
+// Gate positions a lone start rides: the first section and a little more.
+const int kStartGatesRidden = 5;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+float gate_offset(int slot) { return ((float)slot - (kStartGates - 1) / 2.0f) * RABBITHILL_START_GATE_SPACING; }
+
+// After the race, one short start from every other gate, each alone: an
+// autopilot rider takes the first line starting nearest its own gate, and
+// neighbours that share one ride into each other. Each merges into a lane of
+// its own, in gate order across the track. (A rider held at the gate after the drop counts as
+// stalled and teaches no first section, so every start is at the drop.)
+// Every session begins with the lines written back by the one before, as the
+// game's own races do.
+std::vector<std::vector<Rider>> sessions(void) {
+  std::vector<std::vector<Rider>> list = {{kRace[0], kRace[1]}};
+  for (int slot = 0; slot < kStartGates; slot++) {
+    if (slot == kRace[0].slot || slot == kRace[1].slot) continue;
+    float pace = slot % 2 ? 0.98f : 1.0f;
+    list.push_back({{slot, 0, pace, gate_offset(slot) * 0.3f, kStartGatesRidden}});
+  }
+  return list;
+}
 
 TrackPoint centre(int i) {
   const std::vector<TrackPoint> &line = rabbithill_centre_line();
@@ -107,29 +122,40 @@ std::vector<char> rollers;
 // Rollers are where steep faces keep changing between up and down.
 void find_rollers(void) {
   int n = (int)rabbithill_centre_line().size();
-  std::vector<int> face((size_t)n);
+  std::vector<int> face((size_t)n), roller_face((size_t)n);
   for (int i = 0; i < n; i++) {
     TrackPoint a = centre(i), b = centre(i + 1);
     float rise = terrain_height_at(terrain, b.x, b.z) - terrain_height_at(terrain, a.x, a.z);
-    face[(size_t)i] = rise > kJumpSlope * 4 ? 1 : (rise < -kJumpSlope * 4 ? -1 : 0);
+    face[(size_t)i] = rise > kJumpSlope * 4;
+    roller_face[(size_t)i] = rise > kRollerSlope * 4 ? 1 : (rise < -kRollerSlope * 4 ? -1 : 0);
   }
-  rollers.assign((size_t)n, 0);
+  std::vector<char> in_rollers((size_t)n, 0);
   for (int i = 0; i < n; i++) {
     int changes = 0, last = 0;
     for (int k = 0; k < 20; k++) {
-      int f = face[(size_t)((i + k) % n)];
+      int f = roller_face[(size_t)((i + k) % n)];
       if (f != 0 && last != 0 && f != last) changes++;
       if (f != 0) last = f;
     }
-    int take_off = 0;
-    for (int k = 0; k < 20; k++) take_off |= face[(size_t)((i + k) % n)] > 0;
-    rollers[(size_t)i] = changes >= 5 ? 1 : (take_off ? 2 : 0);
+    in_rollers[(size_t)i] = changes >= 5;
+  }
+  // The first roller's face is no single jump: the autopilot holds its speed
+  // into whatever it takes off from, so a line must already be at roller
+  // pace when the rollers come into reach.
+  rollers.assign((size_t)n, 0);
+  for (int i = 0; i < n; i++) {
+    int roller_ahead = 0, take_off = 0;
+    for (int k = 0; k < 20; k++) {
+      roller_ahead |= in_rollers[(size_t)((i + k) % n)];
+      take_off |= face[(size_t)((i + k) % n)];
+    }
+    rollers[(size_t)i] = roller_ahead ? 1 : (take_off ? 2 : 0);
   }
 }
 
 // A rider's offset: from its own gate's, across the start, to its lane's.
 float lane_offset(const Rider *rider, int index) {
-  float gate = ((float)rider->slot - 9.5f) * 2.6f;
+  float gate = gate_offset(rider->slot);
   float t = index < 0 ? 1 : clampf(1 - (float)index / 60, 0, 1);
   return rider->offset + (gate - rider->offset) * t;
 }
@@ -189,9 +215,8 @@ ControlVector ride(const RiderRecord *bike, const Rider *rider, int *along) {
 int steps_ridden = 0;
 
 // One session of learning riders; 0 when the track cannot teach.
-int learn_session(const Rider *group, int first) {
-  int count = 0;
-  while (count < kMaxRiders && group[count].pace > 0) count++;
+int learn_session(const std::vector<Rider> &group, int first) {
+  int count = (int)group.size();
   int lineup[MAX_RIDERS] = {};
   for (int i = 0; i < count; i++) lineup[group[i].slot] = LINEUP_AUTOPILOT;
   session_start(lineup, 0, 0, 0, kLaps, 0);
@@ -275,8 +300,9 @@ int main(int argc, char **argv) {
   track_choice.index = track_find("rabbithill");
 
   learn_lines = 1;
-  for (int session = 0; session < kSessionCount; session++) {
-    if (!learn_session(kSessions[session], session == 0)) return 1;
+  std::vector<std::vector<Rider>> list = sessions();
+  for (size_t session = 0; session < list.size(); session++) {
+    if (!learn_session(list[session], session == 0)) return 1;
   }
   int lines = 0;
   for (int r = 0; r < line_table_rows(); r++) {
