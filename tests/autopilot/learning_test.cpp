@@ -181,10 +181,6 @@ class Judging : public Learning {
     }
     return r;
   }
-  void TearDown() override {
-    for (RiderRecord *r : riders_) vorl_array_free(&r->autopilot_path);
-    Learning::TearDown();
-  }
 };
 
 TEST_F(Judging, ALineDrivenOnItsPathIsCreditedOneSwitchPointLate) {

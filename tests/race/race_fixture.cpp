@@ -48,6 +48,7 @@ void GateRow::TearDown() {
     vorl_array_free(&r->gate_steps);
     vorl_array_free(&r->line_recordings[0]);
     vorl_array_free(&r->line_recordings[1]);
+    vorl_array_free(&r->autopilot_path);
     free(r);
   }
   riders_.clear();

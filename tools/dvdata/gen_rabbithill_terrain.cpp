@@ -28,7 +28,7 @@ const float HALF_WIDTH = RABBITHILL_TRACK_WIDTH / 2;
 const float SHOULDER = 16.0f;  // graded ground between the track edge and the grass
 // The start straight is wide enough for the whole gate from just behind it,
 // and narrows to the track's width by the first turn.
-const float START_HALF_WIDTH = RABBITHILL_START_GATE_SPACING * 10 + 4;
+const float START_HALF_WIDTH = RABBITHILL_START_GATE_SPACING * RABBITHILL_START_GATES / 2 + 4;
 const float START_APRON_BEHIND = 30.0f, START_APRON_FULL = 60.0f, START_APRON_END = 260.0f;
 
 enum { GROUND_DIRT, GROUND_LOAM, GROUND_GRASS };
@@ -186,7 +186,6 @@ struct Field {
   std::vector<float> track_distance;  // distance from the centre line, ft
   std::vector<float> bank;            // bank slope of the nearest centre point
   std::vector<float> lap_distance;
-  std::vector<float> half_width;  // of the nearest centre point
 };
 
 Field shape_field(void) {
@@ -198,7 +197,6 @@ Field shape_field(void) {
   field.track_distance.assign(count, 1e9f);
   field.bank.assign(count, 0);
   field.lap_distance.assign(count, 0);
-  field.half_width.assign(count, HALF_WIDTH);
   std::vector<int> nearest(count, -1);
   int reach = (int)((START_HALF_WIDTH + SHOULDER) / CELL) + 3;
   for (size_t p = 0; p < line.size(); p++) {
@@ -250,7 +248,6 @@ Field shape_field(void) {
       field.heights[v] = h;
       field.bank[v] = slope[p];
       field.lap_distance[v] = s;
-      field.half_width[v] = half;
     }
   }
   return field;
@@ -466,10 +463,10 @@ void gen_rabbithill_terrain(void) {
     for (int tx = 0; tx < TILES; tx++) {
       size_t v = (size_t)(2 * tz + 1) * N + (2 * tx + 1);
       float d = field.track_distance[v];
-      float half = field.half_width[v];
+      float s = field.lap_distance[v];
+      float half = half_width_at(s);
       int g = GROUND_GRASS;
       if (d < half) {
-        float s = field.lap_distance[v];
         bool rhythm = s > features.rhythm_start && s < features.rhythm_end;
         g = fabsf(field.bank[v]) > 0.2f || rhythm ? GROUND_LOAM : GROUND_DIRT;
       } else if (d < half + 5) {

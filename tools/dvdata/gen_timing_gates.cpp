@@ -11,7 +11,6 @@
 
 namespace {
 
-const int START_GATES = 20;
 const float LAP_LINE_DISTANCE = 40.0f;
 const float GATE_SPACING = 130.0f;
 const float GATE_RADIUS = 22.0f;
@@ -29,8 +28,8 @@ void gen_timing_gates(void) {
   char line[160];
   // Facing +x: the yaw whose forward (-sin, -cos) is (1, 0).
   const float yaw = -1.5707964f + RABBITHILL_START_HEADING;
-  for (int i = 0; i < START_GATES; i++) {
-    float across = ((float)i - (START_GATES - 1) / 2.0f) * RABBITHILL_START_GATE_SPACING;
+  for (int i = 0; i < RABBITHILL_START_GATES; i++) {
+    float across = rabbithill_start_gate_across(i);
     snprintf(line, sizeof line, "[%.3f 0 %.3f] %.7f\n", RABBITHILL_START.x, RABBITHILL_START.z + across, yaw);
     text += line;
   }

@@ -41,7 +41,12 @@ const TrackPoint RABBITHILL_START = {200.0f, 200.0f};
 const float RABBITHILL_START_HEADING = 0.0f;
 // Start gates side by side across the start line: far enough apart that
 // neighbours' bars clear each other off the line.
+const int RABBITHILL_START_GATES = 20;
 const float RABBITHILL_START_GATE_SPACING = 3.3f;
+// Offset (ft) of a start gate from the centre of the start line.
+inline float rabbithill_start_gate_across(int gate) {
+  return ((float)gate - (RABBITHILL_START_GATES - 1) / 2.0f) * RABBITHILL_START_GATE_SPACING;
+}
 
 // The light the shading was baked with; the track's lighting file must say
 // the same.

@@ -60,7 +60,6 @@ struct Rider {
   int gates;
 };
 const int kMaxRiders = 4;
-const int kStartGates = 20;
 // The race itself, the second rider far enough behind never to meet the
 // first.
 const Rider kRace[2] = {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}};
@@ -68,8 +67,6 @@ const Rider kRace[2] = {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}};
 const int kStartGatesRidden = 5;
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-float gate_offset(int slot) { return ((float)slot - (kStartGates - 1) / 2.0f) * RABBITHILL_START_GATE_SPACING; }
 
 // After the race, one short start from every other gate, each alone: an
 // autopilot rider takes the first line starting nearest its own gate, and
@@ -80,10 +77,10 @@ float gate_offset(int slot) { return ((float)slot - (kStartGates - 1) / 2.0f) * 
 // game's own races do.
 std::vector<std::vector<Rider>> sessions(void) {
   std::vector<std::vector<Rider>> list = {{kRace[0], kRace[1]}};
-  for (int slot = 0; slot < kStartGates; slot++) {
+  for (int slot = 0; slot < RABBITHILL_START_GATES; slot++) {
     if (slot == kRace[0].slot || slot == kRace[1].slot) continue;
     float pace = slot % 2 ? 0.98f : 1.0f;
-    list.push_back({{slot, 0, pace, gate_offset(slot) * 0.3f, kStartGatesRidden}});
+    list.push_back({{slot, 0, pace, rabbithill_start_gate_across(slot) * 0.3f, kStartGatesRidden}});
   }
   return list;
 }
@@ -155,7 +152,7 @@ void find_rollers(void) {
 
 // A rider's offset: from its own gate's, across the start, to its lane's.
 float lane_offset(const Rider *rider, int index) {
-  float gate = gate_offset(rider->slot);
+  float gate = rabbithill_start_gate_across(rider->slot);
   float t = index < 0 ? 1 : clampf(1 - (float)index / 60, 0, 1);
   return rider->offset + (gate - rider->offset) * t;
 }
