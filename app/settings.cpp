@@ -7,6 +7,7 @@
 #include "app/texture_choices.h"
 #include "bike/bike.h"
 #include "bike/bike_setup.h"
+#include "core/vec.h"
 #include "gfx/settings.h"
 
 #define COUNT_OF(list) ((int)(sizeof(list) / sizeof((list)[0])))
@@ -289,8 +290,6 @@ const struct {
     {nullptr, &lens_flare_choice, {1, 0, 1, 1}},
     {nullptr, &reflections_choice, {1, 0, 1, 1}},
 };
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 

@@ -4,10 +4,9 @@
 
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 
 namespace {
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 int crashed(const RiderRecord *rider) { return rider->crash_timer > 0; }
 
@@ -15,8 +14,6 @@ void body_position(dBodyID body, float out[3]) {
   const dReal *p = dBodyGetPosition(body);
   for (int i = 0; i < 3; i++) out[i] = (float)p[i];
 }
-
-float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }  // namespace
 
@@ -35,7 +32,7 @@ void autopilot_speed_control(RiderRecord *rider, float s, float target) {
     if (rider->gear > 0) {
       rider->clutch = 1;
     } else {
-      float rpm = rider->engine_speed * 60 / (2 * (float)M_PI);
+      float rpm = rider->engine_speed * 60 / (float)TWO_PI;
       rider->clutch = clampf((rpm - (rider->def.downshift_rpm - 1000)) / 1000, 0, 1);
     }
     return;
@@ -48,9 +45,9 @@ void autopilot_speed_control(RiderRecord *rider, float s, float target) {
   float pitch_rate = (float)local[0];
   float front_height = (float)dBodyGetPosition(rider->bodies[BODY_FRONT_WHEEL])[1];
   float rear_height = (float)dBodyGetPosition(rider->bodies[BODY_REAR_WHEEL])[1];
-  if ((rear_height <= front_height || pitch_rate >= 0) && pitch_rate >= -(float)M_PI / 4) {
+  if ((rear_height <= front_height || pitch_rate >= 0) && pitch_rate >= -(float)QUARTER_PI) {
     rider->throttle = 0;
-    if (front_height - rear_height > 1 && pitch_rate >= -(float)M_PI / 8) {
+    if (front_height - rear_height > 1 && pitch_rate >= -(float)EIGHTH_PI) {
       // Braking the rear wheel brings the nose down.
       rider->clutch = 0;
       rider->rear_brake = 1;

@@ -12,6 +12,7 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/fs_scanf.h"
+#include "core/vec.h"
 #include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "track/object_grid.h"
@@ -32,8 +33,6 @@ int read_point(FileStream *stream, LinePoint *p) {
          finite_point(p);
 }
 
-int clamp_count(int v, int limit) { return v < 0 ? 0 : (v > limit ? limit : v); }
-
 // Old files may hold statistics from many sessions: halve them until they
 // fit, keeping the averages.
 void rescale(LineRecord *r) {
@@ -46,10 +45,10 @@ void rescale(LineRecord *r) {
     }
     r->failures /= 2;
   }
-  r->own_time_sum = clamp_count(r->own_time_sum, kSumLimit);
-  r->pair_time_sum = clamp_count(r->pair_time_sum, kSumLimit);
-  r->uses = clamp_count(r->uses, kCountLimit);
-  r->failures = clamp_count(r->failures, kCountLimit);
+  r->own_time_sum = clampi(r->own_time_sum, 0, kSumLimit);
+  r->pair_time_sum = clampi(r->pair_time_sum, 0, kSumLimit);
+  r->uses = clampi(r->uses, 0, kCountLimit);
+  r->failures = clampi(r->failures, 0, kCountLimit);
 }
 
 int segments_cross(const LineRecord *a, const LineRecord *b) {

@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/string_pool.h"
+#include "core/vec.h"
 #include "gfx/model.h"
 #include "gfx/shaders.h"
 #include "gfx/texture.h"
@@ -114,8 +115,8 @@ void create_joints(RiderRecord *rider) {
   j[JOINT_REAR_AXLE] = make_hinge(b[BODY_SWINGARM], b[BODY_REAR_WHEEL], d->rear_wheel.axle, 1, 0, 0);
   j[JOINT_STEERING] = make_hinge(b[BODY_STEERING], b[BODY_CHASSIS], d->steering_head, steer_axis[0],
                                  steer_axis[1], steer_axis[2]);
-  dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -M_PI / 4);
-  dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, M_PI / 4);
+  dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -QUARTER_PI);
+  dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, QUARTER_PI);
 
   j[JOINT_FORK] = dJointCreateSlider(physics_world, nullptr);
   dJointAttach(j[JOINT_FORK], b[BODY_STEERING], b[BODY_FORK_LOWER]);
@@ -259,7 +260,7 @@ void bike_set_wheel_mass(dBodyID body, const BikeWheelDefinition *wheel) {
   dMassSetSphereTotal(&tyre, wheel->tyre_mass / 16, wheel->tube_radius);
   dMassTranslate(&tyre, 0, wheel->ring_radius, 0);
   dMatrix3 step;
-  dRFromAxisAndAngle(step, 1, 0, 0, 0.39269908169872414);
+  dRFromAxisAndAngle(step, 1, 0, 0, EIGHTH_PI);
   for (int i = 0; i < 16; i++) {
     dMassAdd(&total, &tyre);
     dMassRotate(&tyre, step);
@@ -454,7 +455,7 @@ void bike_set_defaults(RiderRecord *rider) {
   rider->roll_damping = 60;
   rider->leveling = 20;
   rider->roll_limit_factor = 10;
-  rider->roll_limit_angle = (float)(M_PI / 4);
+  rider->roll_limit_angle = (float)QUARTER_PI;
   rider->steering_damping = 45;
   rider->steering_strength = 75;
   rider->max_steering_force = 400;
@@ -524,7 +525,7 @@ void bike_reset(RiderRecord *rider) {
 }
 
 void bike_apply_setup(RiderRecord *rider, const BikeSetup *s) {
-  const double degrees = 0.017453292519943295;
+  const double degrees = PI / 180;
   bike_set_leveling(rider, s->leveling);
   bike_set_roll_damping(rider, s->roll_damping);
   bike_set_roll_limit_angle(rider, (float)(s->roll_limit_angle * degrees));
@@ -598,5 +599,5 @@ void bike_snapshot_floats(const RiderRecord *rider, float *out) {
     for (int k = 0; k < 4; k++) *out++ = (float)q[k];
   }
   *out++ = rider->throttle;
-  *out = (float)(rider->engine_speed * 9.549296585513721);
+  *out = (float)(rider->engine_speed * RPM_PER_RADIAN_PER_SECOND);
 }

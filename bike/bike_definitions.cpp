@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/vec.h"
+
 // Bind-pose pivots of the rider's bones: forearms, upper arms, shins, thighs
 // and torso, arms straight out along x and legs straight down.
 const float rider_joint_points[9][3] = {
@@ -275,10 +277,6 @@ ROW(rs50yz, "rs50yz", "50", chassis_50, drive_50, "yz125");
 
 #undef ROW
 #undef BIKE_FILES
-
-float clamp01(float x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
-
-float lerp_range(float lo, float hi, float x) { return lo + clamp01(x) * (hi - lo); }
 
 }  // namespace
 

@@ -8,14 +8,20 @@
 #include "bike/engine.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-constexpr double PI = M_PI;
 constexpr float DT = (float)SIM_DT;
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// The back-up pulse is one cosine wave over a 128-step cycle.
+constexpr double BACK_UP_PULSE_PHASE = TWO_PI / 127;
+// Roll rates (rad/s) the steering balance may ask for: fast when it rights
+// the bike, slower when it leans it further.
+constexpr float RIGHTING_ROLL_RATE = 25 * (float)PI / 8;
+constexpr float LEANING_ROLL_RATE = 5 * (float)PI / 4;
+// At speed the dab assist only catches a bike leaned this far (rad).
+constexpr float DAB_LEAN = (float)(3 * PI / 16);
 
 float toward_zero(float v, float amount) {
   if (v > amount) return v - amount;
@@ -29,8 +35,6 @@ void axis_of(dBodyID body, int column, double out[3]) {
   out[1] = r[4 + column];
   out[2] = r[8 + column];
 }
-
-double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool finite3(const double *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
@@ -91,13 +95,13 @@ float target_lean(const RiderRecord *rider, float s2, int exponent) {
     float t = D2 > 0 ? clampf(s2 / D2, 0, 1) : 1;
     return (1 - powf(1 - t, (float)exponent)) * A;
   }
-  if (s2 < D2) return A + ((float)(2 * PI) - A) * clampf((s2 - 225) / (D2 - 225), 0, 1);
-  return (float)(2 * PI);
+  if (s2 < D2) return A + ((float)TWO_PI - A) * clampf((s2 - 225) / (D2 - 225), 0, 1);
+  return (float)TWO_PI;
 }
 
 void back_up_assist(RiderRecord *rider) {
   dBodyID chassis = rider->bodies[BODY_CHASSIS];
-  double pulse = (1 - cos((double)(sim_tick & 127) * 0.049473900056532176)) * 0.5;
+  double pulse = (1 - cos((double)(sim_tick & 127) * BACK_UP_PULSE_PHASE)) * 0.5;
   // Before the start the bike backs up only in the first 128 steps of 512.
   if (sim_tick < ((race_start_tick + 128) & ~127) && (sim_tick & 0x180) != 0) pulse = 0;
   rider->dab = rider->crash_timer > 0 ? 0 : 1;
@@ -105,7 +109,7 @@ void back_up_assist(RiderRecord *rider) {
   axis_of(chassis, 2, z);
   const float target[3] = {(float)(4 * pulse * z[0]), (float)(4 * pulse * z[1]), (float)(4 * pulse * z[2])};
   bike_pull_body_toward(chassis, 2000, target);
-  world_motor(chassis, 0, 1, 0, -rider->steer * pulse * 1.5707963267948966, 2000);
+  world_motor(chassis, 0, 1, 0, -rider->steer * pulse * HALF_PI, 2000);
 }
 
 void dab_when_stopped(RiderRecord *rider, double s2) {
@@ -114,7 +118,7 @@ void dab_when_stopped(RiderRecord *rider, double s2) {
   bool slow = s2 < 25;
   bool idle = rider->throttle == 0 || rider->clutch == 0;
   if (!(s2 <= (double)D * D)) return;
-  if (!(idle || slow || fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > 0.19634954084936207f)) return;
+  if (!(idle || slow || fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > (float)SIXTEENTH_PI)) return;
   float want = clampf((speed - D) / (0 - D), 0, 1);
   rider->dab = rider->crash_timer > 0 ? 0 : clampf(fmaxf(want, rider->dab), 0, 1);
   if (slow && idle && rider->front.contact.depth > 0 && rider->rear.contact.depth > 0) {
@@ -228,7 +232,7 @@ void arcade_model(RiderRecord *rider) {
   dBodyID chassis = rider->bodies[BODY_CHASSIS];
   float L = bike_lean_angle(chassis);
   float f = clampf((rider->roll_damping - 40) * 0.025f, 0, 1);
-  float goal = (float)(PI / 4) * rider->steer;
+  float goal = (float)QUARTER_PI * rider->steer;
   float e = L + goal;
   float rate = (1.5f - 0.5f * f) * fminf(fabsf(e), 1.0f / 16) * 16;
   if (L >= -goal) rate = -rate;
@@ -253,7 +257,7 @@ void normal_model(RiderRecord *rider, double s2) {
 
   float vv = fmaxf(v, 1), Fl = rider->full_lock_speed, Rl = fmaxf(Fl + 1, rider->restricted_lock_speed);
   float t = clampf((1 / vv - 1 / Rl) / (1 / Fl - 1 / Rl), 0, 1);
-  float lock = rider->restricted_lock_angle + ((float)(PI / 4) - rider->restricted_lock_angle) * t;
+  float lock = rider->restricted_lock_angle + ((float)QUARTER_PI - rider->restricted_lock_angle) * t;
 
   const dReal *w = dBodyGetPosition(rider->bodies[BODY_FRONT_WHEEL]);
   float gap = (float)w[1] - terrain_height_at(terrain, (float)w[0], (float)w[2]) - d->front_wheel.ring_radius -
@@ -261,7 +265,7 @@ void normal_model(RiderRecord *rider, double s2) {
   if (v > 1 && gap < 0.5f) {
     // Beyond the limit the torque that turns further is withdrawn and, past
     // m, reversed to a quarter.
-    float lim = lock + ((float)(PI / 4) - lock) * clampf(2 * gap, 0, 1);
+    float lim = lock + ((float)QUARTER_PI - lock) * clampf(2 * gap, 0, 1);
     float a = bike_steering_angle(rider);
     float m = 1.125f * lim + 0.015f;
     if (a > lim) {
@@ -274,7 +278,7 @@ void normal_model(RiderRecord *rider, double s2) {
   }
 
   float R;
-  if (rider->front.contact.depth <= 0 || front_rate <= (float)(PI / 4)) {
+  if (rider->front.contact.depth <= 0 || front_rate <= (float)QUARTER_PI) {
     rider->land_damping = rider->land_damping_factor;
     R = -50 * (float)dJointGetHingeAngle(rider->joints[JOINT_STEERING]);
     if (!(rider->options & OPTION_UNLOADED_STEERING)) B = 0;
@@ -304,7 +308,7 @@ void normal_model(RiderRecord *rider, double s2) {
       float G = target_lean(rider, (float)s2, 4);
       float g = (G * -rider->steer - L) * 2.5f;
       bool righting = (L >= 0 && g < 0) || (L < 0 && g >= 0);
-      float limit = righting ? 9.817477f : 3.926991f;
+      float limit = righting ? RIGHTING_ROLL_RATE : LEANING_ROLL_RATE;
       g = clampf(g, -limit, limit);
       float P = rider->steering_strength * clampf(4 * (wz - (g - clampf(g - wz, -0.125f, 0.125f))), -1, 1);
       B = rider->direct_steering * B + (1 - rider->direct_steering) * P;
@@ -430,20 +434,20 @@ void bike_dab_assist(RiderRecord *rider) {
   double s2 = chassis_speed2(rider);
   if (s2 > (double)D * D) return;
   float L = bike_lean_angle(chassis);
-  if (s2 > 225 && !(front_down && rear_down && fabsf(L) >= 0.5890486f)) return;
+  if (s2 > 225 && !(front_down && rear_down && fabsf(L) >= DAB_LEAN)) return;
   rider->dab_pose = fminf(rider->dab_pose + 8 * DT, 1);
   if ((rider->options & OPTION_ARCADE) || rider->roll_hold > 0) return;
 
   float wz = roll_rate(chassis);
-  float r = L >= 0 ? (float)(-PI / 8) : (float)(PI / 8);
+  float r = L >= 0 ? (float)-EIGHTH_PI : (float)EIGHTH_PI;
   if ((rider->options & OPTION_AUTO_DAB) && rider->roll_hold < 0) r *= 3;
-  if (fabsf(L) < (float)(PI / 16)) r = fabsf(L) * r * 5.092958f;
+  if (fabsf(L) < (float)SIXTEENTH_PI) r = fabsf(L) * r * (float)(1 / SIXTEENTH_PI);
   float E = 0;
   if (r > 0 && r > wz)
     E = -400;
   else if (r < 0 && r < wz)
     E = 400;
-  if (fabsf(L) < (float)(PI / 32)) E = fabsf(L) * E * 10.185916f;
+  if (fabsf(L) < (float)THIRTY_SECOND_PI) E = fabsf(L) * E * (float)(1 / THIRTY_SECOND_PI);
   if (rider->back_up < 0.125f) {
     // Below the speed-dependent lean the balance only acts when the rider
     // steers into it.

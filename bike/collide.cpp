@@ -6,20 +6,12 @@
 #include "bike/crash.h"
 #include "bike/physics_world.h"
 #include "bike/terrain_triangle.h"
+#include "core/vec.h"
 #include "terrain/terrain.h"
 
 namespace {
 
 constexpr int CONTACT_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-
-float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void cross3(float *out, const float *a, const float *b) {
-  float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
 
 bool finite3(const float *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 

@@ -8,13 +8,10 @@
 #include "bike/physics_world.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 #include "terrain/terrain.h"
 
 namespace {
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void world_point(dBodyID body, const float p[3], float out[3]) {
   dVector3 w;
@@ -29,7 +26,7 @@ void body_point_velocity(dBodyID body, const float p[3], float out[3]) {
 }
 
 void seat_offset(const RiderRecord *rider, float q[3]) {
-  for (int i = 0; i < 3; i++) q[i] = rider->def.rider_position[i] - rider->def.chassis_position[i];
+  sub3(q, rider->def.rider_position, rider->def.chassis_position);
 }
 
 void step_foot(RiderRecord *rider, float foot[3], float velocity[3], const float hip[3], float leg,

@@ -4,15 +4,14 @@
 
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 
 namespace {
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 float wrap_angle(float a) {
   if (!std::isfinite(a)) return 0;
-  while (a > (float)M_PI) a -= (float)(2 * M_PI);
-  while (a < (float)-M_PI) a += (float)(2 * M_PI);
+  while (a > (float)PI) a -= (float)TWO_PI;
+  while (a < (float)-PI) a += (float)TWO_PI;
   return a;
 }
 
@@ -28,11 +27,11 @@ void brake(dJointID axle, float torque) {
 
 }  // namespace
 
-float bike_engine_rpm(const RiderRecord *rider) { return (float)(rider->engine_speed * 9.549296585513721); }
+float bike_engine_rpm(const RiderRecord *rider) { return (float)(rider->engine_speed * RPM_PER_RADIAN_PER_SECOND); }
 
 float bike_engine_torque(const RiderRecord *rider) {
   const BikeDefinition *d = &rider->def;
-  float x = clampf(rider->engine_speed * 9.549296f * 0.002f, 0, BIKE_TORQUE_POINTS - 1);
+  float x = clampf(rider->engine_speed * (float)RPM_PER_RADIAN_PER_SECOND * 0.002f, 0, BIKE_TORQUE_POINTS - 1);
   int i = (int)floorf(x);
   float f = x - (float)i;
   int next = i + 1 < BIKE_TORQUE_POINTS ? i + 1 : BIKE_TORQUE_POINTS - 1;
@@ -58,7 +57,7 @@ void bike_drivetrain_step(RiderRecord *rider) {
   if ((rider->options & OPTION_AUTO_SHIFT) && dJointGetHingeAngle(rider->joints[JOINT_SWINGARM]) < -0.01 &&
       (sim_tick & 31) == 0 && (rider->rear.contact.depth <= 0 || contact_speed2(&rider->rear) <= 4)) {
     float rpm = d->gear_ratios[rider->gear] * P * rider->final_drive *
-                (float)dJointGetHingeAngleRate(rear_axle) * 9.549296f;
+                (float)dJointGetHingeAngleRate(rear_axle) * (float)RPM_PER_RADIAN_PER_SECOND;
     int gear = rider->gear;
     if (rpm < d->downshift_rpm)
       gear--;
@@ -76,7 +75,7 @@ void bike_drivetrain_step(RiderRecord *rider) {
 
   // The clutch opens by itself below the engagement speed and closes over
   // the next 2000 rpm.
-  float rpm = rider->engine_speed * 9.549296f;
+  float rpm = rider->engine_speed * (float)RPM_PER_RADIAN_PER_SECOND;
   float engage = rider->auto_clutch_rpms;
   float e = rpm <= engage + 2000 ? fminf(clampf((rpm - engage) / 2000, 0, 1), rider->clutch) : rider->clutch;
   float damper = clampf((rider->engine_speed - reduction * wheel_rate) * d->clutch_damper, -500, 500);
@@ -84,7 +83,7 @@ void bike_drivetrain_step(RiderRecord *rider) {
   if (clutch_torque < 0) e = rider->clutch;  // engine braking is never opened automatically
   clutch_torque = clampf(clutch_torque, -1000000, 1000000);
 
-  float slip = e * (float)(M_PI / 4);
+  float slip = e * (float)QUARTER_PI;
   if (windup > slip)
     rider->engine_angle = wheel_angle + slip;
   else if (windup < -slip)

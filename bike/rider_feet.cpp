@@ -2,11 +2,10 @@
 
 #include "bike/rider_pose.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 #include "terrain/terrain.h"
 
 namespace {
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void world_point(dBodyID body, const float p[3], float out[3]) {
   dVector3 w;
@@ -46,7 +45,7 @@ void rider_foot_positions(const RiderRecord *rider, float left[3], float *left_w
   if (rider->dab_pose != 0 && t < 128) {
     float s = 1 - rider->dab_pose;
     float lean = bike_lean_angle(chassis);
-    float K = clampf(fabsf(lean) * 1.2732395f, 0, 1);
+    float K = clampf(fabsf(lean) * (float)(1 / QUARTER_PI), 0, 1);
     const dReal *r = dBodyGetRotation(chassis);
     const dReal *v = dBodyGetLinearVel(chassis);
     float zx = (float)r[2], zy = (float)r[6], zz = (float)r[10];

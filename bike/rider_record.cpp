@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "core/vec.h"
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+namespace {
 
 bool crashed(const RiderRecord *rider) { return rider->crash_timer > 0; }
 
@@ -23,8 +23,6 @@ int select_gear(const RiderRecord *rider, int gear) {
   while (gear > 0 && rider->def.gear_ratios[gear] <= 0) gear--;
   return gear;
 }
-
-float range(float lo, float hi, float x) { return lo + clampf(x, 0, 1) * (hi - lo); }
 
 }  // namespace
 
@@ -85,7 +83,7 @@ void bike_set_back_up(RiderRecord *rider, float v) { rider->back_up = crashed(ri
 void bike_set_lean(RiderRecord *rider, float v) { rider->lean = crashed(rider) ? 0 : clampf(v, -1, 1); }
 void bike_set_leveling(RiderRecord *rider, float v) { rider->leveling = clampf(v, 0, 200); }
 void bike_set_roll_damping(RiderRecord *rider, float v) { rider->roll_damping = clampf(v, 0, 200); }
-void bike_set_roll_limit_angle(RiderRecord *rider, float v) { rider->roll_limit_angle = clampf(v, 0, 3.1415927f); }
+void bike_set_roll_limit_angle(RiderRecord *rider, float v) { rider->roll_limit_angle = clampf(v, 0, (float)PI); }
 void bike_set_roll_limit_factor(RiderRecord *rider, float v) { rider->roll_limit_factor = clampf(v, 0, 64); }
 void bike_set_steering_damping(RiderRecord *rider, float v) { rider->steering_damping = clampf(v, 0, 100); }
 void bike_set_steering_strength(RiderRecord *rider, float v) { rider->steering_strength = clampf(v, 0, 200); }
@@ -133,17 +131,17 @@ void bike_set_fork_setup(RiderRecord *rider, float compression, float rebound, f
   const BikeDefinition *d = &rider->def;
   rider->fork_compression = d->fork_compression_base * clampf(compression, 0, 2);
   rider->fork_rebound = d->fork_rebound_base * clampf(rebound, 0, 2);
-  rider->fork_spring = range(d->fork_spring_min, d->fork_spring_max, spring);
-  rider->fork_preload = range(d->fork_preload_min, d->fork_preload_max, preload);
-  rider->fork_oil = range(d->fork_oil_min, d->fork_oil_max, oil);
+  rider->fork_spring = lerp_range(d->fork_spring_min, d->fork_spring_max, spring);
+  rider->fork_preload = lerp_range(d->fork_preload_min, d->fork_preload_max, preload);
+  rider->fork_oil = lerp_range(d->fork_oil_min, d->fork_oil_max, oil);
 }
 
 void bike_set_shock_setup(RiderRecord *rider, float compression, float rebound, float spring, float preload) {
   const BikeDefinition *d = &rider->def;
   rider->shock_compression = d->shock_compression_base * clampf(compression, 0, 2);
   rider->shock_rebound = d->shock_rebound_base * clampf(rebound, 0, 2);
-  rider->shock_spring = range(d->shock_spring_min, d->shock_spring_max, spring);
-  rider->shock_preload = range(d->shock_preload_min, d->shock_preload_max, preload);
+  rider->shock_spring = lerp_range(d->shock_spring_min, d->shock_spring_max, spring);
+  rider->shock_preload = lerp_range(d->shock_preload_min, d->shock_preload_max, preload);
 }
 
 void bike_set_rider_springs(RiderRecord *rider, float vertical, float forward) {
@@ -178,7 +176,7 @@ float bike_lean_angle(dBodyID body) {
   double d = up[0] * s[0] + up[1] * s[1] + up[2] * s[2];
   if (d < -1) d = -1;
   if (d > 1) d = 1;
-  return (float)(acos(d) - M_PI / 2);
+  return (float)(acos(d) - HALF_PI);
 }
 
 void bike_pull_body_toward(dBodyID body, float strength, const float target_velocity[3]) {

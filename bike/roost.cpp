@@ -7,6 +7,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/mt.h"
+#include "core/vec.h"
 #include "terrain/terrain.h"
 
 int roost_frequency = 0;
@@ -17,14 +18,6 @@ const float kDt = (float)SIM_DT;
 
 float fraction24() { return (float)(mt_next() & 0xFFFFFF) * (1.0f / 16777216.0f); }
 float fraction31() { return (float)(mt_next() & 0x7FFFFFFF) * 4.656613e-10f; }
-
-float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void cross3(const float a[3], const float b[3], float out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 void to_float3(const dReal *v, float out[3]) {
   for (int i = 0; i < 3; i++) out[i] = (float)v[i];
@@ -55,7 +48,7 @@ void emit_splash(const WheelState *w, const RoostEmitter *e, int k) {
   if (length > 0) {
     for (int i = 0; i < 3; i++) unit[i] = t[i] / length;
   }
-  cross3(nrm, unit, s);
+  cross3(s, nrm, unit);
   float d1[3], d2[3];
   for (int i = 0; i < 3; i++) {
     d1[i] = (s[i] + nrm[i]) * length * 0.70710677f;
@@ -80,7 +73,7 @@ void emit_roost(const WheelState *w, const RoostEmitter *e, int k, float max_ang
   to_float3(dBodyGetLinearVel(w->body), v);
   float angle;
   if (dot3(v, w->contact.velocity) >= 0) {
-    angle = 0.049087387f;
+    angle = (float)(PI / 64);
   } else {
     float omega[3];
     to_float3(dBodyGetAngularVel(w->body), omega);
@@ -96,7 +89,7 @@ void emit_roost(const WheelState *w, const RoostEmitter *e, int k, float max_ang
   for (int c = 0; c < 3; c++) arm[c] = w->contact.point[c] - centre[c];
   float along = dot3(axle, arm);
   float axle_cross_arm[3];
-  cross3(axle, arm, axle_cross_arm);
+  cross3(axle_cross_arm, axle, arm);
   for (int i = 0; i < k; i++) {
     float theta = angle * fraction24();
     float cs = cosf(theta), sn = sinf(theta);
@@ -155,6 +148,6 @@ void roost_emit(RiderRecord *rider, int simulate) {
   int n = roost_frequency / 100;
   if ((int)(mt_next() % 100) < roost_frequency % 100) n++;
   if (n <= 0) return;
-  roost_emit_wheel(&rider->front, simulate, n, 0.3926991f);
-  roost_emit_wheel(&rider->rear, simulate, n, 6.2831855f);
+  roost_emit_wheel(&rider->front, simulate, n, (float)EIGHTH_PI);
+  roost_emit_wheel(&rider->rear, simulate, n, (float)TWO_PI);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/vec.h"
+
 namespace {
 
 // 2^-20: below this a distance counts as touching.
@@ -15,24 +17,13 @@ inline void set(float out[3], float x, float y, float z) {
   out[2] = z;
 }
 inline void copy(float out[3], const float a[3]) { set(out, a[0], a[1], a[2]); }
-inline void sub(float out[3], const float a[3], const float b[3]) { set(out, a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 inline void add_scaled(float out[3], const float a[3], const float b[3], float s) {
   set(out, a[0] + b[0] * s, a[1] + b[1] * s, a[2] + b[2] * s);
 }
-inline float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void cross(float out[3], const float a[3], const float b[3]) {
-  set(out, a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
-}
-inline float length(const float a[3]) { return sqrtf(dot(a, a)); }
 
 // Normalises in place; a zero vector becomes the fallback direction.
 inline void normalise_or(float v[3], const float fallback[3]) {
-  float l = length(v);
-  if (l > 0) {
-    set(v, v[0] / l, v[1] / l, v[2] / l);
-  } else {
-    copy(v, fallback);
-  }
+  if (!normalise3(v)) copy(v, fallback);
 }
 
 // The triangle's corners, edges, face normal and outward edge normals.
@@ -45,19 +36,19 @@ struct TriangleFrame {
 
 void frame_triangle(TriangleFrame *f, const float triangle[3][3]) {
   for (int i = 0; i < 3; i++) f->v[i] = triangle[i];
-  for (int i = 0; i < 3; i++) sub(f->e[i], triangle[(i + 1) % 3], triangle[i]);
+  for (int i = 0; i < 3; i++) sub3(f->e[i], triangle[(i + 1) % 3], triangle[i]);
   float e2[3];
-  sub(e2, triangle[2], triangle[0]);
-  cross(f->n, f->e[0], e2);
-  for (int i = 0; i < 3; i++) cross(f->edge_normal[i], f->e[i], f->n);
+  sub3(e2, triangle[2], triangle[0]);
+  cross3(f->n, f->e[0], e2);
+  for (int i = 0; i < 3; i++) cross3(f->edge_normal[i], f->e[i], f->n);
 }
 
 // -1 when inside the prism over the triangle, else the first edge outside.
 int outside_edge(const TriangleFrame *f, const float p[3]) {
   for (int i = 0; i < 3; i++) {
     float d[3];
-    sub(d, p, f->v[i]);
-    if (dot(d, f->edge_normal[i]) > 0) return i;
+    sub3(d, p, f->v[i]);
+    if (dot3(d, f->edge_normal[i]) > 0) return i;
   }
   return -1;
 }
@@ -68,8 +59,8 @@ bool inside_vertical_prism(const TriangleFrame *f, const float p[3]) {
   for (int i = 0; i < 3; i++) {
     const float wall[3] = {-f->e[i][2], 0, f->e[i][0]};  // e_i x (0, 1, 0)
     float d[3];
-    sub(d, p, f->v[i]);
-    if (dot(d, wall) > 0) return false;
+    sub3(d, p, f->v[i]);
+    if (dot3(d, wall) > 0) return false;
   }
   return true;
 }
@@ -112,8 +103,8 @@ float newton_on_edge(const EdgeQuartic &q, float t) {
 float point_circle_distance(const float p[3], const float centre[3], const float axis[3], float radius) {
   float c[3], d[3];
   geom_closest_point_on_circle(c, centre, axis, radius, p);
-  sub(d, c, p);
-  return length(d);
+  sub3(d, c, p);
+  return length3(d);
 }
 
 float wheel_triangle(float point[3], float normal[3], const float centre[3], const float axis[3], float ring_radius,
@@ -121,10 +112,10 @@ float wheel_triangle(float point[3], float normal[3], const float centre[3], con
   TriangleFrame f;
   frame_triangle(&f, triangle);
   float an[3], w[3];
-  cross(an, axis, f.n);
-  cross(w, an, axis);
-  if (dot(w, f.n) > 0) set(w, -w[0], -w[1], -w[2]);
-  float wl = length(w);
+  cross3(an, axis, f.n);
+  cross3(w, an, axis);
+  if (dot3(w, f.n) > 0) set(w, -w[0], -w[1], -w[2]);
+  float wl = length3(w);
   float face[3];
   copy(face, f.n);
   normalise_or(face, UP);
@@ -135,17 +126,17 @@ float wheel_triangle(float point[3], float normal[3], const float centre[3], con
     float low[3], high[3], d[3];
     add_scaled(low, centre, w, ring_radius / wl);
     add_scaled(high, centre, w, -ring_radius / wl);
-    sub(d, low, f.v[0]);
-    float low_side = dot(d, f.n);
-    sub(d, high, f.v[0]);
-    float high_side = dot(d, f.n);
+    sub3(d, low, f.v[0]);
+    float low_side = dot3(d, f.n);
+    sub3(d, high, f.v[0]);
+    float high_side = dot3(d, f.n);
     if (low_side > 0) {
       if (inside_prism(&f, low)) {
         float foot[3], c[3];
-        sub(d, low, f.v[0]);
-        add_scaled(foot, low, face, -dot(d, face));
-        sub(d, foot, low);
-        float dist = length(d);
+        sub3(d, low, f.v[0]);
+        add_scaled(foot, low, face, -dot3(d, face));
+        sub3(d, foot, low);
+        float dist = length3(d);
         geom_closest_point_on_circle(c, centre, axis, ring_radius, foot);
         add_scaled(point, c, face, -tube_radius);
         copy(normal, face);
@@ -164,20 +155,20 @@ float wheel_triangle(float point[3], float normal[3], const float centre[3], con
       }
       bool side[3];
       for (int i = 0; i < 3; i++) {
-        sub(d, f.v[i], centre);
-        side[i] = dot(d, axis) <= 0;
+        sub3(d, f.v[i], centre);
+        side[i] = dot3(d, axis) <= 0;
       }
       for (int i = 0; i < 3; i++) {
-        sub(d, k, f.v[i]);
-        if (!(dot(d, f.edge_normal[i]) > 0) || side[i] == side[(i + 1) % 3]) continue;
+        sub3(d, k, f.v[i]);
+        if (!(dot3(d, f.edge_normal[i]) > 0) || side[i] == side[(i + 1) % 3]) continue;
         float x[3], xw[3];
         geom_line_plane_intersect(x, f.v[i], f.e[i], centre, axis);
-        sub(xw, x, centre);
-        if (!(dot(xw, xw) < ring_radius * ring_radius)) continue;
+        sub3(xw, x, centre);
+        if (!(dot3(xw, xw) < ring_radius * ring_radius)) continue;
         float m[3], c[3];
-        cross(m, xw, axis);
-        if (dot(m, f.n) < 0) set(m, -m[0], -m[1], -m[2]);
-        cross(normal, f.e[i], m);
+        cross3(m, xw, axis);
+        if (dot3(m, f.n) < 0) set(m, -m[0], -m[1], -m[2]);
+        cross3(normal, f.e[i], m);
         normalise_or(normal, face);
         geom_closest_point_on_circle(c, centre, axis, ring_radius, x);
         add_scaled(point, c, normal, -tube_radius);
@@ -223,11 +214,11 @@ struct PlaneHeight {
 
 PlaneHeight plane_height(const float point[3], const float triangle[3][3]) {
   float e0[3], e2[3], n[3], d[3];
-  sub(e0, triangle[1], triangle[0]);
-  sub(e2, triangle[2], triangle[0]);
-  cross(n, e0, e2);
-  sub(d, point, triangle[0]);
-  return {dot(d, n), dot(n, n)};
+  sub3(e0, triangle[1], triangle[0]);
+  sub3(e2, triangle[2], triangle[0]);
+  cross3(n, e0, e2);
+  sub3(d, point, triangle[0]);
+  return {dot3(d, n), dot3(n, n)};
 }
 
 // The height exceeds distance, a distance of 0 or more.
@@ -252,15 +243,15 @@ float box_gap2(const float point[3], const float triangle[3][3]) {
 float triangle_distance2(const float point[3], const float triangle[3][3]) {
   const float *a = triangle[0], *b = triangle[1], *c = triangle[2];
   float ab[3], ac[3], ap[3], bp[3], cp[3], bc[3], nearest[3], d[3];
-  sub(ab, b, a);
-  sub(ac, c, a);
-  sub(ap, point, a);
-  sub(bp, point, b);
-  sub(cp, point, c);
-  sub(bc, c, b);
-  float d1 = dot(ab, ap), d2 = dot(ac, ap);
-  float d3 = dot(ab, bp), d4 = dot(ac, bp);
-  float d5 = dot(ab, cp), d6 = dot(ac, cp);
+  sub3(ab, b, a);
+  sub3(ac, c, a);
+  sub3(ap, point, a);
+  sub3(bp, point, b);
+  sub3(cp, point, c);
+  sub3(bc, c, b);
+  float d1 = dot3(ab, ap), d2 = dot3(ac, ap);
+  float d3 = dot3(ab, bp), d4 = dot3(ac, bp);
+  float d5 = dot3(ab, cp), d6 = dot3(ac, cp);
   float vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
   if (d1 <= 0 && d2 <= 0) {
     copy(nearest, a);
@@ -279,24 +270,24 @@ float triangle_distance2(const float point[3], const float triangle[3][3]) {
     add_scaled(nearest, a, ab, vb / sum);
     add_scaled(nearest, nearest, ac, vc / sum);
   }
-  sub(d, point, nearest);
-  return dot(d, d);
+  sub3(d, point, nearest);
+  return dot3(d, d);
 }
 
 }  // namespace
 
 void geom_closest_point_on_circle(float out[3], const float centre[3], const float axis[3], float radius,
                                   const float point[3]) {
-  float aa = dot(axis, axis);
+  float aa = dot3(axis, axis);
   float q[3];
-  sub(q, point, centre);
-  add_scaled(q, q, axis, -dot(q, axis) / aa);
+  sub3(q, point, centre);
+  add_scaled(q, q, axis, -dot3(q, axis) / aa);
   // On the axis line every circle point is as near; take a fixed one.
-  for (int k = 1; dot(q, q) < radius * 0.000001f && k < 8; k++) {
+  for (int k = 1; dot3(q, q) < radius * 0.000001f && k < 8; k++) {
     set(q, (k & 1) ? radius : 0, (k & 2) ? radius : 0, (k & 4) ? radius : 0);
-    add_scaled(q, q, axis, -dot(q, axis) / aa);
+    add_scaled(q, q, axis, -dot3(q, axis) / aa);
   }
-  float l = length(q);
+  float l = length3(q);
   if (!(l > 0)) {
     copy(out, centre);
     return;
@@ -306,23 +297,23 @@ void geom_closest_point_on_circle(float out[3], const float centre[3], const flo
 
 float geom_point_plane_distance(const float plane_point[3], const float plane_normal[3], const float point[3]) {
   float d[3];
-  sub(d, point, plane_point);
-  float s = dot(d, plane_normal) / dot(plane_normal, plane_normal);
+  sub3(d, point, plane_point);
+  float s = dot3(d, plane_normal) / dot3(plane_normal, plane_normal);
   float v[3];
   set(v, s * plane_normal[0], s * plane_normal[1], s * plane_normal[2]);
-  return length(v);
+  return length3(v);
 }
 
 int geom_line_plane_intersect(float out[3], const float line_point[3], const float line_direction[3],
                               const float plane_point[3], const float plane_normal[3]) {
-  float dm = dot(line_direction, plane_normal);
+  float dm = dot3(line_direction, plane_normal);
   if (dm == 0) {
     copy(out, line_point);
     return 0;
   }
   float d[3];
-  sub(d, plane_point, line_point);
-  add_scaled(out, line_point, line_direction, dot(d, plane_normal) / dm);
+  sub3(d, plane_point, line_point);
+  add_scaled(out, line_point, line_direction, dot3(d, plane_normal) / dm);
   return 1;
 }
 
@@ -338,13 +329,13 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
                                        const float triangle_normal[3]) {
   float best_point[6][3];
   float distance[6];
-  float k = 1 / dot(axis, axis);
+  float k = 1 / dot3(axis, axis);
   for (int i = 0; i < 3; i++) {
     const float *e0 = triangle[i];
     float e[3], w[3];
-    sub(e, triangle[(i + 1) % 3], e0);
-    sub(w, centre, e0);
-    float E = dot(e, e), G = dot(e, w), F = dot(e, axis), H = dot(w, axis), Q = dot(w, w);
+    sub3(e, triangle[(i + 1) % 3], e0);
+    sub3(w, centre, e0);
+    float E = dot3(e, e), G = dot3(e, w), F = dot3(e, axis), H = dot3(w, axis), Q = dot3(w, w);
     EdgeQuartic q;
     q.r2 = ring_radius * ring_radius;
     q.a1 = E - k * F * F;
@@ -356,9 +347,9 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
     q.c0 = Q - k * H * H;
 
     float ex[3], in_plane[3];
-    cross(ex, e, axis);
-    cross(in_plane, axis, ex);
-    float ip2 = dot(in_plane, in_plane);
+    cross3(ex, e, axis);
+    cross3(in_plane, axis, ex);
+    float ip2 = dot3(in_plane, in_plane);
     float s;
     if (ip2 < ring_radius * 0.000001f) {
       s = ring_radius * 0.001f;  // the edge runs along the axis
@@ -366,7 +357,7 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
       float u[3];
       float scale = ring_radius / sqrtf(ip2);
       set(u, in_plane[0] * scale, in_plane[1] * scale, in_plane[2] * scale);
-      s = fabsf(dot(u, e)) / E;
+      s = fabsf(dot3(u, e)) / E;
     }
     float tc = G / E;
     float t0 = newton_on_edge(q, tc - s);
@@ -387,17 +378,17 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
   for (int i = 0; i < 3; i++) {
     // Distance to the filled disc of the circle.
     float q[3], d[3];
-    sub(q, triangle[i], centre);
-    add_scaled(q, q, axis, -dot(q, axis) * k);
-    float q2 = dot(q, q);
+    sub3(q, triangle[i], centre);
+    add_scaled(q, q, axis, -dot3(q, axis) * k);
+    float q2 = dot3(q, q);
     if (q2 > ring_radius * ring_radius) {
       float scale = ring_radius / sqrtf(q2);
       set(q, q[0] * scale, q[1] * scale, q[2] * scale);
     }
     add_scaled(d, centre, q, 1);
-    sub(d, d, triangle[i]);
+    sub3(d, d, triangle[i]);
     copy(best_point[3 + i], triangle[i]);
-    distance[3 + i] = length(d);
+    distance[3 + i] = length3(d);
   }
   int best = 0;
   for (int i = 1; i < 6; i++) {
@@ -408,8 +399,8 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
     const float *v = triangle[best - 3];
     float d[3];
     copy(point, v);
-    sub(d, v, centre);
-    if (dot(d, axis) > 0) {
+    sub3(d, v, centre);
+    if (dot3(d, axis) > 0) {
       set(normal, -axis[0], -axis[1], -axis[2]);
     } else {
       copy(normal, axis);
@@ -421,17 +412,17 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
   geom_closest_point_on_circle(pc, centre, axis, ring_radius, p);
   if (dist > TOUCH) {
     copy(point, p);
-    sub(normal, pc, p);
+    sub3(normal, pc, p);
     return dist;
   }
   // The circle passes through the edge.
   float e[3], m[3], pw[3];
-  sub(e, triangle[(best + 1) % 3], triangle[best]);
-  sub(pw, pc, centre);
-  cross(m, pw, axis);
-  if (dot(m, triangle_normal) < 0) set(m, -m[0], -m[1], -m[2]);
-  cross(normal, e, m);
-  if (dot(normal, normal) < TOUCH) copy(normal, triangle_normal);
+  sub3(e, triangle[(best + 1) % 3], triangle[best]);
+  sub3(pw, pc, centre);
+  cross3(m, pw, axis);
+  if (dot3(m, triangle_normal) < 0) set(m, -m[0], -m[1], -m[2]);
+  cross3(normal, e, m);
+  if (dot3(normal, normal) < TOUCH) copy(normal, triangle_normal);
   float face[3];
   copy(face, triangle_normal);
   normalise_or(face, UP);
@@ -468,12 +459,12 @@ int collide_wheel_triangle_out_of_reach(const float centre[3], const float axis[
   if (triangle_distance2(centre, triangle) > reach * reach) return 1;
 
   // The whole triangle lies beside the ring's plane, farther than the tube.
-  float axis_length = length(axis);
+  float axis_length = length3(axis);
   int above = 0, below = 0;
   for (int i = 0; i < 3; i++) {
     float d[3];
-    sub(d, triangle[i], centre);
-    float side = dot(d, axis) / axis_length;
+    sub3(d, triangle[i], centre);
+    float side = dot3(d, axis) / axis_length;
     above += side > tube_radius + margin;
     below += side < -(tube_radius + margin);
   }
@@ -501,11 +492,11 @@ float collide_sphere_triangle(float point[3], float normal[3], const float centr
   float d[3];
   if (outside_edge(&f, centre) >= 0) {
     for (int j = 0; j < 3; j++) {
-      sub(d, centre, f.v[j]);
-      float t = dot(d, f.e[j]) / dot(f.e[j], f.e[j]);
+      sub3(d, centre, f.v[j]);
+      float t = dot3(d, f.e[j]) / dot3(f.e[j], f.e[j]);
       if (!(t >= 0 && t <= 1)) continue;
       add_scaled(d, d, f.e[j], -t);
-      float dist = length(d);
+      float dist = length3(d);
       copy(normal, d);
       normalise_or(normal, face);
       add_scaled(point, centre, normal, -radius);
@@ -514,22 +505,22 @@ float collide_sphere_triangle(float point[3], float normal[3], const float centr
     int nearest = 0;
     float nearest2 = 0;
     for (int k = 0; k < 3; k++) {
-      sub(d, centre, f.v[k]);
-      float d2 = dot(d, d);
+      sub3(d, centre, f.v[k]);
+      float d2 = dot3(d, d);
       if (k == 0 || d2 < nearest2) {
         nearest = k;
         nearest2 = d2;
       }
     }
-    sub(d, centre, f.v[nearest]);
-    float dist = length(d);
+    sub3(d, centre, f.v[nearest]);
+    float dist = length3(d);
     copy(normal, d);
     normalise_or(normal, face);
     add_scaled(point, centre, normal, -radius);
     return radius - dist;
   }
-  sub(d, centre, f.v[0]);
-  float depth = radius - dot(d, face);
+  sub3(d, centre, f.v[0]);
+  float depth = radius - dot3(d, face);
   if (depth > 2 * radius && !inside_vertical_prism(&f, centre)) return 0;
   // The deep case (centre more than a radius under the face) pushes along
   // the face normal as well, so the body comes back out the way it went in.

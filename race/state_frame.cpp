@@ -7,6 +7,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 
@@ -15,8 +16,6 @@ int history_steps[160][RIDER_HISTORY_SIZE];
 uint8_t history_frames[160][RIDER_HISTORY_SIZE][STATE_FRAME_BYTES];
 
 namespace {
-
-const double kPi = 3.14159265358979323846;
 
 // Field offsets of the version-5 frame.
 enum {
@@ -41,13 +40,7 @@ const double kMaxRpm = 32768;
 
 uint32_t field_max(int bits) { return (uint32_t)((1ull << bits) - 1); }
 
-// NaN counts as the bottom of the range.
-double clamp01(double f) {
-  if (!(f > 0)) return 0;
-  return f > 1 ? 1 : f;
-}
-
-uint32_t quantise(double f, int bits) { return (uint32_t)floor(clamp01(f) * field_max(bits)); }
+uint32_t quantise(double f, int bits) { return (uint32_t)floor(clamp_nan_low(f, 0.0, 1.0) * field_max(bits)); }
 
 double fraction(uint32_t v, int bits) { return v / (double)field_max(bits); }
 
@@ -90,17 +83,6 @@ void get_quaternion(const uint8_t *p, dQuaternion q) {
     return;
   }
   for (int i = 0; i < 4; i++) q[i] /= length;
-}
-
-// The bike's geometry points, relative to the chassis reference point.
-void minus(double out[3], const float *a, const float *b) {
-  for (int i = 0; i < 3; i++) out[i] = (double)a[i] - (double)b[i];
-}
-
-void normalise(double v[3]) {
-  double length = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (!(length > 0)) return;
-  for (int i = 0; i < 3; i++) v[i] /= length;
 }
 
 void rel_point(dBodyID body, const double p[3], dVector3 out) { dBodyGetRelPointPos(body, p[0], p[1], p[2], out); }
@@ -160,7 +142,7 @@ void apply_status(RiderRecord *rider, uint8_t status) {
       memcpy(position, dBodyGetPosition(body), sizeof(dReal) * 3);
       memcpy(q, dBodyGetQuaternion(body), sizeof q);
       double seat[3];
-      minus(seat, rider->def.rider_position, rider->def.chassis_position);
+      sub3(seat, rider->def.rider_position, rider->def.chassis_position);
       dVector3 seated;
       rel_point(chassis, seat, seated);
       dBodySetPosition(body, seated[0], seated[1], seated[2]);
@@ -216,14 +198,6 @@ void lerp_wheel(uint8_t *out, uint8_t a, uint8_t b, float t) {
   *out = (uint8_t)quantise(f, 8);
 }
 
-void cross(float out[3], const float a[3], const float b[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 void column(float out[3], const float m[9], int c) {
   for (int r = 0; r < 3; r++) out[r] = m[r * 3 + c];
 }
@@ -257,7 +231,7 @@ void frame_pack(const RiderRecord *rider, uint8_t out[STATE_FRAME_BYTES]) {
   put_range(out + AT_POSITION + 3, 3, c[1], low, low + extent);
   put_range(out + AT_POSITION + 6, 3, c[2], 0, extent);
   put_quaternion(out + AT_ORIENTATION, dBodyGetQuaternion(chassis));
-  put_range(out + AT_STEER, 1, dJointGetHingeAngle(rider->joints[JOINT_STEERING]), -kPi / 4, kPi / 4);
+  put_range(out + AT_STEER, 1, dJointGetHingeAngle(rider->joints[JOINT_STEERING]), -PI / 4, PI / 4);
   put_range(out + AT_SWINGARM, 1, dJointGetHingeAngle(rider->joints[JOINT_SWINGARM]), -d->swingarm_travel, 0);
   out[AT_SWINGARM] &= 0xFE;
   put_range(out + AT_FORK, 1, dJointGetSliderPosition(rider->joints[JOINT_FORK]), -d->fork_travel, 0);
@@ -265,10 +239,10 @@ void frame_pack(const RiderRecord *rider, uint8_t out[STATE_FRAME_BYTES]) {
   const dReal *r = dBodyGetPosition(body);
   for (int i = 0; i < 3; i++) put_range(out + AT_RIDER_OFFSET + 2 * i, 2, r[i] - c[i], -kRiderReach, kRiderReach);
   put_quaternion(out + AT_RIDER_ORIENTATION, dBodyGetQuaternion(body));
-  put_range(out + AT_FRONT_WHEEL, 1, dJointGetHingeAngle(rider->joints[JOINT_FRONT_AXLE]), -kPi, kPi);
-  put_range(out + AT_REAR_WHEEL, 1, dJointGetHingeAngle(rider->joints[JOINT_REAR_AXLE]), -kPi, kPi);
+  put_range(out + AT_FRONT_WHEEL, 1, dJointGetHingeAngle(rider->joints[JOINT_FRONT_AXLE]), -PI, PI);
+  put_range(out + AT_REAR_WHEEL, 1, dJointGetHingeAngle(rider->joints[JOINT_REAR_AXLE]), -PI, PI);
   out[AT_STATUS] = pack_status(rider);
-  put_range(out + AT_RPM, 2, rider->engine_speed * 60.0 / (2 * kPi), 0, kMaxRpm);
+  put_range(out + AT_RPM, 2, rider->engine_speed * 60.0 / (2 * PI), 0, kMaxRpm);
 }
 
 void frame_apply(RiderRecord *rider, const uint8_t *frame, int version, int steps) {
@@ -294,10 +268,10 @@ void frame_apply(RiderRecord *rider, const uint8_t *frame, int version, int step
 
   double offset[3];
   dVector3 at;
-  double steer = get_range(frame + AT_STEER, 1, -kPi / 4, kPi / 4);
+  double steer = get_range(frame + AT_STEER, 1, -PI / 4, PI / 4);
   double axis[3];
-  minus(axis, d->steering_head, d->fork_bottom);
-  minus(offset, d->steering_head, d->chassis_position);
+  sub3(axis, d->steering_head, d->fork_bottom);
+  sub3(offset, d->steering_head, d->chassis_position);
   rel_point(b[BODY_CHASSIS], offset, at);
   dQuaternion steering_q;
   turned(steering_q, chassis_q, axis[0], axis[1], axis[2], steer);
@@ -305,9 +279,9 @@ void frame_apply(RiderRecord *rider, const uint8_t *frame, int version, int step
 
   double arm = -d->swingarm_travel + fraction(frame[AT_SWINGARM] & 0xFE, 8) * d->swingarm_travel;
   double s[3];
-  minus(s, d->swingarm_position, d->swingarm_pivot);
+  sub3(s, d->swingarm_position, d->swingarm_pivot);
   double ca = cos(arm), sa = sin(arm);
-  minus(offset, d->swingarm_pivot, d->chassis_position);
+  sub3(offset, d->swingarm_pivot, d->chassis_position);
   offset[0] += s[0];
   offset[1] += s[1] * ca - s[2] * sa;
   offset[2] += s[1] * sa + s[2] * ca;
@@ -318,9 +292,9 @@ void frame_apply(RiderRecord *rider, const uint8_t *frame, int version, int step
 
   double fork = -d->fork_travel + fraction(frame[AT_FORK] & 0xFE, 8) * d->fork_travel;
   double u[3];
-  minus(u, d->fork_bottom, d->steering_head);
-  minus(offset, d->fork_bottom, d->steering_head);
-  normalise(u);
+  sub3(u, d->fork_bottom, d->steering_head);
+  sub3(offset, d->fork_bottom, d->steering_head);
+  normalise3(u);
   for (int i = 0; i < 3; i++) offset[i] += fork * u[i];
   rel_point(b[BODY_STEERING], offset, at);
   set_pose(b[BODY_FORK_LOWER], at, steering_q);
@@ -329,8 +303,8 @@ void frame_apply(RiderRecord *rider, const uint8_t *frame, int version, int step
     double slide = fraction(frame[V4_SLIDE], 8);
     double distance = d->rider_travel_min + (d->rider_travel_max - d->rider_travel_min) * slide;
     double direction[3] = {d->rider_travel_direction[0], d->rider_travel_direction[1], d->rider_travel_direction[2]};
-    normalise(direction);
-    minus(offset, d->rider_position, d->chassis_position);
+    normalise3(direction);
+    sub3(offset, d->rider_position, d->chassis_position);
     for (int i = 0; i < 3; i++) offset[i] += distance * direction[i];
     rel_point(b[BODY_CHASSIS], offset, at);
     set_pose(b[BODY_RIDER], at, chassis_q);
@@ -344,17 +318,17 @@ void frame_apply(RiderRecord *rider, const uint8_t *frame, int version, int step
 
   int front_at = v4 ? V4_FRONT_WHEEL : AT_FRONT_WHEEL, rear_at = v4 ? V4_REAR_WHEEL : AT_REAR_WHEEL;
   dQuaternion wheel_q;
-  minus(offset, d->front_wheel.axle, d->fork_bottom);
+  sub3(offset, d->front_wheel.axle, d->fork_bottom);
   rel_point(b[BODY_FORK_LOWER], offset, at);
-  turned(wheel_q, steering_q, -1, 0, 0, get_range(frame + front_at, 1, -kPi, kPi));
+  turned(wheel_q, steering_q, -1, 0, 0, get_range(frame + front_at, 1, -PI, PI));
   set_pose(b[BODY_FRONT_WHEEL], at, wheel_q);
-  minus(offset, d->rear_wheel.axle, d->swingarm_position);
+  sub3(offset, d->rear_wheel.axle, d->swingarm_position);
   rel_point(b[BODY_SWINGARM], offset, at);
-  turned(wheel_q, swingarm_q, -1, 0, 0, get_range(frame + rear_at, 1, -kPi, kPi));
+  turned(wheel_q, swingarm_q, -1, 0, 0, get_range(frame + rear_at, 1, -PI, PI));
   set_pose(b[BODY_REAR_WHEEL], at, wheel_q);
 
   apply_status(rider, frame[v4 ? V4_STATUS : AT_STATUS]);
-  rider->engine_speed = (float)(get_range(frame + (v4 ? V4_RPM : AT_RPM), 2, 0, kMaxRpm) * kPi / 30);
+  rider->engine_speed = (float)(get_range(frame + (v4 ? V4_RPM : AT_RPM), 2, 0, kMaxRpm) * PI / 30);
 
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {
     const dReal *p = dBodyGetPosition(b[i]);
@@ -516,7 +490,7 @@ float angle_about_axis(const float axis[3], const float u[3], const float v[3]) 
   c = c < -1 ? -1 : (c > 1 ? 1 : c);
   float angle = acosf(c);
   float n[3];
-  cross(n, pu, pv);
+  cross3(n, pu, pv);
   return dot3(n, axis) < 0 ? -angle : angle;
 }
 
@@ -542,7 +516,7 @@ void angular_velocity_between(float out[3], const float old_q[4], const float ne
   float axis[3] = {0, 0, 0}, best = 0;
   for (int c = 0; c < 3; c++) {
     float candidate[3];
-    cross(candidate, diff[c], diff[(c + 1) % 3]);
+    cross3(candidate, diff[c], diff[(c + 1) % 3]);
     float length = dot3(candidate, candidate);
     if (length > best) {
       best = length;

@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/vec.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 
@@ -46,8 +47,8 @@ RoostEmitter default_emitter(int kind) {
   e.count = 10.0f;
   e.dig = 1.0f;
   e.slip_threshold = 4.0f;
-  e.slow_angle = 1.5707963267948966f;
-  e.fast_angle = 0.19634954084936207f;
+  e.slow_angle = (float)HALF_PI;
+  e.fast_angle = (float)SIXTEENTH_PI;
   e.slow_speed = 0.0f;
   e.fast_speed = 64.0f;
   e.size = 0.25f;

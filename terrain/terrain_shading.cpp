@@ -7,21 +7,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/vec.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 #include "terrain/track_lighting.h"
 
 namespace {
 
-inline int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
-
-// NaN lands on the low end, so a broken light never becomes an undefined
-// conversion.
-inline float clamp_float(float v, float low, float high) { return v > low ? (v < high ? v : high) : low; }
-
 inline float vertex_height(const Terrain *t, int i, int j) {
   int n = t->vertices_per_side;
-  return t->heights[(size_t)clamp_int(j, 0, n - 1) * n + clamp_int(i, 0, n - 1)];
+  return t->heights[(size_t)clampi(j, 0, n - 1) * n + clampi(i, 0, n - 1)];
 }
 
 int far_side(const Terrain *t) { return 1 << (t->levels - 6); }
@@ -31,8 +26,8 @@ int far_side(const Terrain *t) { return 1 << (t->levels - 6); }
 void stamp_far_textures(Terrain *t, int x0, int z0, int x1, int z1) {
   if (!t->far_texture_stamps) return;
   int last = far_side(t) - 1;
-  for (int bz = clamp_int(z0 >> 7, 0, last); bz <= clamp_int(z1 >> 7, 0, last); bz++) {
-    for (int bx = clamp_int(x0 >> 7, 0, last); bx <= clamp_int(x1 >> 7, 0, last); bx++) {
+  for (int bz = clampi(z0 >> 7, 0, last); bz <= clampi(z1 >> 7, 0, last); bz++) {
+    for (int bx = clampi(x0 >> 7, 0, last); bx <= clampi(x1 >> 7, 0, last); bx++) {
       int &stamp = t->far_texture_stamps[bz * far_side(t) + bx];
       if (stamp == 0) stamp = t->frame_stamp;
     }
@@ -76,10 +71,10 @@ void terrain_vertex_normal(const Terrain *t, int x, int z, float out[3]) {
 
 void terrain_recompute_shading(Terrain *t, int x0, int z0, int x1, int z1) {
   int n = t->vertices_per_side;
-  x0 = clamp_int(x0, 0, n - 1);
-  z0 = clamp_int(z0, 0, n - 1);
-  x1 = clamp_int(x1, 0, n - 1);
-  z1 = clamp_int(z1, 0, n - 1);
+  x0 = clampi(x0, 0, n - 1);
+  z0 = clampi(z0, 0, n - 1);
+  x1 = clampi(x1, 0, n - 1);
+  z1 = clampi(z1, 0, n - 1);
   const TrackLighting &light = track_lighting;
   for (int z = z0; z <= z1; z++) {
     for (int x = x0; x <= x1; x++) {
@@ -88,14 +83,14 @@ void terrain_recompute_shading(Terrain *t, int x0, int z0, int x1, int z1) {
       terrain_vertex_normal(t, x, z, normal);
       float shadow = t->shadows[v];
       float sun = light.sun_vector[0] * normal[0] + light.sun_vector[1] * normal[1] + light.sun_vector[2] * normal[2];
-      float l = clamp_float(sun, 0, 1) * (1 - shadow / 255);
+      float l = clamp_nan_low(sun, 0, 1) * (1 - shadow / 255);
       for (int c = 0; c < 3; c++) {
-        float value = clamp_float(255 * (light.sun_color[c] * l + light.ambient[c]) * 0.5f, 0, 255);
+        float value = clamp_nan_low(255 * (light.sun_color[c] * l + light.ambient[c]) * 0.5f, 0, 255);
         t->shading[v * 3 + c] = (uint8_t)(int)value;
       }
       if (t->use_shaders && t->normal_map) {
         uint8_t *p = t->normal_map + v * 3;
-        for (int c = 0; c < 3; c++) p[c] = (uint8_t)(clamp_int((int)(127 * normal[c]), -127, 127) + 128);
+        for (int c = 0; c < 3; c++) p[c] = (uint8_t)(clampi((int)(127 * normal[c]), -127, 127) + 128);
         p[1] = (uint8_t)(255 - t->shadows[v]);
       }
     }
@@ -110,8 +105,8 @@ void terrain_mark_region_dirty(Terrain *t, int x0, int z0, int x1, int z1) {
   }
   if (!t->low_detail_dirty) return;
   int last = t->low_detail_count - 1;
-  for (int r = clamp_int(z0 / 384, 0, last); r <= clamp_int(z1 / 384, 0, last); r++) {
-    for (int c = clamp_int(x0 / 384, 0, last); c <= clamp_int(x1 / 384, 0, last); c++) {
+  for (int r = clampi(z0 / 384, 0, last); r <= clampi(z1 / 384, 0, last); r++) {
+    for (int c = clampi(x0 / 384, 0, last); c <= clampi(x1 / 384, 0, last); c++) {
       int e = r * t->low_detail_count + c;
       t->low_detail_dirty[e >> 3] |= (uint8_t)(1 << (e & 7));
     }
@@ -135,9 +130,9 @@ void terrain_upload_dirty_shading(Terrain *t, int max) {
     int w = piece_edge((n - 1) - 384 * column + 128);
     int h = piece_edge((n - 1) - 384 * row + 128);
     for (int j = 0; j < h; j++) {
-      int z = clamp_int(384 * row + j - 64, 0, n - 1);
+      int z = clampi(384 * row + j - 64, 0, n - 1);
       for (int k = 0; k < w; k++) {
-        int x = clamp_int(384 * column + k - 64, 0, n - 1);
+        int x = clampi(384 * column + k - 64, 0, n - 1);
         memcpy(t->scratch + ((size_t)j * w + k) * 3, source + ((size_t)z * n + x) * 3, 3);
       }
     }

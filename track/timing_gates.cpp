@@ -10,13 +10,13 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/fs_scanf.h"
+#include "core/vec.h"
 #include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "track/track.h"
 
 namespace {
 
-const float kPi = 3.14159265f;
 
 void clear_timing(void) {
   free(track_timing_gates);
@@ -69,9 +69,10 @@ int normalise_entries(int *list, int count, int gates) {
 }
 
 float wrap_angle(float a) {
-  if (a >= -kPi && a <= kPi) return a;
-  float v = (a + kPi) / (2 * kPi);
-  return (v - floorf(v)) * 2 * kPi - kPi;
+  const float pi = (float)PI;
+  if (a >= -pi && a <= pi) return a;
+  float v = (a + pi) / (2 * pi);
+  return (v - floorf(v)) * 2 * pi - pi;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vec.h"
 #include "gfx/image.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
@@ -62,7 +63,7 @@ float natural_ground(float x, float z) {
   if (edge < 70) h += 9.0f * (1 - edge / 70) * (1 - edge / 70);
   float hx = x - 520, hz = z - 650;
   float d = sqrtf(hx * hx + hz * hz) / 110;
-  if (d < 1) h += 22.0f * 0.5f * (1 + cosf(3.14159265f * d));
+  if (d < 1) h += 22.0f * 0.5f * (1 + cosf((float)PI * d));
   return h;
 }
 
@@ -124,7 +125,7 @@ float feature_height(const Features &f, float s) {
     float taper = fminf(1.0f, fminf(u, length - u) / 12);
     // Low and long: a bike rolls them at pace; taller, shorter ones kick the
     // rear up off every crest and put the nose into the next face.
-    h += 1.5f * taper * (0.5f - 0.5f * cosf(2 * 3.14159265f * u / 24));
+    h += 1.5f * taper * (0.5f - 0.5f * cosf(2 * (float)PI * u / 24));
   }
   h += profile(f.tabletop_shape, s - f.tabletop);
   h += profile(f.double_shape, s - f.double_jump);
@@ -141,8 +142,8 @@ std::vector<float> bank_slopes(void) {
     const TrackPoint &a = line[(i + n - 4) % n], &b = line[i], &c = line[(i + 4) % n];
     float h0 = atan2f(b.z - a.z, b.x - a.x), h1 = atan2f(c.z - b.z, c.x - b.x);
     float turn = h1 - h0;
-    while (turn > 3.14159265f) turn -= 2 * 3.14159265f;
-    while (turn < -3.14159265f) turn += 2 * 3.14159265f;
+    while (turn > (float)PI) turn -= 2 * (float)PI;
+    while (turn < -(float)PI) turn += 2 * (float)PI;
     float curvature = turn / 16;
     slope[i] = fmaxf(-0.5f, fminf(0.5f, curvature * 45));
   }
@@ -489,7 +490,7 @@ void gen_rabbithill_terrain(void) {
   char decals[512];
   snprintf(decals, sizeof decals,
            "[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n",
-           RABBITHILL_START.x + 12, RABBITHILL_START.z, 1.5707964f, 6.0f, 4.0f, "@rabbithill/startline.png",  //
+           RABBITHILL_START.x + 12, RABBITHILL_START.z, (float)HALF_PI, 6.0f, 4.0f, "@rabbithill/startline.png",  //
            672.0f, 222.0f, 0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png",                                   //
            760.0f, 300.0f, 0.9f, 10.0f, 0.5f, "@rabbithill/tyremarks.png",                                   //
            170.0f, 96.0f, -0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/vec.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/rabbithill_layout.h"
 #include "tools/dvdata/track_art.h"
@@ -72,7 +73,7 @@ void gen_statues(void) {
     float x = p.x - d[1] * 24 * side, z = p.z + d[0] * 24 * side;
     if (!clear_of_track(x, z)) continue;
     bool tyre = n % 3 == 2;
-    float angle = tyre ? 0.0f : atan2f(d[0], d[1]) - 1.5707964f;
+    float angle = tyre ? 0.0f : atan2f(d[0], d[1]) - (float)HALF_PI;
     snprintf(line, sizeof line, "[%.3f 0 %.3f] %.5f %s %s %s\n", x, z, angle,
              tyre ? "@rabbithill/tyres.zm" : "@rabbithill/haybale.zm",
              tyre ? "@rabbithill/tyres.ppm" : "@rabbithill/haybale.ppm",

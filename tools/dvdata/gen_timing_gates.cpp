@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/vec.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/rabbithill_layout.h"
 #include "tools/dvdata/track_art.h"
@@ -27,7 +28,7 @@ void gen_timing_gates(void) {
   std::string text = "startinggate:\n";
   char line[160];
   // Facing +x: the yaw whose forward (-sin, -cos) is (1, 0).
-  const float yaw = -1.5707964f + RABBITHILL_START_HEADING;
+  const float yaw = -(float)HALF_PI + RABBITHILL_START_HEADING;
   for (int i = 0; i < RABBITHILL_START_GATES; i++) {
     float across = rabbithill_start_gate_across(i);
     snprintf(line, sizeof line, "[%.3f 0 %.3f] %.7f\n", RABBITHILL_START.x, RABBITHILL_START.z + across, yaw);

@@ -21,6 +21,7 @@
 #include "bike/physics_world.h"
 #include "core/fs.h"
 #include "core/mt.h"
+#include "core/vec.h"
 #include "race/gate_progress.h"
 #include "race/race_step.h"
 #include "race/results.h"
@@ -66,8 +67,6 @@ const Rider kRace[2] = {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}};
 // Gate positions a lone start rides: the first section and a little more.
 const int kStartGatesRidden = 5;
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // After the race, one short start from every other gate, each alone: an
 // autopilot rider takes the first line starting nearest its own gate, and
 // neighbours that share one ride into each other. Each merges into a lane of
@@ -104,8 +103,8 @@ float turning(int i, int span) {
   TrackPoint a = centre(i), b = centre(i + span / 2), c = centre(i + span);
   float h1 = atan2f(b.z - a.z, b.x - a.x), h2 = atan2f(c.z - b.z, c.x - b.x);
   float d = h2 - h1;
-  while (d > (float)M_PI) d -= 2 * (float)M_PI;
-  while (d < -(float)M_PI) d += 2 * (float)M_PI;
+  while (d > (float)PI) d -= 2 * (float)PI;
+  while (d < -(float)PI) d += 2 * (float)PI;
   return fabsf(d);
 }
 
