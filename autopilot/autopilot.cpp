@@ -10,6 +10,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/mt.h"
+#include "core/vec.h"
 #include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "race/gate_progress.h"
@@ -24,14 +25,38 @@ int gate_ready_tick = 0;
 namespace {
 
 const float kDt = (float)SIM_DT;
-const float kPi = (float)M_PI;
 const int kLookAhead = 8;
+// Gravity (ft/s^2), as the physics world pulls.
+constexpr float kGravity = 32;
+// The turn radius (ft) that stands for riding straight.
+constexpr float kStraightRadius = 1000000;
+// The steepest lean (rad) any ground's grip is trusted to hold.
+constexpr float kMaxGripAngle = (float)(3 * PI / 8);
+// Seconds before a jump: inside the first the bike lines up with the
+// take-off, inside the second it stands up, holds its speed and slows its
+// roll; the allowed lean shrinks from pi/2 to pi/16 by the take-off.
+constexpr float kLineUpTime = 2;
+constexpr float kTakeOffTime = 3;
+constexpr float kTakeOffLeanShrink = 7 * (float)PI / 16;
+// Below the first speed (ft/s) the bike rides upright; the lean it steers
+// for comes in fully by the second.
+constexpr float kUprightSpeed = 7.5f;
+constexpr float kLeaningSpeed = 10;
+// A front wheel sliding this fast (ft/s) only self-aligns instead of
+// steering for the lean, and one sliding the second speed gets no throttle.
+constexpr float kSteerlessSlide = 4;
+constexpr float kThrottlelessSlide = 16;
+// The throttle falls by at most this much a step; for this many steps after
+// the lean limit last slowed the bike it rises by at most that instead.
+constexpr float kThrottleStep = 1.0f / 32;
+const int kLeanSlowdownSteps = 16;
+// A path cursor this many steps old means the rider lost the line.
+const int kLostCursorSteps = 3 * 128;
 const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE | OPTION_FRONT_ANTILOCK |
                            OPTION_REAR_ANTILOCK | OPTION_AUTO_SHIFT;
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 float random_fraction(void) { return (float)((mt_next() & 0x7FFFFFFF) * (1.0 / 2147483648.0)); }
+
 
 int crashed(const RiderRecord *rider) { return rider->crash_timer > 0; }
 
@@ -253,10 +278,10 @@ int pick_next_line(RiderRecord *rider) {
   const AutopilotPersonality *personality = &autopilot_personalities[rider->personality];
   int mode = driving_gap(rider) > personality->gap_threshold ? personality->mode_far : personality->mode_close;
 
-  static unsigned char pred[(kLookAhead - 1) * 45 * 45];
-  static int cost[45][45];
+  static unsigned char pred[(kLookAhead - 1) * LINE_SLOTS * LINE_SLOTS];
+  static int cost[LINE_SLOTS][LINE_SLOTS];
   autopilot_plan_sections(pred, cost, s, kLookAhead, mode);
-  float c[45], w[45];
+  float c[LINE_SLOTS], w[LINE_SLOTS];
   float least = 0;
   for (int j = 0; j < LINE_SLOTS; j++) {
     int m = cost[j][0];
@@ -273,7 +298,7 @@ int pick_next_line(RiderRecord *rider) {
     if (s == 0) w[j] = 0.8f + 0.2f * w[j];
   }
 
-  float match[45];
+  float match[LINE_SLOTS];
   float chassis[3];
   chassis_position(rider, chassis);
   int n = rider->autopilot_path.count;
@@ -436,7 +461,7 @@ void recover(RiderRecord *rider) {
 float ground_friction_angle(float x, float z) {
   int type = terrain_ground_type_at(terrain, x, z);
   if (type < 0 || type >= TERRAIN_MAX_GROUND_TYPES) type = 0;
-  return fminf(atanf(terrain->friction_value[type][0]), 1.1780972f);
+  return fminf(atanf(terrain->friction_value[type][0]), kMaxGripAngle);
 }
 
 // Bank of the ground under (x, z) seen from the chassis.
@@ -451,7 +476,7 @@ float ground_bank(dBodyID chassis, float x, float z) {
 }  // namespace
 
 void autopilot_steer_and_throttle(RiderRecord *rider) {
-  if (sim_tick - rider->last_cursor_step > 3 * 128) {
+  if (sim_tick - rider->last_cursor_step > kLostCursorSteps) {
     rider->recovery_countdown = 3;
     return;
   }
@@ -477,15 +502,16 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   }
 
   float load = (float)(rider->front.contact.feedback.f1[1] + rider->rear.contact.feedback.f1[1]) /
-               (32 * rider->total_mass);
+               (kGravity * rider->total_mass);
   float grip = fmaxf(load - 1, 1);
-  float rate_limit = kPi / grip;
+  float rate_limit = (float)PI / grip;
   float lean = bike_lean_angle(chassis);
   // Upright, the turn is a straight line: the radius stops at a million
   // feet rather than infinity.
   float tan_lean = tanf(lean);
-  float lean_radius = 1000000;
-  if (fabsf(tan_lean) > 1e-9f) lean_radius = clampf(-v * v / (32 * grip * tan_lean), -1000000, 1000000);
+  float lean_radius = kStraightRadius;
+  if (fabsf(tan_lean) > 1e-9f)
+    lean_radius = clampf(-v * v / (kGravity * grip * tan_lean), -kStraightRadius, kStraightRadius);
 
   AutopilotFrame frame;
   float heading[3], centre[3], corners[4][3];
@@ -528,13 +554,13 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
     float f2 = clampf((20 - (float)ahead) / 17, 0, 1);
     gain = 4 * f2;
     rate_limit *= f2;
-    if (time_to_jump >= 2) {
-      path_at(rider, u + ((ahead > 4 && fabsf(lean) < kPi / 8) ? 3 : 2), aim);
+    if (time_to_jump >= kLineUpTime) {
+      path_at(rider, u + ((ahead > 4 && fabsf(lean) < (float)EIGHTH_PI) ? 3 : 2), aim);
     } else {
       // Line up with the take-off.
       const LinePoint *p3 = path_point(rider, i + 3);
       const LinePoint *j0 = path_point(rider, jump), *j3 = path_point(rider, jump + 3);
-      float w = clampf((2 - time_to_jump) * 2, 0, 1);
+      float w = clampf((kLineUpTime - time_to_jump) * 2, 0, 1);
       aim[0] = p3->x + (position[0] + j3->x - j0->x - p3->x) * w;
       aim[1] = p3->y + (position[1] + j3->y - j0->y - p3->y) * w;
       aim[2] = p3->z + (position[2] + j3->z - j0->z - p3->z) * w;
@@ -542,7 +568,7 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   }
 
   float radius = autopilot_pursuit_radius(rider, aim, 0, frame);
-  float target_lean = atan2f(-v * v / radius, 32 * grip);
+  float target_lean = atan2f(-v * v / radius, kGravity * grip);
   if (terrain && terrain->heights) {
     float unclamped = target_lean;
     for (int k = 4; k >= -1; k--) {
@@ -562,7 +588,7 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
       target_lean = clampf(target_lean, (lean - bank) - a, (lean - bank) + a);
     }
     if (target_lean != unclamped) {
-      target = fminf(target, sqrtf(tanf(fabsf(target_lean)) * grip * fabsf(radius) * 32));
+      target = fminf(target, sqrtf(tanf(fabsf(target_lean)) * grip * fabsf(radius) * kGravity));
       rider->last_lean_slowdown_step = sim_tick;
     }
   }
@@ -570,22 +596,22 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   int front_touches = rider->front.contact.depth > 0;
   const float *cv = rider->front.contact.velocity;
   float front_slide = sqrtf(cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2]);
-  float share = front_touches ? clampf((16 - front_slide) / 16, 0, 1) : 1;
-  if (v < 7.5f) {
+  float share = front_touches ? clampf((kThrottlelessSlide - front_slide) / kThrottlelessSlide, 0, 1) : 1;
+  if (v < kUprightSpeed) {
     target_lean = 0;
     share = 1;
-  } else if (v < 10) {
-    float q = (v - 7.5f) * 0.4f;
+  } else if (v < kLeaningSpeed) {
+    float q = (v - kUprightSpeed) * (1 / (kLeaningSpeed - kUprightSpeed));
     target_lean *= q;
     share = 1 - (1 - share) * q;
   }
-  if (time_to_jump < 3) {
-    float w = clampf((3 - time_to_jump) / 2, 0, 1);
+  if (time_to_jump < kTakeOffTime) {
+    float w = clampf((kTakeOffTime - time_to_jump) / 2, 0, 1);
     share += (1 - share) * w;
     target += (fmaxf(v, speed_i + 2) - target) * w;
-    float limit = kPi / 2 - 1.3744469f * w;
+    float limit = (float)HALF_PI - kTakeOffLeanShrink * w;
     target_lean = clampf(target_lean, -limit, limit);
-    rate_limit += (kPi / 8 - rate_limit) * clampf((3 - time_to_jump) / 3, 0, 1);
+    rate_limit += ((float)EIGHTH_PI - rate_limit) * clampf((kTakeOffTime - time_to_jump) / kTakeOffTime, 0, 1);
   }
 
   float q = (target_lean - lean) * gain;
@@ -596,7 +622,8 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   if (front_touches) {
     float wz = roll_rate(rider);
     float pull = 4 * (wz - (q - clampf(q - wz, -0.125f, 0.125f)));
-    rider->steer = clampf(align + (pull - align) * clampf((4 - front_slide) / 4, 0, 1), -1, 1);
+    float steering = clampf((kSteerlessSlide - front_slide) / kSteerlessSlide, 0, 1);
+    rider->steer = clampf(align + (pull - align) * steering, -1, 1);
   } else {
     rider->steer = clampf(align, -1, 1);
   }
@@ -605,10 +632,10 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
 
   float x = share * rider->throttle;
   float throttle;
-  if (sim_tick - rider->last_lean_slowdown_step >= 16) {
-    throttle = fmaxf(fminf(x, 1), rider->throttle_limiter - 1.0f / 32);
+  if (sim_tick - rider->last_lean_slowdown_step >= kLeanSlowdownSteps) {
+    throttle = fmaxf(fminf(x, 1), rider->throttle_limiter - kThrottleStep);
   } else {
-    throttle = fminf(fmaxf(x, 0), rider->throttle_limiter + 1.0f / 32);
+    throttle = fminf(fmaxf(x, 0), rider->throttle_limiter + kThrottleStep);
   }
   if (crashed(rider)) throttle = 0;
   throttle = clampf(throttle, 0, 1);

@@ -7,6 +7,7 @@
 #include "autopilot/lines.h"
 #include "bike/physics_world.h"
 #include "core/alloc.h"
+#include "core/vec.h"
 #include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "race/gate_progress.h"
@@ -15,8 +16,6 @@
 namespace {
 
 const int kFailurePenalty = 640;  // 5 s in steps
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 long long capped(long long v) { return v > PLAN_COST_CAP ? PLAN_COST_CAP : v; }
 
@@ -49,8 +48,8 @@ float distance_xz(const float c[3], const LinePoint *p) {
 
 // The follow relation of one section: follows[i][j] when line j of the next
 // row can follow line i.
-void can_follow(const LineRecord *row, const LineRecord *next, unsigned char follows[45][45]) {
-  memset(follows, 0, 45 * 45);
+void can_follow(const LineRecord *row, const LineRecord *next, unsigned char follows[LINE_SLOTS][LINE_SLOTS]) {
+  memset(follows, 0, LINE_SLOTS * LINE_SLOTS);
   for (int i = 0; i < LINE_SLOTS; i++) {
     const LineRecord *a = &row[i];
     if (a->count < 3 || !a->points) continue;
@@ -86,21 +85,21 @@ void circle_centre_xz(float out[3], const LinePoint *p1, const LinePoint *p2, co
   out[2] = mz - t * dx;
 }
 
-void autopilot_plan_sections(unsigned char *pred, int cost[45][45], int a, int n, int mode) {
-  static unsigned char follows[45][45];
-  int costs[45];
+void autopilot_plan_sections(unsigned char *pred, int cost[LINE_SLOTS][LINE_SLOTS], int a, int n, int mode) {
+  static unsigned char follows[LINE_SLOTS][LINE_SLOTS];
+  int costs[LINE_SLOTS];
   const LineRecord *row = line_table_row(section_row(a));
   can_follow(row, line_table_row(section_row(a + 1)), follows);
   for (int i = 0; i < LINE_SLOTS; i++) {
     int c = line_cost(&row[i], mode);
     for (int j = 0; j < LINE_SLOTS; j++) cost[i][j] = follows[i][j] ? c : PLAN_IMPOSSIBLE;
   }
-  static int next_cost[45][45];
+  static int next_cost[LINE_SLOTS][LINE_SLOTS];
   for (int section = a + 1; section < a + n; section++) {
     row = line_table_row(section_row(section));
     can_follow(row, line_table_row(section_row(section + 1)), follows);
     for (int k = 0; k < LINE_SLOTS; k++) costs[k] = line_cost(&row[k], mode);
-    unsigned char *block = pred + (size_t)(section - a - 1) * 45 * 45;
+    unsigned char *block = pred + (size_t)(section - a - 1) * LINE_SLOTS * LINE_SLOTS;
     for (int r = 0; r < LINE_SLOTS; r++) {
       for (int j = 0; j < LINE_SLOTS; j++) {
         long long best = PLAN_COST_CAP;
@@ -114,7 +113,7 @@ void autopilot_plan_sections(unsigned char *pred, int cost[45][45], int a, int n
           }
         }
         next_cost[r][j] = (int)best;
-        block[r * 45 + j] = (unsigned char)best_k;
+        block[r * LINE_SLOTS + j] = (unsigned char)best_k;
       }
     }
     memcpy(cost, next_cost, sizeof next_cost);
@@ -130,8 +129,9 @@ void autopilot_choose_lap_lines(int *out, int mode) {
   int *slots = rows <= 512 ? chosen : static_cast<int *>(xmalloc(sizeof(int) * (size_t)rows));
   for (int r = 0; r < rows; r++) slots[r] = -1;
   int longest = F > P ? F : P;
-  unsigned char *pred = static_cast<unsigned char *>(xmalloc((size_t)(longest > 1 ? longest - 1 : 1) * 45 * 45));
-  static int cost[45][45];
+  size_t blocks = (size_t)(longest > 1 ? longest - 1 : 1);
+  unsigned char *pred = static_cast<unsigned char *>(xmalloc(blocks * LINE_SLOTS * LINE_SLOTS));
+  static int cost[LINE_SLOTS][LINE_SLOTS];
 
   autopilot_plan_sections(pred, cost, F, P, mode);
   int f = 0;
@@ -141,7 +141,7 @@ void autopilot_choose_lap_lines(int *out, int mode) {
   float normal_lap = (float)(cost[f][f] * SIM_DT);
   int j = f;
   for (int section = F + P - 1; section >= F + 1 && j != PLAN_NO_LINE; section--) {
-    j = pred[(size_t)(section - F - 1) * 45 * 45 + (size_t)f * 45 + (size_t)j];
+    j = pred[(size_t)(section - F - 1) * LINE_SLOTS * LINE_SLOTS + (size_t)f * LINE_SLOTS + (size_t)j];
     if (j != PLAN_NO_LINE) slots[section_row(section)] = j;
   }
   slots[F] = f;
@@ -154,7 +154,7 @@ void autopilot_choose_lap_lines(int *out, int mode) {
   float first_lap = (float)(cost[w][f] * SIM_DT);
   j = f;
   for (int section = F - 1; section >= 1 && j != PLAN_NO_LINE; section--) {
-    j = pred[(size_t)(section - 1) * 45 * 45 + (size_t)w * 45 + (size_t)j];
+    j = pred[(size_t)(section - 1) * LINE_SLOTS * LINE_SLOTS + (size_t)w * LINE_SLOTS + (size_t)j];
     if (j != PLAN_NO_LINE) slots[section] = j;
   }
   slots[0] = w;

@@ -33,6 +33,37 @@ enum {
   NET_LEAVING = 15,
 };
 
+// Packet kinds, the first byte of every datagram. Each request the client
+// repeats carries the number of the connection state that sends it; some
+// numbers mean one thing going out and another coming in.
+enum {
+  // From the client.
+  NET_PACKET_HELLO = 0,
+  NET_PACKET_CLIENT_INFO = 3,
+  NET_PACKET_TRACK_ACK = 5,
+  NET_PACKET_BIKE_ACK = 7,
+  NET_PACKET_READY = 9,
+  NET_PACKET_OWN_STATE = 11,
+  NET_PACKET_RESTART_REQUEST = 13,
+  NET_PACKET_RESTART_ACK = 14,
+  NET_PACKET_GOODBYE = 15,
+  // From the server.
+  NET_PACKET_FULL = 1,
+  NET_PACKET_WELCOME = 2,
+  NET_PACKET_TRACK = 4,
+  NET_PACKET_RIDER = 6,
+  NET_PACKET_START = 8,
+  NET_PACKET_CLOCK = 10,
+  NET_PACKET_STATES = 11,
+  NET_PACKET_SERVER_NOTE = 13,  // a uint32 the client has no use for
+  NET_PACKET_RESTART = 14,
+  NET_PACKET_DISCONNECTED = 15,
+  NET_PACKET_ERROR = 16,
+  // Both ways: the reliable channel's messages and acknowledgments.
+  NET_PACKET_RELIABLE = 17,
+  NET_PACKET_RELIABLE_ACK = 18,
+};
+
 // What the server told us of one rider slot. Texts are interned or null.
 struct NetRider {
   const char *model;

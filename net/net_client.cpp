@@ -80,7 +80,7 @@ int put_ids(uint8_t *p, int kind) {
 }
 
 int send_hello(void) {
-  uint8_t p[13] = {};
+  uint8_t p[13] = {NET_PACKET_HELLO};
   packet_put_u32(p + 1, server_password ? 1u : 0u);
   packet_put_u32(p + 9, 16);
   return net_send_packet(p, sizeof p);
@@ -88,7 +88,7 @@ int send_hello(void) {
 
 int send_client_info(void) {
   uint8_t p[NET_RECV_BYTES] = {};
-  put_ids(p, 3);
+  put_ids(p, NET_PACKET_CLIENT_INFO);
   if (server_password) {
     // The proof ties the password to this connection; the password itself
     // never leaves the machine.
@@ -117,7 +117,7 @@ int send_session_packet(int kind) {
 
 int send_bike_ack(void) {
   uint8_t p[17];
-  put_ids(p, 7);
+  put_ids(p, NET_PACKET_BIKE_ACK);
   packet_put_u32(p + 9, net_session_id);
   packet_put_u32(p + 13, (uint32_t)net_last_rider_index);
   return net_send_packet(p, sizeof p);
@@ -125,13 +125,13 @@ int send_bike_ack(void) {
 
 int send_goodbye(void) {
   uint8_t p[9];
-  put_ids(p, 15);
+  put_ids(p, NET_PACKET_GOODBYE);
   return net_send_packet(p, sizeof p);
 }
 
 void send_own_state(RiderRecord *rider) {
   uint8_t p[21 + STATE_FRAME_BYTES];
-  put_ids(p, 11);
+  put_ids(p, NET_PACKET_OWN_STATE);
   packet_put_u32(p + 9, net_session_id);
   packet_put_u32(p + 13, net_last_server_tick);
   packet_put_u32(p + 17, (uint32_t)sim_tick);
@@ -275,16 +275,16 @@ void handle_states(const uint8_t *p, int length) {
 // before a field of it is read.
 int minimum_length(int kind) {
   switch (kind) {
-    case 2: return 13;
-    case 4: return 37;
-    case 6:
-    case 8: return 9;
-    case 10: return 13;
-    case 11: return STATE_HEADER_BYTES;
-    case 13:
-    case 14: return 5;
-    case 17: return 6;
-    case 18: return 5;
+    case NET_PACKET_WELCOME: return 13;
+    case NET_PACKET_TRACK: return 37;
+    case NET_PACKET_RIDER:
+    case NET_PACKET_START: return 9;
+    case NET_PACKET_CLOCK: return 13;
+    case NET_PACKET_STATES: return STATE_HEADER_BYTES;
+    case NET_PACKET_SERVER_NOTE:
+    case NET_PACKET_RESTART: return 5;
+    case NET_PACKET_RELIABLE: return 6;
+    case NET_PACKET_RELIABLE_ACK: return 5;
     default: return 1;
   }
 }
@@ -298,25 +298,26 @@ void handle_packet(const uint8_t *p, int length) {
     return;
   }
   switch (kind) {
-    case 4: case 6: case 8: case 10: case 11: case 13: case 14:
+    case NET_PACKET_TRACK: case NET_PACKET_RIDER: case NET_PACKET_START: case NET_PACKET_CLOCK:
+    case NET_PACKET_STATES: case NET_PACKET_SERVER_NOTE: case NET_PACKET_RESTART:
       if (net_slot == NET_SLOTS) return;
       break;
     default: break;
   }
   switch (kind) {
-    case 6: case 8: case 10: case 11:
+    case NET_PACKET_RIDER: case NET_PACKET_START: case NET_PACKET_CLOCK: case NET_PACKET_STATES:
       if (packet_u32(p + 1) != net_session_id) return;
       break;
-    case 4:
+    case NET_PACKET_TRACK:
       if (net_session_id != 0 && packet_u32(p + 1) != net_session_id) return;
       break;
     default: break;
   }
   switch (kind) {
-    case 1:
+    case NET_PACKET_FULL:
       console_message("Server is full\n");
       break;
-    case 2: {
+    case NET_PACKET_WELCOME: {
       if (net_state != NET_CONTACTING) return;
       uint32_t slot = packet_u32(p + 1);
       if (slot >= NET_SLOTS) {
@@ -334,46 +335,46 @@ void handle_packet(const uint8_t *p, int length) {
       net_last_send_time = 0;
       break;
     }
-    case 4:
+    case NET_PACKET_TRACK:
       if (in_state(NET_CLIENT_INFO, NET_RESTARTING)) handle_track(p);
       break;
-    case 6:
+    case NET_PACKET_RIDER:
       if (in_state(NET_TRACK_ACKED, NET_RECEIVING_RIDERS)) handle_rider(p);
       break;
-    case 8:
+    case NET_PACKET_START:
       if (in_state(NET_TRACK_ACKED, NET_RECEIVING_RIDERS)) handle_start(p);
       break;
-    case 10:
+    case NET_PACKET_CLOCK:
       if (in_state(NET_WAITING_CLOCK, NET_CONNECTED)) {
         own_ping_from_echo(packet_u32(p + 9));
         handle_clock(packet_u32(p + 5));
       }
       break;
-    case 11:
+    case NET_PACKET_STATES:
       if (in_state(NET_WAITING_CLOCK, NET_CONNECTED)) handle_states(p, length);
       break;
-    case 14:
+    case NET_PACKET_RESTART:
       if (in_state(NET_WAITING_CLOCK, NET_CONNECTED) && packet_u32(p + 1) > net_session_id) {
         net_session_id = packet_u32(p + 1);
         net_state = NET_RESTARTING;
       }
       break;
-    case 15:
+    case NET_PACKET_DISCONNECTED:
       console_message("Disconnected\n");
       udp_close(server_socket);
       server_socket = -1;
       net_disconnect();
       break;
-    case 16:
+    case NET_PACKET_ERROR:
       console_messagef("%s", reinterpret_cast<const char *>(p + 1));
       net_state = NET_LEAVING;
       net_last_send_time = 0;
       break;
-    case 17:
-    case 18:
+    case NET_PACKET_RELIABLE:
+    case NET_PACKET_RELIABLE_ACK:
       net_reliable_receive(p, length);
       break;
-    default:  // 13 and unknown kinds
+    default:  // the server note and unknown kinds
       break;
   }
 }
@@ -489,13 +490,13 @@ void net_update(void) {
       net_rider_info_dirty = 0;
       break;
     case NET_TRACK_ACKED:
-      if (send_session_packet(5)) console_message("Sending track acknowledgment\n");
+      if (send_session_packet(NET_PACKET_TRACK_ACK)) console_message("Sending track acknowledgment\n");
       break;
     case NET_RECEIVING_RIDERS:
       if (send_bike_ack()) console_messagef("Sending bike acknowledgment %d\n", net_last_rider_index);
       break;
     case NET_WAITING_CLOCK:
-      send_session_packet(9);
+      send_session_packet(NET_PACKET_READY);
       break;
     case NET_CONNECTED: {
       own = own_rider();
@@ -513,7 +514,7 @@ void net_update(void) {
       break;
     }
     case NET_RESTARTING:
-      if (send_session_packet(14)) console_message("Sending restart\n");
+      if (send_session_packet(NET_PACKET_RESTART_ACK)) console_message("Sending restart\n");
       break;
     case NET_LEAVING:
       if (send_goodbye()) console_message("Disconnecting\n");
@@ -525,7 +526,7 @@ void net_update(void) {
 void net_request_restart(void) {
   if (server_socket == -1 || net_state != NET_CONNECTED) return;
   uint8_t p[13];
-  put_ids(p, 13);
+  put_ids(p, NET_PACKET_RESTART_REQUEST);
   packet_put_u32(p + 9, 1);
   net_send_packet(p, sizeof p);
 }

@@ -43,7 +43,7 @@ void free_list(ReliableMessage **list) {
 
 void send_ack(uint32_t seq) {
   uint8_t p[13];
-  p[0] = 18;
+  p[0] = NET_PACKET_RELIABLE_ACK;
   packet_put_u32(p + 1, (uint32_t)net_slot);
   packet_put_u32(p + 5, net_connection_id);
   packet_put_u32(p + 9, seq);
@@ -115,7 +115,7 @@ void handle_command(const char *text) {
   }
 }
 
-// packet is a whole kind 17 datagram with a zero after its last byte.
+// packet is a whole reliable-message datagram with a zero after its last byte.
 void handle_message(const uint8_t *packet, int length) {
   int subtype = packet[5];
   const uint8_t *payload = packet + 6;
@@ -196,7 +196,7 @@ void net_send_reliable(int subtype, const void *payload, int length) {
   ReliableMessage *m = static_cast<ReliableMessage *>(xmalloc(sizeof(ReliableMessage)));
   memset(m, 0, sizeof *m);
   m->seq = net_send_seq++;
-  m->packet[0] = 17;
+  m->packet[0] = NET_PACKET_RELIABLE;
   packet_put_u32(m->packet + 1, (uint32_t)net_slot);
   packet_put_u32(m->packet + 5, net_connection_id);
   packet_put_u32(m->packet + 9, m->seq);
@@ -217,7 +217,7 @@ void net_reliable_send_step(void) {
 }
 
 void net_reliable_receive(const uint8_t *packet, int length) {
-  if (packet[0] == 17) {
+  if (packet[0] == NET_PACKET_RELIABLE) {
     receive_message(packet, length);
     return;
   }
