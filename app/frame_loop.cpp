@@ -43,13 +43,13 @@ void count_frame(double dt) {
   frame_time_histogram[bucket]++;
 }
 
-// One simulation step. Input, controls and the race step join here as the
-// game grows; the multiplayer client runs before the race step.
+// One simulation step: the viewed rider's controls, then the multiplayer
+// client, which must run before the race step.
 void run_step(MainLoopState *state, double instant) {
   // The frame's steps were worked out from the time now in last_time.
   ControlVector controls;
   step_input_read(state, instant, state->last_time, &controls);
-  if (viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == 0 && riders[viewed_slot]) {
+  if (viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == RIDER_LOCAL && riders[viewed_slot]) {
     session_apply_controls(riders[viewed_slot], &controls);
   }
   net_update();
@@ -57,13 +57,13 @@ void run_step(MainLoopState *state, double instant) {
   if (!state->paused && track_dir && (server_socket == -1 || server_tick > 0)) race_step();
 }
 
-// Step 1 of a pass: the view follows what there is to see. The local rider
-// is watched on the bike or from the chase camera only.
+// A pass first points the view at what there is to see. The local rider is
+// watched on the bike or from the chase camera only.
 void correct_view(MainLoopState *state) {
   int track_loaded = track_dir != nullptr;
   if (track_loaded && state->view_mode == VIEW_TITLE) state->view_mode = VIEW_ON_BIKE;
   int slot_valid = viewed_slot >= 0 && viewed_slot < MAX_RIDERS;
-  if (slot_valid && rider_kinds[viewed_slot] == 0 && state->view_mode != VIEW_EDITOR &&
+  if (slot_valid && rider_kinds[viewed_slot] == RIDER_LOCAL && state->view_mode != VIEW_EDITOR &&
       state->view_mode != VIEW_ON_BIKE && state->view_mode != VIEW_CHASE) {
     state->view_mode = VIEW_ON_BIKE;
   }
@@ -71,7 +71,7 @@ void correct_view(MainLoopState *state) {
   if (!track_loaded) state->view_mode = VIEW_TITLE;
 }
 
-// Step 2 of a pass: one frame, when the window can show one.
+// Then it draws one frame, when the window can show one.
 int draw_frame(MainLoopState *state) {
   VorlFrame *frame = vorl_begin_frame(state->window);
   if (!frame) return 1;

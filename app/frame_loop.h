@@ -57,8 +57,8 @@ struct FrameClock {
 };
 extern const FrameClock frame_real_clock;
 
-// Works out how far this frame moves simulated time (step 4 of a pass) and
-// leaves the reading it used in *now.
+// Works out how far this frame moves simulated time, once the frame is
+// drawn, and leaves the reading it used in *now.
 double frame_advance(MainLoopState *state, const FrameClock *clock, int offline, double *now);
 
 // Moves the clocks by the advance and runs every step that is due, calling

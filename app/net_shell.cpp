@@ -50,5 +50,5 @@ void net_shell_install(void) {
   net_shell.start_session = start_session;
   net_shell.own_rider_texts = own_rider_texts;
   net_shell.arcade_physics_wanted = arcade_physics_wanted;
-  // No menu pages exist yet; menu_page stays unset, which reads as none open.
+  // menu_page stays unset, which reads as no page open.
 }

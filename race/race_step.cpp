@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/heap_sort.h"
+#include "core/vec.h"
 #include "race/demo.h"
 #include "race/gate_progress.h"
 #include "race/net_state.h"
@@ -39,6 +40,8 @@ void (*race_world_step)(dWorldID world, dReal step) = [](dWorldID world, dReal s
 namespace {
 
 const double kDt = SIM_DT;
+// How far a start gate swings down when it falls (rad).
+const float kGateDropAngle = (float)(3 * PI / 16);
 
 int remembered_laps[2];
 
@@ -47,7 +50,7 @@ float chassis_speed(const RiderRecord *rider) {
   return sqrtf((float)(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
 }
 
-// 1. Riders driven by received states.
+// Online, the riders driven by received states take their poses first.
 void place_remote_riders(void) {
   uint8_t frame[STATE_FRAME_BYTES];
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
@@ -65,7 +68,7 @@ void place_remote_riders(void) {
 
 bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
 
-// 3. Terrain, objects, and bike against bike, the fastest first.
+// Collisions: terrain, objects, and bike against bike, the fastest first.
 void collide_riders(void) {
   RiderRecord *list[MAX_RIDERS];
   int count = 0;
@@ -116,7 +119,7 @@ void collide_riders(void) {
   for (int i = 0; i < count; i++) bike_collide_bikes(local, list[i], 1);
 }
 
-// 4. The first rider to throw dirt rotates with the step.
+// Roost: the first rider to throw dirt rotates with the step.
 void throw_roost(void) {
   int occupied[MAX_RIDERS];
   int n = 0;
@@ -129,7 +132,8 @@ void throw_roost(void) {
   }
 }
 
-// 5.
+// The world step. Online, the riders driven by received states come out of
+// it with the velocities their states gave them.
 void step_world(void) {
   bool online = race_online();
   if (online) {
@@ -168,7 +172,9 @@ void false_start(RiderRecord *rider) {
   }
 }
 
-// 7.
+// Each rider's own step: the autopilot drives, online the remote bodies
+// rest and the local rider is watched for a false start, then the bike's
+// physics and its progress.
 void step_riders(void) {
   bool online = race_online();
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
@@ -189,7 +195,7 @@ void mat3_multiply(float out[9], const float a[9], const float b[9]) {
   }
 }
 
-// 9. Gates fall in 1/8 s once the race has started, held while a bike leans
+// Start gates fall in 1/8 s once the race has started, held while a bike leans
 // on them.
 void lower_start_gates(void) {
   for (int i = 0; i < start_gate_count; i++) {
@@ -202,7 +208,7 @@ void lower_start_gates(void) {
     }
     float base[9];
     track_object_orientation(base, statue->x, statue->z, statue->angle);
-    float a = start_gate_state[i] * 0.5890486f;
+    float a = start_gate_state[i] * kGateDropAngle;
     float c = cosf(a), s = sinf(a);
     const float tilt[9] = {1, 0, 0, 0, c, s, 0, -s, c};
     mat3_multiply(statue->rotation, base, tilt);
@@ -285,7 +291,8 @@ void player_lap(void) {
   race_update_results();
 }
 
-// 13.
+// Time trial: a lap of the ghost's may set the best time; a lap of the
+// player's keeps the faster demo and starts the next one.
 void time_trial_laps(void) {
   if (riders[1] && bike_laps_completed(riders[1]) != remembered_laps[1]) note_best(first_normal_lap_ticks(riders[1]));
   if (riders[0] && bike_laps_completed(riders[0]) != remembered_laps[0]) player_lap();

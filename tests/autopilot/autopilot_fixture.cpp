@@ -50,18 +50,18 @@ void free_line_table(void) {
   preferred_lines = nullptr;
 }
 
-LineRecord *LineTable::put(int row, int slot, const LineSpec &spec) {
+LineRecord *LineTable::put(int row, int slot, const TestLine &test_line) {
   LineRecord *r = at(row, slot);
   line_record_clear(r);
-  r->count = (int)spec.points.size();
-  r->points = static_cast<LinePoint *>(xmalloc(sizeof(LinePoint) * spec.points.size()));
-  memcpy(r->points, spec.points.data(), sizeof(LinePoint) * spec.points.size());
-  r->own_time = spec.own_time;
-  r->pair_time = spec.pair_time;
-  r->uses = spec.uses;
-  r->failures = spec.failures;
-  r->own_time_sum = spec.own_sum;
-  r->pair_time_sum = spec.pair_sum;
+  r->count = (int)test_line.points.size();
+  r->points = static_cast<LinePoint *>(xmalloc(sizeof(LinePoint) * test_line.points.size()));
+  memcpy(r->points, test_line.points.data(), sizeof(LinePoint) * test_line.points.size());
+  r->own_time = test_line.own_time;
+  r->pair_time = test_line.pair_time;
+  r->uses = test_line.uses;
+  r->failures = test_line.failures;
+  r->own_time_sum = test_line.own_sum;
+  r->pair_time_sum = test_line.pair_sum;
   r->id = ++line_id_counter;
   return r;
 }

@@ -10,7 +10,7 @@
 #include "tests/common/temp_home.h"
 
 // A line along points (x, z) at one speed, with its statistics.
-struct LineSpec {
+struct TestLine {
   std::vector<LinePoint> points;
   int own_time = 1000, pair_time = 2000, uses = 0, failures = 0;
   int own_sum = 0, pair_sum = 0;
@@ -25,7 +25,7 @@ class LineTable : public TempHome {
   void TearDown() override;
   // first lap rows and normal lap rows; track_dir becomes "ridge".
   void make_table(int first, int lap);
-  LineRecord *put(int row, int slot, const LineSpec &spec);
+  LineRecord *put(int row, int slot, const TestLine &test_line);
   LineRecord *at(int row, int slot) { return &line_table_row(row)[slot]; }
 };
 

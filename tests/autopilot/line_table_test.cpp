@@ -50,10 +50,10 @@ using Eviction = LineTable;
 TEST_F(Eviction, TheSlowestUnprovenLineGoes) {
   make_table(1, 1);
   // Three lines starting together, one with a start of its own.
-  put(0, 0, LineSpec{straight_points(0, 0, 1, 0, 3), 1000, 2000});
-  put(0, 1, LineSpec{straight_points(0, 1, 1, 0, 3), 1000, 3000});
-  put(0, 2, LineSpec{straight_points(50, 0, 1, 0, 3), 1000, 3500});  // 3500 x 5/4 x 3/4 < 3750
-  put(0, 3, LineSpec{straight_points(1, 0, 1, 0, 3), 1000, 2500, 5, 0, 0, 50000});  // good: kept while few are good
+  put(0, 0, TestLine{straight_points(0, 0, 1, 0, 3), 1000, 2000});
+  put(0, 1, TestLine{straight_points(0, 1, 1, 0, 3), 1000, 3000});
+  put(0, 2, TestLine{straight_points(50, 0, 1, 0, 3), 1000, 3500});  // 3500 x 5/4 x 3/4 < 3750
+  put(0, 3, TestLine{straight_points(1, 0, 1, 0, 3), 1000, 2500, 5, 0, 0, 50000});  // good: kept while few are good
   EXPECT_EQ(autopilot_pick_line_to_evict(line_table_row(0)), 1);
   EXPECT_EQ(autopilot_pick_line_to_evict(line_table_row(1)), -1) << "an empty row has nothing to give up";
 }
@@ -61,9 +61,9 @@ TEST_F(Eviction, TheSlowestUnprovenLineGoes) {
 TEST_F(Eviction, GoodLinesGoOnlyOnceMostAreGood) {
   make_table(1, 1);
   for (int i = 0; i < LINE_SLOTS; i++) {
-    LineSpec spec{straight_points((float)i * 10, 0, 1, 0, 3), 1000, 2000, 5, 0, 0, 5 * (1000 + i)};
-    if (i == 40) spec.pair_sum = 5 * 9000;
-    put(0, i, spec);
+    TestLine test_line{straight_points((float)i * 10, 0, 1, 0, 3), 1000, 2000, 5, 0, 0, 5 * (1000 + i)};
+    if (i == 40) test_line.pair_sum = 5 * 9000;
+    put(0, i, test_line);
   }
   EXPECT_EQ(autopilot_pick_line_to_evict(line_table_row(0)), 40);
 }
@@ -79,8 +79,8 @@ class Planner : public LineTable {
   // A line along x at height z = row * 40, so each one's circle (straight:
   // far away) passes the next row's start.
   void line(int row, int slot, int own_sum, int uses, int failures = 0) {
-    LineSpec spec{straight_points(0, 0, 1, 0, 4, 30), 1000, 2000, uses, failures, own_sum, 2 * own_sum};
-    put(row, slot, spec);
+    TestLine test_line{straight_points(0, 0, 1, 0, 4, 30), 1000, 2000, uses, failures, own_sum, 2 * own_sum};
+    put(row, slot, test_line);
   }
 };
 
@@ -133,7 +133,7 @@ TEST_F(Planner, FailuresWeighByMode) {
 TEST_F(Planner, NoFollowerLeavesTheSentinel) {
   line(2, 0, 5 * 900, 5);
   // Row 3's only line starts far off the end of row 2's line.
-  put(3, 0, LineSpec{straight_points(500, 500, 0, 1, 4), 1000, 2000, 5, 0, 4500, 9000});
+  put(3, 0, TestLine{straight_points(500, 500, 0, 1, 4), 1000, 2000, 5, 0, 4500, 9000});
   line(4, 0, 5 * 900, 5);
   static unsigned char pred[2 * 45 * 45];
   static int cost[45][45];

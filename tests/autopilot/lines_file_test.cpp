@@ -29,12 +29,12 @@ class LinesFile : public LineTable {
 };
 
 TEST_F(LinesFile, RoundTripKeepsEveryRecord) {
-  LineSpec a{straight_points(1.5f, 2.25f, 1, 0, 4, 31.5f), 700, 1500, 3, 0, 2100, 4500};
+  TestLine a{straight_points(1.5f, 2.25f, 1, 0, 4, 31.5f), 700, 1500, 3, 0, 2100, 4500};
   a.points[2].speed = -12.25f;
   a.points[3].lean = -0.375f;
   put(0, 0, a);
-  put(0, 7, LineSpec{straight_points(-3, 9, 0, 1, 2), 800, 1600});
-  put(2, 44, LineSpec{straight_points(5, 5, 1, 1, 3), 900, 1700, 0, 2});
+  put(0, 7, TestLine{straight_points(-3, 9, 0, 1, 2), 800, 1600});
+  put(2, 44, TestLine{straight_points(5, 5, 1, 1, 3), 900, 1700, 0, 2});
   learn_lines = 1;
   autopilot_write_lines_file("lines_novice");
   std::string text = read_file(path("lines_novice"));
@@ -66,7 +66,7 @@ TEST_F(LinesFile, RoundTripKeepsEveryRecord) {
 }
 
 TEST_F(LinesFile, WrittenWithADecimalPointWhateverTheLocale) {
-  put(0, 0, LineSpec{straight_points(1.5f, 2.5f, 1, 0, 2)});
+  put(0, 0, TestLine{straight_points(1.5f, 2.5f, 1, 0, 2)});
   learn_lines = 1;
   if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
     GTEST_SKIP() << "no locale with a decimal comma installed";
@@ -77,7 +77,7 @@ TEST_F(LinesFile, WrittenWithADecimalPointWhateverTheLocale) {
 }
 
 TEST_F(LinesFile, NothingIsWrittenWithoutLearning) {
-  put(0, 0, LineSpec{straight_points(0, 0, 1, 0, 2)});
+  put(0, 0, TestLine{straight_points(0, 0, 1, 0, 2)});
   autopilot_write_lines_file("lines_novice");
   bool ok = true;
   read_file(path("lines_novice"), &ok);
@@ -157,11 +157,11 @@ TEST_F(LinesFile, CrowdedFirstLapRowsArePruned) {
   // 45 lines that all cross one another; the untested one with the shortest
   // pair time goes first, then the eviction candidate.
   for (int i = 0; i < LINE_SLOTS; i++) {
-    LineSpec spec;
-    spec.points = {{(float)i, 0, 0, 20, 0}, {100 - 2.0f * i, 0, 20, 20, 0}};
-    spec.pair_time = 1000 + i;
-    put(0, i, spec);
-    put(2, i, spec);
+    TestLine test_line;
+    test_line.points = {{(float)i, 0, 0, 20, 0}, {100 - 2.0f * i, 0, 20, 20, 0}};
+    test_line.pair_time = 1000 + i;
+    put(0, i, test_line);
+    put(2, i, test_line);
   }
   learn_lines = 1;
   autopilot_write_lines_file("lines_novice");
