@@ -14,7 +14,6 @@ const char *record_audio_name = nullptr;
 
 int editor_enabled = 0;
 int draw_immediate = 0;
-int flat_shading = 0;
 int practice_mode = 0;
 int has_mmx = 1;
 int accurate_skip = 0;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "bike/roost.h"
-#include "gfx/settings.h"  // verbose and the graphics globals the options override
+#include "gfx/settings.h"  // the graphics globals the options override
+#include "platform/vorl_log.h"  // verbose
+#include "render/render_init.h"  // flat_shading
 #include "bike/ruts.h"
 #include "net/net.h"    // connect_address, server_password, fake_lag_seconds, fake_loss_percent
 #include "autopilot/lines.h"  // learn_lines
@@ -31,7 +33,6 @@ extern const char *record_audio_name;
 
 extern int editor_enabled;
 extern int draw_immediate;
-extern int flat_shading;
 extern int practice_mode;
 extern int has_mmx;
 extern int accurate_skip;

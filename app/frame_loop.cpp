@@ -15,7 +15,7 @@
 #include "race/net_state.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
-#include "terrain/track_lighting.h"
+#include "track/track.h"
 
 int frame_time_histogram[8];
 double min_frame_time = 1.0;

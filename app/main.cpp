@@ -29,6 +29,7 @@
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "race/rider_slots.h"
+#include "render/render_init.h"
 
 namespace {
 

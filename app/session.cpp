@@ -1,7 +1,5 @@
 #include "app/session.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +25,7 @@
 #include "race/demo.h"
 #include "race/gate_progress.h"
 #include "race/net_state.h"
+#include "race/race_session.h"
 #include "race/race_step.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
@@ -326,13 +325,7 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
 
   free_bikes();
 
-  sim_tick = 0;
-  race_time_limit_ticks = time_limit;
-  race_laps = laps;
-  gate_ready_tick = (int)(5 / kDt);
-  float u = (float)(mt_next() & 0x7FFFFFFF) * 4.656613e-10f;
-  race_start_tick = race_online() ? (int)net_start_tick : (int)((13 + 2 * u) / kDt);
-  time_trial_mode = lineup == nullptr;
+  race_new_session(time_limit, laps, lineup == nullptr);
 
   const char *folder = nullptr;
   if (play_demo && demo_open_playback()) folder = demo_track_name;
@@ -348,9 +341,7 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
   if (!track_dir || strcmp(track_dir, folder) != 0 || modified_online || track_reload_requested) {
     track_reload_requested = 0;
     track_free();
-    texture_generation++;
-    model_generation++;
-    texture_memory_used = 0;
+    texture_new_generation();
     track_dir = folder;
     if (!track_load()) return;
     if (race_online()) terrain->locked = 1;
@@ -421,23 +412,12 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
 
   if (record) demo_open_recording();
   particles_reset();
-  if (line_table) {
-    int rows = first_lap_sections + lap_sections;
-    for (int i = 0; i < rows * LINE_SLOTS; i++) line_table[i].last_pick = -1000000;
-  }
+  autopilot_new_session();
 
   console_messagef("%d MB texture memory used\n", (int)(texture_memory_used / 1048576));
   models_purge();
 
-  // A played demo brings its own race length.
-  if (race_time_limit_ticks == 0) {
-    race_halfway_lap = (race_laps + 1) / 2;
-    race_total_laps = race_laps;
-  } else {
-    race_halfway_lap = RACE_UNSET;
-    race_total_laps = RACE_UNSET;
-  }
-  for (int i = 0; i < START_GATES_MAX; i++) start_gate_state[i] = 1.0f;
+  race_ready_start();
 
   if (time_trial_mode) session_reset_to_start();
   demo_record_step();
@@ -489,17 +469,6 @@ void session_end(void) {
   track_free();
   // Destroys the contact group and the world; the library closes with them.
   physics_world_destroy();
-}
-
-void render_init(void) {
-  if (!texture_gl_ready()) return;
-  glClearColor(0.196078f, 0.6f, 0.8f, 0);
-  glEnable(GL_CULL_FACE);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (flat_shading) glShadeModel(GL_FLAT);
-  static const char *const interface_textures[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.png"};
-  for (const char *name : interface_textures) texture_load(name);
 }
 
 void session_apply_controls(RiderRecord *bike, const ControlVector *controls) {

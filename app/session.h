@@ -48,7 +48,6 @@ extern int roster_order[ROSTER_SIZE];
 void session_start(const int *lineup, int play_demo, int record, int time_limit, int laps, int skill);
 void session_reset_to_start(void);
 void session_end(void);
-void render_init(void);
 void session_apply_controls(RiderRecord *bike, const ControlVector *controls);
 
 // Puts a freshly created or reset bike on the ground at (x, z) facing yaw:

@@ -11,7 +11,6 @@
 #include "bike/rider_record.h"
 #include "core/mt.h"
 #include "core/vec.h"
-#include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "race/gate_progress.h"
 #include "race/results.h"
@@ -21,6 +20,12 @@
 #include "track/track.h"
 
 int gate_ready_tick = 0;
+
+void autopilot_new_session(void) {
+  gate_ready_tick = (int)(5 / SIM_DT);
+  int rows = line_table_rows();
+  for (int i = 0; i < rows * LINE_SLOTS; i++) line_table[i].last_pick = -1000000;
+}
 
 namespace {
 

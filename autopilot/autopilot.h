@@ -5,8 +5,12 @@
 
 struct RiderRecord;
 
-// Step at which the riders are called to the gate (set by the session).
+// Step at which the riders are called to the gate.
 extern int gate_ready_tick;
+
+// A new session: the riders are called to the gate 5 s in, and every line
+// of the loaded table may be picked at once.
+void autopilot_new_session(void);
 
 // How a computer rider races: the line mode near others and when leading by
 // more than the gap threshold (seconds), and its reaction to the gate drop.

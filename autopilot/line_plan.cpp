@@ -8,7 +8,6 @@
 #include "bike/physics_world.h"
 #include "core/alloc.h"
 #include "core/vec.h"
-#include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "race/gate_progress.h"
 #include "track/track.h"

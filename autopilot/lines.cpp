@@ -8,11 +8,12 @@
 #include "autopilot/control.h"
 #include "bike/physics_world.h"
 #include "core/alloc.h"
-#include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "race/gate_progress.h"
 #include "track/track.h"
 
+LineRecord *line_table = nullptr;
+int *preferred_lines = nullptr;
 int line_id_counter = 0;
 int lines_file_skill = -1;
 int learn_lines = 0;
@@ -216,6 +217,23 @@ LineRecord *line_table_row(int row) { return &line_table[(size_t)row * LINE_SLOT
 void line_table_clear(void) {
   int rows = line_table_rows();
   for (int i = 0; i < rows * LINE_SLOTS; i++) line_record_clear(&line_table[i]);
+}
+
+void line_table_create(size_t rows) {
+  line_table = static_cast<LineRecord *>(xmalloc(sizeof(LineRecord) * rows * LINE_SLOTS));
+  memset(line_table, 0, sizeof(LineRecord) * rows * LINE_SLOTS);
+  line_table_clear();
+  preferred_lines = static_cast<int *>(xmalloc(sizeof(int) * rows * 3));
+  memset(preferred_lines, 0, sizeof(int) * rows * 3);
+  line_id_counter = 0;
+}
+
+void line_table_free(void) {
+  line_table_clear();
+  free(line_table);
+  line_table = nullptr;
+  free(preferred_lines);
+  preferred_lines = nullptr;
 }
 
 void autopilot_lines_before_crossing(RiderRecord *rider) {

@@ -3,6 +3,8 @@
 // progress drives, and the per-track lines files.
 #pragma once
 
+#include <cstddef>
+
 #include "bike/rider_record.h"
 
 struct FileStream;
@@ -30,6 +32,11 @@ enum {
   LINES_FILE_MAX_POINTS = 65536,
 };
 
+// The candidate lines of the loaded track, made with its timing:
+// (first_lap_sections + lap_sections) rows of LINE_SLOTS records, and the
+// preferred line of each mode per row.
+extern LineRecord *line_table;
+extern int *preferred_lines;  // 3 x (first_lap_sections + lap_sections)
 extern int line_id_counter;
 // Skill whose lines file is in the table, -1 none.
 extern int lines_file_skill;
@@ -41,6 +48,11 @@ extern const char *const lines_file_names[3];
 void line_record_clear(LineRecord *record);
 // Frees the points of every record of the table and clears it.
 void line_table_clear(void);
+// An empty table of rows rows (the section counts already set), numbering
+// new lines from 0 again.
+void line_table_create(size_t rows);
+// Frees the table and the preferred lines; safe without a table.
+void line_table_free(void);
 // Rows of the loaded table (0 without one).
 int line_table_rows(void);
 // The 45 records of a row.

@@ -13,7 +13,6 @@
 #include "core/fs.h"
 #include "core/fs_scanf.h"
 #include "core/vec.h"
-#include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "track/object_grid.h"
 #include "track/track.h"

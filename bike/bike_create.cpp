@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/string_pool.h"
+#include "core/string_suffix.h"
 #include "core/vec.h"
 #include "gfx/model.h"
 #include "gfx/shaders.h"

@@ -10,6 +10,10 @@ constexpr double SIM_DT = 1.0 / 128.0;
 
 extern dWorldID physics_world;
 extern dJointGroupID contact_group;
+// The race owns these two (it sets them for a new session and advances
+// sim_tick), but they live here because the bike step below it reads them:
+// the engine, roost, crash and grip pulses and the object grid's contact
+// stamps, and a lower library never includes a higher one's header.
 extern int sim_tick;
 extern int race_start_tick;
 

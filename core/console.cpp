@@ -11,7 +11,6 @@ char console_ring[CONSOLE_LINES][CONSOLE_LINE_BYTES];
 int console_ring_next = 0;
 int console_visible = 0;
 double console_expire = 0.0;
-double game_clock = 0.0;
 
 namespace {
 

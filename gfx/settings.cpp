@@ -1,6 +1,5 @@
 #include "gfx/settings.h"
 
-int verbose = 0;
 int texture_reduce_levels = 0;
 float ground_lod_tolerance = 0.125f;
 int ground_texture_min_level = 0;

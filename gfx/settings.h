@@ -2,7 +2,6 @@
 // the command line write them; the defaults are those of a headless run.
 #pragma once
 
-extern int verbose;  // 1 with --debug, 2 with --super-debug
 extern int texture_reduce_levels;
 extern int texture_compress_mode;
 extern int gl_has_fbo;

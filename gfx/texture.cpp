@@ -12,7 +12,9 @@
 #include "core/fs.h"
 #include "core/fs_scanf.h"
 #include "gfx/image.h"
+#include "gfx/model.h"
 #include "gfx/settings.h"
+#include "platform/vorl_log.h"
 #include "platform/vorl_array.h"
 
 int texture_generation = 0;
@@ -156,6 +158,12 @@ int texture_upload_plain(const uint8_t *pixels, int width, int height, int bytes
 
 int texture_upload_no_mips(const uint8_t *pixels, int width, int height, int bytes_per_pixel) {
   return texture_upload(pixels, width, height, bytes_per_pixel, TEXTURE_NO_MIPS);
+}
+
+void texture_new_generation(void) {
+  texture_generation++;
+  model_generation++;
+  texture_memory_used = 0;
 }
 
 void texture_delete(int texture) {

@@ -15,6 +15,10 @@ enum {
 extern int texture_generation;
 extern unsigned long texture_memory_used;
 
+// A new track's loads begin a new generation of textures and models (the
+// purge frees what the previous track alone used) and a fresh memory count.
+void texture_new_generation(void);
+
 // A leading "!" loads without detail reduction.
 int texture_load(const char *name);
 // The RGBA mip chain of an image, cached; the chain belongs to the cache.

@@ -94,7 +94,6 @@ extern uint32_t net_connection_id;
 extern uint32_t net_session_id;
 extern uint32_t net_time_limit_ticks;
 extern uint32_t net_laps;
-extern uint32_t net_start_tick;
 extern uint8_t server_track_digest[20];
 extern const char *net_track_name;
 extern int net_lineup[NET_SLOTS];

@@ -28,7 +28,6 @@ uint32_t net_connection_id = 0;
 uint32_t net_session_id = 0;
 uint32_t net_time_limit_ticks = 0;
 uint32_t net_laps = 0;
-uint32_t net_start_tick = 0;
 uint8_t server_track_digest[20];
 const char *net_track_name = nullptr;
 int net_lineup[NET_SLOTS];

@@ -9,6 +9,8 @@
 
 #include "platform/vorl_time.h"
 
+int verbose = 0;
+
 namespace {
 
 const char kDirective[] = "VORL_LOGFILE=";

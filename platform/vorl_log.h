@@ -1,6 +1,9 @@
 // The one log file of the whole program, and the platform library's last error.
 #pragma once
 
+// How much goes to the log: 1 with --debug, 2 with --super-debug.
+extern int verbose;
+
 // printf-style. The first call decides the log file: VORL_LOGFILE from the
 // environment, else the directive "VORL_LOGFILE=<name>" given as the format.
 // vorl_log(nullptr) closes the log for good.

@@ -17,6 +17,7 @@
 #include "core/fs.h"
 #include "core/fs_scanf.h"
 #include "core/rmd160.h"
+#include "core/string_suffix.h"
 #include "gfx/image.h"
 #include "gfx/settings.h"
 #include "gfx/texture.h"
@@ -26,6 +27,7 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/track_lighting.h"
+#include "track/track.h"
 
 namespace {
 
@@ -433,16 +435,6 @@ FileStream *terrain_open_file(const char *folder, const char *name, const char *
   FileStream *stream = fs_open(path.c_str(), mode);
   if (!stream && complain) console_messagef("Can't open '%.950s'", path.c_str());
   return stream;
-}
-
-char *string_replace_suffix(const char *text, const char *suffix, const char *new_suffix) {
-  size_t length = strlen(text), suffix_length = strlen(suffix);
-  if (suffix_length > length || strcmp(text + length - suffix_length, suffix) != 0) return nullptr;
-  size_t keep = length - suffix_length, added = strlen(new_suffix);
-  char *result = (char *)xmalloc(keep + added + 1);
-  memcpy(result, text, keep);
-  memcpy(result + keep, new_suffix, added + 1);
-  return result;
 }
 
 int terrain_load(Terrain *t, const char *folder, int method) {

@@ -166,10 +166,6 @@ float terrain_friction(const Terrain *terrain, int ground_type, const float velo
 // Rolling-resistance pair of a ground type at a sliding speed (ft/s).
 RollResist terrain_roll_resist(const Terrain *terrain, int ground_type, float speed);
 
-// Row-major rotation of an object at (x, z) with yaw angle, tilted onto the
-// ground of the global terrain; columns are the object's axes.
-void track_object_orientation(float rotation[9], float x, float z, float angle);
-
 // Per-frame terrain work (error pass slice, one shading piece).
 void terrain_idle_update(Terrain *terrain);
 // Leaving the editor view: finish the pending work at once.
@@ -179,10 +175,6 @@ void terrain_finish_updates(Terrain *terrain);
 // asked to and the open fails.
 struct FileStream;
 FileStream *terrain_open_file(const char *folder, const char *name, const char *mode, int complain);
-
-// A copy of text (malloc'd) with its trailing suffix replaced, or nullptr
-// when text does not end with suffix.
-char *string_replace_suffix(const char *text, const char *suffix, const char *new_suffix);
 
 // The unloaded state, as after program start; tests only.
 void terrain_reset_for_tests(void);

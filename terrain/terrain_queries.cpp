@@ -120,38 +120,3 @@ RollResist terrain_roll_resist(const Terrain *t, int g, float s) {
   f = f > 0 ? (f < 1 ? f : 1) : 0;
   return RollResist{p[j - 1].a + f * (p[j].a - p[j - 1].a), p[j - 1].b + f * (p[j].b - p[j - 1].b)};
 }
-
-void track_object_orientation(float m[9], float x, float z, float angle) {
-  if (angle >= 3.25f) {
-    for (int i = 0; i < 9; i++) m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
-    return;
-  }
-  float row0[3] = {cosf(angle), 0, -sinf(angle)};
-  float up[3] = {0, 1, 0};
-  if (!(angle <= -6.283185307179586f)) {
-    float h0 = terrain_height_at(terrain, x, z);
-    float hx = terrain_height_at(terrain, x + 1, z);
-    float hz = terrain_height_at(terrain, x, z + 1);
-    float dx = (x + 1) - x, dz = (z + 1) - z;
-    float n[3] = {-(hx - h0) * dz, dx * dz, -(hz - h0) * dx};
-    float l = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (l > 0) {
-      for (int i = 0; i < 3; i++) up[i] = n[i] / l;
-    }
-  }
-  float row2[3] = {row0[1] * up[2] - row0[2] * up[1], row0[2] * up[0] - row0[0] * up[2],
-                   row0[0] * up[1] - row0[1] * up[0]};
-  float l2 = sqrtf(row2[0] * row2[0] + row2[1] * row2[1] + row2[2] * row2[2]);
-  for (int i = 0; i < 3; i++) row2[i] /= l2;
-  row0[0] = up[1] * row2[2] - up[2] * row2[1];
-  row0[1] = up[2] * row2[0] - up[0] * row2[2];
-  row0[2] = up[0] * row2[1] - up[1] * row2[0];
-  float l1 = sqrtf(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
-  for (int i = 0; i < 3; i++) up[i] /= l1;
-  // Columns are the object's axes: the transpose of the rows built above.
-  for (int i = 0; i < 3; i++) {
-    m[i * 3 + 0] = row0[i];
-    m[i * 3 + 1] = up[i];
-    m[i * 3 + 2] = row2[i];
-  }
-}

@@ -3,5 +3,3 @@
 TrackLighting track_lighting = {
     {1, 1, 1}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, 0.25f, 5000.0f, 0,
 };
-
-const char *track_dir = nullptr;

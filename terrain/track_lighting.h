@@ -1,5 +1,5 @@
-// The track's light as the terrain bakes it, and the folder of the loaded
-// track. The track folder loader fills both before it loads the terrain.
+// The track's light as the terrain bakes it. The track folder loader fills
+// it before it loads the terrain.
 #pragma once
 
 struct TrackLighting {
@@ -13,5 +13,3 @@ struct TrackLighting {
 };
 
 extern TrackLighting track_lighting;
-// Interned track folder name, or nullptr when no track is loaded.
-extern const char *track_dir;

@@ -11,7 +11,6 @@
 #include "core/fs.h"
 #include "core/fs_scanf.h"
 #include "core/vec.h"
-#include "gfx/settings.h"
 #include "platform/vorl_log.h"
 #include "track/track.h"
 
@@ -25,11 +24,7 @@ void clear_timing(void) {
   free(gate_sequence);
   gate_sequence = nullptr;
   gate_sequence_first_lap = gate_sequence_lap = 0;
-  line_table_clear();
-  free(line_table);
-  line_table = nullptr;
-  free(preferred_lines);
-  preferred_lines = nullptr;
+  line_table_free();
   first_lap_sections = lap_sections = 0;
 }
 
@@ -153,13 +148,7 @@ void track_read_timing_gates(void) {
   gate_sequence_lap = normal_count;
   first_lap_sections = first_plain;
   lap_sections = normal_plain;
-  size_t rows = (size_t)(first_plain + normal_plain);
-  line_table = static_cast<LineRecord *>(xmalloc(sizeof(LineRecord) * rows * LINE_SLOTS));
-  memset(line_table, 0, sizeof(LineRecord) * rows * LINE_SLOTS);
-  line_table_clear();
-  preferred_lines = static_cast<int *>(xmalloc(sizeof(int) * rows * 3));
-  memset(preferred_lines, 0, sizeof(int) * rows * 3);
-  line_id_counter = 0;
+  line_table_create((size_t)(first_plain + normal_plain));
   if (verbose) {
     vorl_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", gate_count, first_count,
              normal_count);

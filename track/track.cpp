@@ -10,12 +10,12 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/rmd160.h"
-#include "gfx/settings.h"
 #include "gfx/texture.h"
 #include "platform/vorl_log.h"
 #include "terrain/terrain.h"
 #include "track/object_grid.h"
 
+const char *track_dir = nullptr;
 const char *track_long_name = nullptr;
 uint8_t track_digest[20];
 
@@ -35,8 +35,6 @@ int gate_sequence_first_lap = 0;
 int gate_sequence_lap = 0;
 int first_lap_sections = 0;
 int lap_sections = 0;
-LineRecord *line_table = nullptr;
-int *preferred_lines = nullptr;
 
 int start_gate_count = 0;
 float start_gate_pos[START_GATES_MAX][3];
@@ -205,11 +203,7 @@ void track_free(void) {
   track_timing_gates = nullptr;
   free(gate_sequence);
   gate_sequence = nullptr;
-  line_table_clear();
-  free(line_table);
-  line_table = nullptr;
-  free(preferred_lines);
-  preferred_lines = nullptr;
+  line_table_free();
   track_timing_gate_count = 0;
   gate_sequence_first_lap = gate_sequence_lap = 0;
   first_lap_sections = lap_sections = 0;

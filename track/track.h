@@ -10,7 +10,6 @@
 #include "terrain/track_lighting.h"
 
 struct CollisionShape;
-struct LineRecord;
 struct ModelMesh;
 
 enum {
@@ -84,6 +83,8 @@ struct LensFlare {
   float visibility;
 };
 
+// Interned track folder name, or nullptr when no track is loaded.
+extern const char *track_dir;
 extern const char *track_long_name;
 extern uint8_t track_digest[20];
 
@@ -103,8 +104,6 @@ extern int gate_sequence_first_lap;
 extern int gate_sequence_lap;
 extern int first_lap_sections;
 extern int lap_sections;
-extern LineRecord *line_table;  // (first_lap_sections + lap_sections) x LINE_SLOTS
-extern int *preferred_lines;    // 3 x (first_lap_sections + lap_sections)
 
 extern int start_gate_count;
 extern float start_gate_pos[START_GATES_MAX][3];
@@ -152,6 +151,10 @@ void track_read_statues(void);
 
 // Method of terrain_load for a "Terrain Rendering Method" choice text.
 int texture_rendering_method(const char *choice);
+
+// Row-major rotation of an object at (x, z) with yaw angle, tilted onto the
+// ground of the global terrain; columns are the object's axes.
+void track_object_orientation(float rotation[9], float x, float z, float angle);
 
 // "@" + track_dir + "/" + name, malloc'd.
 char *track_file_name(const char *name);

@@ -16,7 +16,7 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "race/state_frame.h"
-#include "terrain/track_lighting.h"
+#include "track/track.h"
 #include "tests/app/race_world.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
-#include "terrain/track_lighting.h"
 #include "track/track.h"
 
 namespace {

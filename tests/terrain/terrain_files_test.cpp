@@ -9,12 +9,13 @@
 
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/string_suffix.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "terrain/ground_types.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
-#include "terrain/track_lighting.h"
+#include "track/track.h"
 #include "tests/common/temp_home.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "autopilot/lines.h"
 #include "bike/collision_shape.h"
 #include "core/console.h"
 #include "core/fs.h"

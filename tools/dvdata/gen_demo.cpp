@@ -22,7 +22,6 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
-#include "terrain/track_lighting.h"
 #include "tools/dvdata/generators.h"
 #include "track/track.h"
 
