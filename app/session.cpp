@@ -81,26 +81,27 @@ void build_roster(void) {
   for (int i = 0; i < ROSTER_SIZE; i++) {
     int n = 20 + i;
     RobotEntry *e = &roster[i];
+    RiderIdentity *id = &e->identity;
     char number[8];
     snprintf(number, sizeof number, "%d", n);
-    e->number = string_intern(number);
+    id->number = string_intern(number);
     char model_prefix[64];
     e->personality = n < 40 ? "bratok" : (n < 60 ? "quillo" : (n < 80 ? "bratok" : "fenwa"));
-    e->model = model_for_number(n);
-    snprintf(model_prefix, sizeof model_prefix, "@%s", e->model);
+    id->model = model_for_number(n);
+    snprintf(model_prefix, sizeof model_prefix, "@%s", id->model);
     if (n >= 80) {
       int alt = (n & 1) + 1;
-      e->body_texture = alt_texture("@rider_body", alt);
-      e->head_texture = alt_texture("@rider_head", alt);
-      e->bike_texture = alt_texture(model_prefix, alt);
-      e->wheel_texture = alt_texture("@wheels", alt);
+      id->body_texture = alt_texture("@rider_body", alt);
+      id->head_texture = alt_texture("@rider_head", alt);
+      id->bike_texture = alt_texture(model_prefix, alt);
+      id->wheel_texture = alt_texture("@wheels", alt);
     } else if (n == 23 || n == 27 || n == 31 || n == 35) {
-      e->bike_texture = alt_texture(model_prefix, 1);
-      e->wheel_texture = alt_texture("@wheels", 1);
+      id->bike_texture = alt_texture(model_prefix, 1);
+      id->wheel_texture = alt_texture("@wheels", 1);
     } else {
       int body = n % 4, head = (n / 4) % 4;  // 0 keeps the default
-      if (body) e->body_texture = alt_texture("@rider_body", body);
-      if (head) e->head_texture = alt_texture("@rider_head", head);
+      if (body) id->body_texture = alt_texture("@rider_body", body);
+      if (head) id->head_texture = alt_texture("@rider_head", head);
     }
   }
   roster_built = true;
@@ -172,11 +173,11 @@ void bring_forward(bool (*matches)(const RobotEntry *, const void *), const void
 }
 
 bool model_contains(const RobotEntry *e, const void *key) {
-  return strstr(e->model, static_cast<const char *>(key)) != nullptr;
+  return strstr(e->identity.model, static_cast<const char *>(key)) != nullptr;
 }
 
 bool number_equals(const RobotEntry *e, const void *key) {
-  return strcmp(e->number, static_cast<const char *>(key)) == 0;
+  return strcmp(e->identity.number, static_cast<const char *>(key)) == 0;
 }
 
 void start_position(int slot, int kind, float *x, float *z, float *yaw) {
@@ -218,38 +219,29 @@ float nearest_sample_height(float x, float z) {
 }
 
 struct SlotIdentity {
-  const char *number, *model, *body, *head, *bike, *wheel, *personality;
+  RiderIdentity names;
+  const char *personality;
   int kind;
 };
-
-// Robots, demo riders and the server's riders all name the same six things.
-template <typename Names>
-void take_names(SlotIdentity *id, int kind, const Names &from) {
-  id->kind = kind;
-  id->number = from.number;
-  id->model = from.model;
-  id->body = from.body_texture;
-  id->head = from.head_texture;
-  id->bike = from.bike_texture;
-  id->wheel = from.wheel_texture;
-}
 
 // The identity and kind a lineup value gives; false for a slot left empty.
 bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
   *id = SlotIdentity{};
   if (value == LINEUP_PLAYER && race_online()) {
     // The server's row for the own slot.
-    take_names(id, RIDER_LOCAL, net_riders[slot]);
+    id->kind = RIDER_LOCAL;
+    id->names = net_riders[slot].identity;
     return true;
   }
   if (value == LINEUP_PLAYER) {
     id->kind = RIDER_LOCAL;
-    id->number = number_field.text;
-    id->model = bike_models[bike_choice.index >= 0 && bike_choice.index < BIKE_MODEL_COUNT ? bike_choice.index : 0];
-    id->body = choice_path(&rider_texture_list, &rider_texture_choice);
-    id->head = choice_path(&head_texture_list, &head_texture_choice);
-    id->bike = choice_path(&bike_texture_list, &bike_texture_choice);
-    id->wheel = choice_path(&wheel_texture_list, &wheel_texture_choice);
+    id->names.number = number_field.text;
+    id->names.model =
+        bike_models[bike_choice.index >= 0 && bike_choice.index < BIKE_MODEL_COUNT ? bike_choice.index : 0];
+    id->names.body_texture = choice_path(&rider_texture_list, &rider_texture_choice);
+    id->names.head_texture = choice_path(&head_texture_list, &head_texture_choice);
+    id->names.bike_texture = choice_path(&bike_texture_list, &bike_texture_choice);
+    id->names.wheel_texture = choice_path(&wheel_texture_list, &wheel_texture_choice);
     return true;
   }
   bool series = value > LINEUP_SERIES;
@@ -262,13 +254,15 @@ bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
       bring_forward(number_equals, number);
     }
     const RobotEntry *e = &roster[roster_order[roster_position % ROSTER_SIZE]];
-    take_names(id, RIDER_AUTOPILOT, *e);
-    if (series) id->number = string_intern(number);
+    id->kind = RIDER_AUTOPILOT;
+    id->names = e->identity;
+    if (series) id->names.number = string_intern(number);
     id->personality = practice_mode ? "tester" : e->personality;
     return true;
   }
   if (value == LINEUP_EMPTY && demo_reader && *demo_next < demo_rider_count) {
-    take_names(id, RIDER_FRAMES, demo_riders[(*demo_next)++]);
+    id->kind = RIDER_FRAMES;
+    id->names = demo_riders[(*demo_next)++];
     return true;
   }
   // Remote riders come from the network's rider table (remote_identity);
@@ -278,10 +272,11 @@ bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
 
 // A remote rider as the server described it, every name already checked.
 bool remote_identity(int value, int slot, SlotIdentity *id) {
-  NetRiderIdentity remote;
+  RiderIdentity remote;
   if (value != LINEUP_REMOTE || !net_remote_identity(slot, &remote)) return false;
   *id = SlotIdentity{};
-  take_names(id, RIDER_FRAMES, remote);
+  id->kind = RIDER_FRAMES;
+  id->names = remote;
   return true;
 }
 
@@ -389,10 +384,12 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
     if (!identity_for(slot, slots[slot], &id, &demo_next) && !remote_identity(slots[slot], slot, &id)) continue;
     float x, z, yaw;
     start_position(slot, id.kind, &x, &z, &yaw);
-    RiderRecord *rider = bike_create(model_alias(id.model), slot, id.number, id.body, id.head, id.bike, id.wheel);
+    const RiderIdentity *names = &id.names;
+    RiderRecord *rider = bike_create(model_alias(names->model), slot, names->number, names->body_texture,
+                                     names->head_texture, names->bike_texture, names->wheel_texture);
     riders[slot] = rider;
     rider_kinds[slot] = id.kind;
-    engine_sound_init(slot, id.bike);
+    engine_sound_init(slot, id.names.bike_texture);
     session_stand_bike(rider, x, z, yaw);
     if (id.kind == RIDER_LOCAL) {
       const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));

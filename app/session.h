@@ -4,6 +4,7 @@
 #pragma once
 
 #include "autopilot/autopilot.h"  // gate_ready_tick
+#include "bike/rider_identity.h"
 
 struct RiderRecord;
 
@@ -27,13 +28,8 @@ struct ControlVector {
 };
 
 struct RobotEntry {
-  const char *number;
+  RiderIdentity identity;
   const char *personality;
-  const char *model;
-  const char *body_texture;
-  const char *head_texture;
-  const char *bike_texture;
-  const char *wheel_texture;
 };
 
 extern int viewed_slot;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "bike/rider_identity.h"
 #include "core/udp.h"
 #include "race/net_state.h"
 
@@ -66,13 +67,8 @@ enum {
 
 // What the server told us of one rider slot. Texts are interned or null.
 struct NetRider {
-  const char *model;
-  char number[4];
+  RiderIdentity identity;
   const char *name;
-  const char *body_texture;  // Riding Gear
-  const char *head_texture;  // Helmet
-  const char *bike_texture;
-  const char *wheel_texture;
   int ping;  // steps
 };
 
@@ -140,15 +136,7 @@ void net_parse_rider_info(int slot, const char *text);
 // A remote slot's identity as the bike creation may use it: every name the
 // server sent that the game cannot vouch for is replaced by the stock one
 // (null texture, the first bike model). 0 when the slot has no rider.
-struct NetRiderIdentity {
-  const char *model;
-  const char *number;
-  const char *body_texture;
-  const char *head_texture;
-  const char *bike_texture;
-  const char *wheel_texture;
-};
-int net_remote_identity(int slot, NetRiderIdentity *out);
+int net_remote_identity(int slot, RiderIdentity *out);
 
 // Tests only: back to the state at program start.
 void net_reset_for_tests(void);

@@ -38,8 +38,9 @@ void net_parse_rider_info(int slot, const char *text) {
     // The number is cut at its own line break first, so a short number never
     // takes the start of the name with it.
     if (third) *third++ = 0;
-    memset(row->number, 0, sizeof row->number);
-    strncpy(row->number, second, 3);
+    char number[4] = {};
+    strncpy(number, second, 3);
+    row->identity.number = string_intern(number);
     if (third) {
       char *end = strchr(third, '\n');
       if (end) *end = 0;
@@ -47,8 +48,8 @@ void net_parse_rider_info(int slot, const char *text) {
     }
   }
 
-  const char **fields[5] = {&row->model, &row->body_texture, &row->bike_texture, &row->wheel_texture,
-                            &row->head_texture};
+  RiderIdentity *id = &row->identity;
+  const char **fields[5] = {&id->model, &id->body_texture, &id->bike_texture, &id->wheel_texture, &id->head_texture};
   char *field = copy;
   for (int i = 0; i < 5 && field; i++) {
     char *bar = strchr(field, '|');
@@ -72,9 +73,9 @@ const char *known_texture(const char *name) {
 
 }  // namespace
 
-int net_remote_identity(int slot, NetRiderIdentity *out) {
-  if (slot < 0 || slot >= NET_SLOTS || !net_riders[slot].model) return 0;
-  const NetRider *row = &net_riders[slot];
+int net_remote_identity(int slot, RiderIdentity *out) {
+  if (slot < 0 || slot >= NET_SLOTS || !net_riders[slot].identity.model) return 0;
+  const RiderIdentity *row = &net_riders[slot].identity;
   out->model = bike_definition_find(row->model) ? row->model : bike_definitions[0]->model_name;
   out->number = row->number;
   out->body_texture = known_texture(row->body_texture);

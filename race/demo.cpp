@@ -24,7 +24,7 @@ int demo_rider_count = 0;
 int demo_version = 5;
 int demo_data_offset = 0;
 const char *demo_track_name = nullptr;
-DemoRider demo_riders[MAX_RIDERS];
+RiderIdentity demo_riders[MAX_RIDERS];
 char demo_save_name[256];
 const char *command_line_demo = nullptr;
 int (*demo_track_known_hook)(const char *folder) = nullptr;
@@ -72,7 +72,7 @@ const char *checked_name(const char *name, const char *demo) {
   return nullptr;
 }
 
-void parse_rider_line(char *line, DemoRider *rider, const char *demo) {
+void parse_rider_line(char *line, RiderIdentity *rider, const char *demo) {
   const char **fields[5] = {&rider->model, &rider->body_texture, &rider->bike_texture, &rider->wheel_texture,
                             &rider->head_texture};
   char *field = line;
@@ -122,7 +122,7 @@ int parse_head(FileStream *stream, const char *demo) {
   }
   demo_track_name = string_intern(line);
   for (int i = 0; i < count; i++) {
-    DemoRider *rider = &demo_riders[i];
+    RiderIdentity *rider = &demo_riders[i];
     if (!read_line(stream, line, &head_bytes)) {
       console_messagef("Demo %s: rider %d is cut short\n", demo, i + 1);
       return 0;
@@ -133,7 +133,9 @@ int parse_head(FileStream *stream, const char *demo) {
       return 0;
     }
     // Three characters at most, and never the line feed.
-    snprintf(rider->number, sizeof rider->number, "%.3s", line);
+    char number[4];
+    snprintf(number, sizeof number, "%.3s", line);
+    rider->number = string_intern(number);
   }
   demo_rider_count = count;
   demo_version = version;

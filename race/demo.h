@@ -3,21 +3,12 @@
 // simulation step. Recording, playback and the names of the demo files.
 #pragma once
 
+#include "bike/rider_identity.h"
 #include "race/rider_slots.h"
 
 struct FileStream;
 struct RiderRecord;
 
-// One recorded rider of the demo being played; names are interned, NULL when
-// the head left them out.
-struct DemoRider {
-  const char *model;
-  const char *body_texture;
-  const char *bike_texture;
-  const char *wheel_texture;
-  const char *head_texture;
-  char number[4];
-};
 
 extern FileStream *demo_writer;  // NULL when nothing is recorded
 extern FileStream *demo_reader;  // NULL when nothing is played
@@ -25,7 +16,9 @@ extern int demo_rider_count;
 extern int demo_version;      // 4 or 5
 extern int demo_data_offset;  // bytes of the head
 extern const char *demo_track_name;  // interned; NULL when none
-extern DemoRider demo_riders[MAX_RIDERS];
+// The recorded riders of the demo being played; names are interned, NULL
+// when the head left them out.
+extern RiderIdentity demo_riders[MAX_RIDERS];
 // The name "namedemo" gave, empty when none.
 extern char demo_save_name[256];
 // The demo named on the command line, or NULL.

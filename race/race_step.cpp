@@ -275,7 +275,7 @@ void player_lap(void) {
   int f = gate_sequence_first_lap;
   int ghosts = demo_rider_count < MAX_RIDERS - 1 ? demo_rider_count : MAX_RIDERS - 1;
   for (int i = 0; i < ghosts; i++) {
-    const DemoRider *d = &demo_riders[i];
+    const RiderIdentity *d = &demo_riders[i];
     RiderRecord *ghost = bike_create(race_model_alias(d->model), i + 1, d->number, d->body_texture,
                                      d->head_texture, d->bike_texture, d->wheel_texture);
     riders[i + 1] = ghost;

@@ -49,7 +49,7 @@ TEST_F(Connection, RaceFromHelloToGoodbye) {
   EXPECT_EQ(net_lineup[5], 5);
   EXPECT_EQ(sessions_started, 1);
   EXPECT_STREQ(net_riders[5].name, "Echo");
-  EXPECT_STREQ(net_riders[5].number, "7");
+  EXPECT_STREQ(net_riders[5].identity.number, "7");
   EXPECT_TRUE(console_has("3 laps"));
 
   // The proof: digest of the password and the connection id, four bytes

@@ -44,7 +44,8 @@ TEST_F(RiderInfo, LongFormAndShortFormWhenItDoesNotFit) {
 
 TEST_F(RiderInfo, ParseFillsTheRow) {
   net_parse_rider_info(7, "yz250|body|bike|wheel|head|sixth\n1234\nAnn Lee\nmore");
-  const NetRider &r = net_riders[7];
+  const NetRider &row = net_riders[7];
+  const RiderIdentity &r = row.identity;
   EXPECT_STREQ(r.model, "yz250");
   EXPECT_STREQ(r.body_texture, "body");
   EXPECT_STREQ(r.bike_texture, "bike");
@@ -52,12 +53,12 @@ TEST_F(RiderInfo, ParseFillsTheRow) {
   EXPECT_STREQ(r.head_texture, "head");
   EXPECT_STREQ(r.number, "123");
   EXPECT_EQ(r.number[3], 0);
-  EXPECT_STREQ(r.name, "Ann Lee");
+  EXPECT_STREQ(row.name, "Ann Lee");
 
   // A short number stays short: the name's first letters are not taken in.
   net_parse_rider_info(7, "rm125\n7\nBob");
   EXPECT_STREQ(r.number, "7");
-  EXPECT_STREQ(r.name, "Bob");
+  EXPECT_STREQ(row.name, "Bob");
   EXPECT_STREQ(r.model, "rm125");
   EXPECT_STREQ(r.wheel_texture, "wheel");  // missing fields leave entries as they were
 
@@ -76,7 +77,7 @@ TEST_F(RiderInfo, RemoteNamesAreCheckedBeforeUse) {
   std::string text = std::string(known_model) +
                      "|@textures/rider_body-red.png|@../../../etc/passwd|/etc/passwd|@textures/none.png\n5\nX";
   net_parse_rider_info(9, text.c_str());
-  NetRiderIdentity id;
+  RiderIdentity id;
   ASSERT_EQ(net_remote_identity(9, &id), 1);
   EXPECT_STREQ(id.model, known_model);
   EXPECT_STREQ(id.body_texture, "@textures/rider_body-red.png");
