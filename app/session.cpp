@@ -42,9 +42,6 @@ int roster_order[ROSTER_SIZE];
 namespace {
 
 const double kDt = SIM_DT;
-// Far above any terrain the game allows: a bike still touching the ground
-// after this many quarter feet is left where it is.
-const int kMaxRaiseSteps = 4096;
 
 RobotEntry roster[ROSTER_SIZE];
 bool roster_built = false;
@@ -106,8 +103,6 @@ void build_roster(void) {
   }
   roster_built = true;
 }
-
-const char *model_alias(const char *model) { return race_model_alias(model); }
 
 const char *choice_path(const TextureChoiceList *list, const ChoiceWidget *choice) {
   if (choice->index <= 0 || choice->index >= list->paths.count) return nullptr;
@@ -218,6 +213,12 @@ float nearest_sample_height(float x, float z) {
   return terrain->heights[(size_t)j * (size_t)n + (size_t)i];
 }
 
+// Stands a freshly created or reset bike on the ground at (x, z) facing yaw,
+// raised from the nearest height sample.
+void stand_bike(RiderRecord *bike, float x, float z, float yaw) {
+  bike_stand_on_ground(bike, x, nearest_sample_height(x, z), z, yaw);
+}
+
 struct SlotIdentity {
   RiderIdentity names;
   const char *personality;
@@ -285,19 +286,6 @@ bool remote_identity(int value, int slot, SlotIdentity *id) {
 const RobotEntry *robot_roster(void) {
   if (!roster_built) build_roster();
   return roster;
-}
-
-void session_stand_bike(RiderRecord *bike, float x, float z, float yaw) {
-  float height = nearest_sample_height(x, z);
-  for (int step = 0; step < kMaxRaiseSteps; step++) {
-    bike_reset(bike);
-    bike_rotate_about_origin(bike, 0, 1, 0, yaw);
-    bike_translate(bike, x, height, z);
-    height += 0.25f;
-    int touching = bike_collide_terrain(bike);
-    dJointGroupEmpty(contact_group);
-    if (!touching) break;
-  }
 }
 
 void session_start(const int *lineup, int play_demo, int record, int time_limit, int laps, int skill) {
@@ -385,12 +373,12 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
     float x, z, yaw;
     start_position(slot, id.kind, &x, &z, &yaw);
     const RiderIdentity *names = &id.names;
-    RiderRecord *rider = bike_create(model_alias(names->model), slot, names->number, names->body_texture,
+    RiderRecord *rider = bike_create(bike_model_alias(names->model), slot, names->number, names->body_texture,
                                      names->head_texture, names->bike_texture, names->wheel_texture);
     riders[slot] = rider;
     rider_kinds[slot] = id.kind;
     engine_sound_init(slot, id.names.bike_texture);
-    session_stand_bike(rider, x, z, yaw);
+    stand_bike(rider, x, z, yaw);
     if (id.kind == RIDER_LOCAL) {
       const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));
       for (int i = 0; i < 3; i++) false_start_origin[i] = (float)p[i];
@@ -449,7 +437,7 @@ void session_reset_to_start(void) {
   if (k < 0) k = 0;
   const TimingGate *gate = &track_timing_gates[unroll_position(k) % GATE_NO_SWITCH];
   float yaw = atan2f(-gate->direction[0], -gate->direction[2]);
-  session_stand_bike(player, gate->position[0], gate->position[2], yaw);
+  stand_bike(player, gate->position[0], gate->position[2], yaw);
   dJointGroupEmpty(contact_group);
   bike_truncate_gates(player, k);
   last_lap_ticks = 0;

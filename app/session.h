@@ -45,7 +45,3 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
 void session_reset_to_start(void);
 void session_end(void);
 void session_apply_controls(RiderRecord *bike, const ControlVector *controls);
-
-// Puts a freshly created or reset bike on the ground at (x, z) facing yaw:
-// raised in quarter feet until no longer touching the terrain.
-void session_stand_bike(RiderRecord *bike, float x, float z, float yaw);

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/texture_choices.h"
 #include "bike/bike.h"
+#include "bike/bike_definition.h"
 #include "bike/bike_setup.h"
 #include "core/vec.h"
 #include "gfx/settings.h"
@@ -50,16 +51,6 @@ constexpr GateLabels make_gate_labels() {
 }
 
 constexpr GateLabels gate_labels = make_gate_labels();
-
-// Old model names that setup files may still carry.
-const struct {
-  const char *old_name, *new_name;
-} bike_model_aliases[] = {
-    {"crf250", "crf250(2008)"},
-    {"kx250f", "kx250f(2008)"},
-    {"rmz250", "rmz250(2008)"},
-    {"yz250f", "yz250f(2008)"},
-};
 
 char server_name_text[128] = "localhost";
 char name_text[64] = "Joe Motocross";
@@ -108,17 +99,6 @@ SliderWidget third_person_distance_slider = SLIDER("3rd Person Distance", 10, 5,
 SliderWidget volume_slider = SLIDER("Volume", 10, 0, 10, 1);
 ChoiceWidget playback_mode_choice = CHOICE("Playback Mode", playback_modes, 0);
 ChoiceWidget use_fbo_choice = CHOICE("Use Framebuffer Objects", no_yes, 1);
-
-const char *const bike_models[BIKE_MODEL_COUNT] = {
-    "450sxf(2013)", "crf450(2013)", "kx450f(2013)", "rmz450(2013)", "yz450f(2013)", "350sxf(2013)",
-    "450sxf(2011)", "crf450(2011)", "kx450f(2011)", "rmz450(2011)", "yz450f(2011)", "350sxf(2011)",
-    "250sx(2012)",  "cr250(2007)",  "kx250(2006)",  "rm250(2008)",  "yz250(2012)",  "250sxf(2013)",
-    "crf250(2013)", "kx250f(2013)", "rmz250(2013)", "yz250f(2013)", "250sxf(2009)", "crf250(2009)",
-    "kx250f(2009)", "rmz250(2009)", "yz250f(2009)", "crf250(2008)", "kx250f(2008)", "rmz250(2008)",
-    "yz250f(2008)", "crf250(2007)", "kx250f(2007)", "rmz250(2007)", "yz250f(2007)", "yz250f_se(2006)",
-    "125sx",        "cr125",        "kx125",        "rm125",        "yz125",        "rs50cr",
-    "rs50kx",       "rs50rm",       "rs50yz",
-};
 
 const char *const bike_texture_prefixes[BIKE_MODEL_COUNT] = {
     "450sxfv2013-", "crf450v2013-", "kx450f-",     "rmz450-",     "yz450f-",     "350sxfv2013-",
@@ -317,10 +297,7 @@ int setting_set_setup_key(const char *key, const char *value) {
   }
   if (!entry) return 0;
   if (entry->choice == &bike_choice) {
-    for (const auto &alias : bike_model_aliases) {
-      if (strcmp(value, alias.old_name) == 0) value = alias.new_name;
-    }
-    widget_choice_set(&bike_choice, value);
+    widget_choice_set(&bike_choice, bike_model_alias(value));
     setting_rebuild_bike_textures();
   } else if (entry->slider == &stability_slider) {
     widget_slider_set(&stability_slider, value);

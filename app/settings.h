@@ -3,6 +3,7 @@
 // change them, the rest of the game reads them straight from the records.
 #pragma once
 
+#include "bike/bike_definition.h"  // bike_models
 #include "gfx/widget.h"
 
 struct BikeSetup;
@@ -12,7 +13,7 @@ enum {
   GATE_COUNT = 40,
   SERVER_HISTORY_COUNT = 16,
   SERVER_HISTORY_BYTES = 128,
-  BIKE_MODEL_COUNT = 45,
+  BIKE_MODEL_COUNT = BIKE_DEFINITION_COUNT,
   STABILITY_SETTING_COUNT = 15,
   GRAPHICS_PRESET_COUNT = 4,
 };
@@ -64,7 +65,6 @@ extern ChoiceWidget playback_mode_choice;
 extern ChoiceWidget use_fbo_choice;
 
 // The bike setup block.
-extern const char *const bike_models[BIKE_MODEL_COUNT];
 extern const char *const bike_texture_prefixes[BIKE_MODEL_COUNT];
 extern ChoiceWidget bike_choice;
 extern TextFieldWidget name_field;

@@ -15,6 +15,11 @@ void bike_reset(RiderRecord *rider);
 void bike_apply_setup(RiderRecord *rider, const BikeSetup *setup);
 
 void bike_translate(RiderRecord *rider, float dx, float dy, float dz);
+// Stands the bike at (x, z) facing yaw, clear of the ground: reset and put
+// there from height y up in quarter feet until it no longer touches the
+// terrain. A bike still touching after 4096 tries (far above any terrain
+// the game allows) is left at the last height.
+void bike_stand_on_ground(RiderRecord *rider, float x, float y, float z, float yaw);
 // For a freshly reset bike: orientations become R, positions R p.
 void bike_rotate_about_origin(RiderRecord *rider, float ax, float ay, float az, float angle);
 void bike_disable_bodies(RiderRecord *rider);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bike/bike.h"
+#include "bike/collide.h"
 #include "bike/collision_shape.h"
 #include "bike/physics_world.h"
 #include "core/alloc.h"
@@ -569,6 +570,19 @@ void bike_translate(RiderRecord *rider, float dx, float dy, float dz) {
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {
     const dReal *p = dBodyGetPosition(rider->bodies[i]);
     dBodySetPosition(rider->bodies[i], p[0] + dx, p[1] + dy, p[2] + dz);
+  }
+}
+
+void bike_stand_on_ground(RiderRecord *rider, float x, float y, float z, float yaw) {
+  const int max_raises = 4096;
+  for (int step = 0; step < max_raises; step++) {
+    bike_reset(rider);
+    bike_rotate_about_origin(rider, 0, 1, 0, yaw);
+    bike_translate(rider, x, y, z);
+    y += 0.25f;
+    int touching = bike_collide_terrain(rider);
+    dJointGroupEmpty(contact_group);
+    if (!touching) break;
   }
 }
 

@@ -73,12 +73,17 @@ struct BikeDefinition {
 
 enum { BIKE_DEFINITION_COUNT = 45 };
 
-// Null-terminated, in the order the menus and lineups list them.
+// Null-terminated; the first is the fallback for an unknown model.
 extern const BikeDefinition *const bike_definitions[BIKE_DEFINITION_COUNT + 1];
+// The stock models' names in the order the Bike choice offers them.
+extern const char *const bike_models[BIKE_DEFINITION_COUNT];
 extern const float rider_joint_points[9][3];
 
 // Exact, case-sensitive match on the model name; NULL when none.
 const BikeDefinition *bike_definition_find(const char *name);
+// Old model names that setup files and older demos may still carry, to the
+// bikes now used; others as given, and "" (the stock fallback) for none.
+const char *bike_model_alias(const char *model);
 
 // Setup page values for a setting fraction (clamped to 0..1).
 float bike_def_fork_spring_kgmm(const BikeDefinition *def, float x);

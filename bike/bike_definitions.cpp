@@ -291,10 +291,39 @@ const BikeDefinition *const bike_definitions[BIKE_DEFINITION_COUNT + 1] = {
     &rs50kx,      &rs50rm,      &rs50yz,      nullptr,
 };
 
+const char *const bike_models[BIKE_DEFINITION_COUNT] = {
+    sxf450_2013.model_name, crf450_2013.model_name, kx450f_2013.model_name, rmz450_2013.model_name,
+    yz450f_2013.model_name, sxf350_2013.model_name, sxf450_2011.model_name, crf450_2011.model_name,
+    kx450f_2011.model_name, rmz450_2011.model_name, yz450f_2011.model_name, sxf350_2011.model_name,
+    sx250_2012.model_name, cr250_2007.model_name, kx250_2006.model_name, rm250_2008.model_name,
+    yz250_2012.model_name, sxf250_2013.model_name, crf250_2013.model_name, kx250f_2013.model_name,
+    rmz250_2013.model_name, yz250f_2013.model_name, sxf250_2009.model_name, crf250_2009.model_name,
+    kx250f_2009.model_name, rmz250_2009.model_name, yz250f_2009.model_name, crf250_2008.model_name,
+    kx250f_2008.model_name, rmz250_2008.model_name, yz250f_2008.model_name, crf250_2007.model_name,
+    kx250f_2007.model_name, rmz250_2007.model_name, yz250f_2007.model_name, yz250f_se_2006.model_name,
+    sx125.model_name, cr125.model_name, kx125.model_name, rm125.model_name,
+    yz125.model_name, rs50cr.model_name, rs50kx.model_name, rs50rm.model_name,
+    rs50yz.model_name,
+};
+
 const BikeDefinition *bike_definition_find(const char *name) {
   for (int i = 0; bike_definitions[i]; i++)
     if (strcmp(bike_definitions[i]->model_name, name) == 0) return bike_definitions[i];
   return nullptr;
+}
+
+const char *bike_model_alias(const char *model) {
+  static const char *const aliases[][2] = {
+      {"crf250", "crf250(2008)"},
+      {"kx250f", "kx250f(2008)"},
+      {"rmz250", "rmz250(2008)"},
+      {"yz250f", "yz250f(2008)"},
+  };
+  if (!model) return "";
+  for (const auto &alias : aliases) {
+    if (strcmp(model, alias[0]) == 0) return alias[1];
+  }
+  return model;
 }
 
 float bike_def_fork_spring_kgmm(const BikeDefinition *def, float x) {

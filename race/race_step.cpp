@@ -276,7 +276,7 @@ void player_lap(void) {
   int ghosts = demo_rider_count < MAX_RIDERS - 1 ? demo_rider_count : MAX_RIDERS - 1;
   for (int i = 0; i < ghosts; i++) {
     const RiderIdentity *d = &demo_riders[i];
-    RiderRecord *ghost = bike_create(race_model_alias(d->model), i + 1, d->number, d->body_texture,
+    RiderRecord *ghost = bike_create(bike_model_alias(d->model), i + 1, d->number, d->body_texture,
                                      d->head_texture, d->bike_texture, d->wheel_texture);
     riders[i + 1] = ghost;
     if (race_engine_init_hook) race_engine_init_hook(i + 1, d->bike_texture);
@@ -299,21 +299,6 @@ void time_trial_laps(void) {
 }
 
 }  // namespace
-
-const char *race_model_alias(const char *model) {
-  static const char *const aliases[][2] = {
-      {"crf250", "crf250(2008)"},
-      {"kx250f", "kx250f(2008)"},
-      {"rmz250", "rmz250(2008)"},
-      {"yz250f", "yz250f(2008)"},
-  };
-  // A demo that named no bike still gets one: the stock fallback.
-  if (!model) return "";
-  for (const auto &alias : aliases) {
-    if (strcmp(model, alias[0]) == 0) return alias[1];
-  }
-  return model;
-}
 
 int compare_bikes_by_speed(const void *a, const void *b) {
   float x = chassis_speed(*static_cast<RiderRecord *const *>(a));

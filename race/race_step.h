@@ -25,6 +25,3 @@ extern void (*race_world_step)(dWorldID world, dReal step);
 void race_step(void);
 // Heap-sort comparator over RiderRecord pointers: the faster bike first.
 int compare_bikes_by_speed(const void *a, const void *b);
-// Recorded model names of older demos to the bikes now used; others as given,
-// and "" (the stock fallback) for none.
-const char *race_model_alias(const char *model);

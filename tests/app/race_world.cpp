@@ -16,6 +16,7 @@
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "tools/dvdata/scripted_rider.h"
 #include "track/track.h"
 
 namespace {
@@ -67,18 +68,6 @@ void RaceWorld::TearDown() {
   TempHome::TearDown();
 }
 
-void RaceWorld::scripted_controls(RiderRecord *bike, float throttle) {
-  // Feet down and brakes on until the gate drops, then straight ahead.
-  bool started = sim_tick > race_start_tick;
-  bike_set_steer(bike, 0);
-  bike_set_throttle(bike, started ? throttle : 0);
-  bike_set_front_brake(bike, started ? 0 : 1);
-  bike_set_rear_brake(bike, started ? 0 : 1);
-  bike_set_dab(bike, started ? 0 : 1);
-  bike_set_clutch(bike, 1);
-  bike_set_auto_shift(bike, 1);
-}
-
 void RaceWorld::lead_through_gates(RiderRecord *bike, float step_length) {
   const TimingGate *gate = &track_timing_gates[unroll_position(bike_gates_passed(bike)) % GATE_NO_SWITCH];
   const dReal *w = dBodyGetPosition(bike->bodies[BODY_FRONT_WHEEL]);
@@ -94,7 +83,7 @@ void RaceWorld::scripted_step(float throttle) {
   // riders' own and not the slots'.
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (riders[slot] && rider_kinds[slot] != RIDER_FRAMES)
-      scripted_controls(riders[slot], throttle - 0.05f * (float)(slot % 8));
+      scripted_rider_controls(riders[slot], throttle - 0.05f * (float)(slot % 8));
   }
   race_step();
 }

@@ -27,7 +27,6 @@ class RaceWorld : public TempHome {
   // One step of scripted controls for every autopilot or player slot, then
   // the race step.
   static void scripted_step(float throttle = 0.8f);
-  static void scripted_controls(RiderRecord *bike, float throttle);
   // Moves the bike by up to step_length feet towards a point just past its
   // next timing gate: a scripted ride round the lap that the physics only
   // settles.

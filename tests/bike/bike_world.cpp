@@ -52,12 +52,7 @@ void BikeWorld::make_terrain(float slope, float cross_slope) {
 
 RiderRecord *BikeWorld::place_bike(float x, float z, float yaw, const char *model) {
   RiderRecord *bike = bike_create(model, (int)bikes_.size(), "7", nullptr, nullptr, nullptr, nullptr);
-  bike_reset(bike);
-  bike_rotate_about_origin(bike, 0, 1, 0, yaw);
-  float y = terrain_height_at(terrain, x, z);
-  bike_translate(bike, x, y, z);
-  while (bike_collide_terrain(bike)) bike_translate(bike, 0, 0.25f, 0);
-  dJointGroupEmpty(contact_group);
+  bike_stand_on_ground(bike, x, terrain_height_at(terrain, x, z), z, yaw);
   bikes_.push_back(bike);
   return bike;
 }

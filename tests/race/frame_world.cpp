@@ -44,12 +44,8 @@ void FrameWorld::TearDown() {
 
 RiderRecord *FrameWorld::place_bike(int slot, int kind, float x, float z, const char *model) {
   RiderRecord *bike = bike_create(model, slot, "12", nullptr, nullptr, nullptr, nullptr);
-  bike_reset(bike);
   // Bikes point along -z in their own frame; a quarter turn faces +x.
-  bike_rotate_about_origin(bike, 0, 1, 0, (float)(-M_PI / 2));
-  bike_translate(bike, x, terrain_height_at(terrain, x, z), z);
-  while (bike_collide_terrain(bike)) bike_translate(bike, 0, 0.25f, 0);
-  dJointGroupEmpty(contact_group);
+  bike_stand_on_ground(bike, x, terrain_height_at(terrain, x, z), z, (float)(-M_PI / 2));
   const dReal *p;
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {
     p = dBodyGetPosition(bike->bodies[i]);

@@ -14,6 +14,7 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "race/series.h"
+#include "tests/common/flat_track.h"
 #include "track/track.h"
 
 namespace {
@@ -111,24 +112,12 @@ void GateRow::give_stamps(RiderRecord *rider, const std::vector<int> &stamps) {
   rider->gates_passed = (int)stamps.size();
 }
 
-namespace {
-
-const int kFieldVertices = (2 << 6) + 1;
-
-}  // namespace
-
 void FlatTrack::SetUp() {
   TempHome::SetUp();
   console_clear();
   terrain_reset_for_tests();
   shape_cache_reset_for_tests();
-  std::string dir = data_dir() + "t/";
-  size_t n = (size_t)kFieldVertices * kFieldVertices;
-  write_file(dir + "terrain.hf", "6 2.0 -10.0 30.0 :" + std::string(n * 2, '\0'));
-  write_file(dir + "shadingx2.ppm", "P6\n" + std::to_string(kFieldVertices) + " " + std::to_string(kFieldVertices) +
-                                        "\n255\n" + std::string(n * 3, '\x40'));
-  write_file(dir + "tilemap", std::string(64 * 64, '\0'));
-  write_file(dir + "tileinfo", "texture @t/a.png\naddtile\n");
+  write_flat_track(data_dir());
   write_file(data_dir() + "startgate.shp", "2\n-1 1 0  1 0.5 5000 500\n1 1 0  1 0.5 5000 500\n");
   physics_world_create();
   for (int i = 0; i < MAX_RIDERS; i++) {

@@ -10,13 +10,12 @@
 #include "core/console.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
+#include "tests/common/flat_track.h"
 #include "tests/common/temp_home.h"
 #include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
-
-const int N = (2 << 6) + 1;  // 256 ft field
 
 class ObjectGrid : public TempHome {
  protected:
@@ -25,12 +24,8 @@ class ObjectGrid : public TempHome {
     console_clear();
     terrain_reset_for_tests();
     shape_cache_reset_for_tests();
+    write_flat_track(data_dir());
     std::string dir = data_dir() + "t/";
-    write_file(dir + "terrain.hf", "6 2.0 -10.0 30.0 :" + std::string((size_t)N * N * 2, '\0'));
-    write_file(dir + "shadingx2.ppm", "P6\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n" +
-                                          std::string((size_t)N * N * 3, '\x40'));
-    write_file(dir + "tilemap", std::string(64 * 64, '\0'));
-    write_file(dir + "tileinfo", "texture @t/a.png\naddtile\n");
     write_file(dir + "ball.shp", "1\n0 1 0  1 0.5 5000 500\n");
     write_file(dir + "rock.shp", "1\n0 0 0  3 0.5 50000 500\n");
     track_dir = "t";

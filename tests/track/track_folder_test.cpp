@@ -11,24 +11,18 @@
 #include "core/rmd160.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
+#include "tests/common/flat_track.h"
 #include "tests/common/temp_home.h"
 #include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
 
-const int N = (2 << 6) + 1;  // a 6-level field: 129 x 129 vertices, 2 ft apart
-
 bool console_has(const std::string &text) {
   for (auto &line : console_ring) {
     if (text == line) return true;
   }
   return false;
-}
-
-std::string flat_heights(void) {
-  // Every sample at 0 of the -10 .. 30 range: a flat field at -10 ft.
-  return "6 2.0 -10.0 30.0 :" + std::string((size_t)N * N * 2, '\0');
 }
 
 const char kShape[] = "2\n-1 1 0  1 0.5 5000 500\n1 1 0  1 0.5 5000 500\n";
@@ -41,12 +35,7 @@ class TrackFolder : public TempHome {
     console_clear();
     terrain_reset_for_tests();
     shape_cache_reset_for_tests();
-    std::string dir = data_dir() + "t/";
-    write_file(dir + "terrain.hf", flat_heights());
-    write_file(dir + "shadingx2.ppm", "P6\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n" +
-                                          std::string((size_t)N * N * 3, '\x40'));
-    write_file(dir + "tilemap", std::string(64 * 64, '\0'));
-    write_file(dir + "tileinfo", "texture @t/a.png\naddtile\n");
+    write_flat_track(data_dir());
     write_file(data_dir() + "startgate.shp", kShape);
     track_dir = "t";
   }
@@ -258,7 +247,7 @@ TEST_F(TrackFolder, DigestCoversTheNamedFilesAndEachShapeOnce) {
   put("billboards", "[1 0 1] 1 1 x\n");
   ASSERT_EQ(load(), 1);
 
-  std::string bytes = flat_heights() + std::string(64 * 64, '\0') + "texture @t/a.png\naddtile\n";
+  std::string bytes = flat_track_heights() + std::string(64 * 64, '\0') + "texture @t/a.png\naddtile\n";
   bytes += read_file(data_dir() + "t/timing_gates") + read_file(data_dir() + "t/statues");
   bytes += kShape;  // the start gate's
   bytes += kShape;  // box.shp, once for both statues

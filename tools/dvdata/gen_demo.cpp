@@ -23,6 +23,7 @@
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tools/dvdata/generators.h"
+#include "tools/dvdata/scripted_rider.h"
 #include "track/track.h"
 
 namespace {
@@ -36,28 +37,10 @@ RiderRecord *bike_on_gate(int slot) {
   RiderRecord *bike = bike_create("crf250(2008)", slot, slot == 7 ? "27" : "49", nullptr, nullptr, nullptr, nullptr);
   float yaw = start_gate_angle[slot];
   float x = start_gate_pos[slot][0] + sinf(yaw) * 0.625f, z = start_gate_pos[slot][2] + cosf(yaw) * 0.625f;
-  float y = terrain_height_at(terrain, x, z);
-  for (int tries = 0; tries < 400; tries++, y += 0.25f) {
-    bike_reset(bike);
-    bike_rotate_about_origin(bike, 0, 1, 0, yaw);
-    bike_translate(bike, x, y, z);
-    int touching = bike_collide_terrain(bike);
-    dJointGroupEmpty(contact_group);
-    if (!touching) break;
-  }
+  bike_stand_on_ground(bike, x, terrain_height_at(terrain, x, z), z, yaw);
   riders[slot] = bike;
   rider_kinds[slot] = RIDER_LOCAL;
   return bike;
-}
-
-void controls(RiderRecord *bike, float throttle) {
-  bool started = sim_tick > race_start_tick;
-  bike_set_throttle(bike, started ? throttle : 0);
-  bike_set_front_brake(bike, started ? 0 : 1);
-  bike_set_rear_brake(bike, started ? 0 : 1);
-  bike_set_dab(bike, started ? 0 : 1);
-  bike_set_clutch(bike, 1);
-  bike_set_auto_shift(bike, 1);
 }
 
 std::string file_bytes(const std::string &path) {
@@ -98,8 +81,8 @@ void gen_demo(const std::string &game_dir) {
   demo_open_recording();
   demo_record_step();
   for (int step = 0; step < kSteps; step++) {
-    controls(riders[kSlots[0]], 0.9f);
-    controls(riders[kSlots[1]], 0.8f);
+    scripted_rider_controls(riders[kSlots[0]], 0.9f);
+    scripted_rider_controls(riders[kSlots[1]], 0.8f);
     race_step();
   }
   demo_close_recording();
