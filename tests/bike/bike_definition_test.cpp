@@ -30,6 +30,25 @@ TEST(BikeDefinitions, FindMatchesExactly) {
   EXPECT_STREQ(bike_definition_find("125sx")->class_name, "125");
 }
 
+// Setup files and older demos name the 250f bikes without a year; both
+// reach the same stock rows through the one alias table.
+TEST(BikeDefinitions, OldModelNamesAliasToStockRows) {
+  const struct {
+    const char *given, *used;
+  } cases[] = {
+      {"crf250", "crf250(2008)"}, {"kx250f", "kx250f(2008)"}, {"rmz250", "rmz250(2008)"},
+      {"yz250f", "yz250f(2008)"}, {"crf250(2013)", "crf250(2013)"}, {"cr500", "cr500"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(bike_model_alias(c.given), c.used) << c.given;
+    if (strcmp(c.given, c.used) != 0) {
+      EXPECT_NE(bike_definition_find(c.used), nullptr) << c.used;
+    }
+  }
+  EXPECT_STREQ(bike_model_alias(nullptr), "") << "no name is the stock fallback";
+}
+
 struct TellingRow {
   const char *name, *class_name;
   float chassis_mass, primary;
