@@ -372,9 +372,7 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
     if (!identity_for(slot, slots[slot], &id, &demo_next) && !remote_identity(slots[slot], slot, &id)) continue;
     float x, z, yaw;
     start_position(slot, id.kind, &x, &z, &yaw);
-    const RiderIdentity *names = &id.names;
-    RiderRecord *rider = bike_create(bike_model_alias(names->model), slot, names->number, names->body_texture,
-                                     names->head_texture, names->bike_texture, names->wheel_texture);
+    RiderRecord *rider = bike_create_for(&id.names, slot);
     riders[slot] = rider;
     rider_kinds[slot] = id.kind;
     engine_sound_init(slot, id.names.bike_texture);

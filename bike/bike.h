@@ -3,12 +3,15 @@
 #pragma once
 
 #include "bike/bike_setup.h"
+#include "bike/rider_identity.h"
 #include "bike/rider_record.h"
 
 // Any texture name may be NULL (the definition's default is used); the
 // number text keeps at most 7 characters.
 RiderRecord *bike_create(const char *model_name, int slot, const char *number, const char *body_texture,
                          const char *head_texture, const char *bike_texture, const char *wheel_texture);
+// The bike of a rider's identity; an old model name is taken by its alias.
+RiderRecord *bike_create_for(const RiderIdentity *identity, int slot);
 void bike_free(RiderRecord *rider);
 void bike_set_defaults(RiderRecord *rider);
 void bike_reset(RiderRecord *rider);

@@ -414,6 +414,11 @@ RiderRecord *bike_create(const char *model_name, int slot, const char *number, c
   return rider;
 }
 
+RiderRecord *bike_create_for(const RiderIdentity *identity, int slot) {
+  return bike_create(bike_model_alias(identity->model), slot, identity->number, identity->body_texture,
+                     identity->head_texture, identity->bike_texture, identity->wheel_texture);
+}
+
 void bike_free(RiderRecord *rider) {
   if (!rider) return;
   for (int i = 0; i < BIKE_JOINT_COUNT; i++) dJointDestroy(rider->joints[i]);

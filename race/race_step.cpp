@@ -276,8 +276,7 @@ void player_lap(void) {
   int ghosts = demo_rider_count < MAX_RIDERS - 1 ? demo_rider_count : MAX_RIDERS - 1;
   for (int i = 0; i < ghosts; i++) {
     const RiderIdentity *d = &demo_riders[i];
-    RiderRecord *ghost = bike_create(bike_model_alias(d->model), i + 1, d->number, d->body_texture,
-                                     d->head_texture, d->bike_texture, d->wheel_texture);
+    RiderRecord *ghost = bike_create_for(d, i + 1);
     riders[i + 1] = ghost;
     if (race_engine_init_hook) race_engine_init_hook(i + 1, d->bike_texture);
     bike_disable_bodies(ghost);
