@@ -13,7 +13,6 @@ const char *start_track_name = nullptr;
 const char *record_audio_name = nullptr;
 
 int editor_enabled = 0;
-int draw_immediate = 0;
 int practice_mode = 0;
 int has_mmx = 1;
 int accurate_skip = 0;
@@ -22,8 +21,6 @@ int rotate_lineup = 0;
 int draw_render_stats = 0;
 int nosound = 0;
 
-float model_lod_scale = 1;
-float model_lod_bias = 0;
 
 int option_match(OptionCursor *cursor, const char *option, const char **value_place) {
   if (cursor->remaining <= 0 || cursor->stopped) return 0;

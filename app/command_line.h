@@ -32,7 +32,6 @@ extern const char *start_track_name;  // "--track", or null
 extern const char *record_audio_name;
 
 extern int editor_enabled;
-extern int draw_immediate;
 extern int practice_mode;
 extern int has_mmx;
 extern int accurate_skip;
@@ -42,5 +41,3 @@ extern int draw_render_stats;
 extern int nosound;
 
 // Derived from the graphics settings; the options override them.
-extern float model_lod_scale;
-extern float model_lod_bias;

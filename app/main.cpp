@@ -23,6 +23,7 @@
 #include "core/udp.h"
 #include "data_digests.h"
 #include "gfx/gl_extensions.h"
+#include "gfx/shaders.h"
 #include "platform/vorl_input.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_message_box.h"
@@ -112,6 +113,11 @@ int main(int argc, char **argv) {
   vorl_log("GL_RENDERER: %s\n", gl_renderer);
   vorl_log("GL_VERSION: %s\n", gl_version);
   vorl_log("GL_EXTENSIONS: %s\n", gl_extensions);
+  shaders_supported = gl_has_fragment_shader && gl_texture_units >= 4;
+  fbo_supported = gl_has_fbo;
+  if (ground_mipmaps_choice.index == 0) ground_mipmaps_enabled = 0;
+  shaders_active = use_shader_choice.index == 1 && shaders_supported ? shader_build_programs() : 0;
+  terrain_shaders_wanted = render_texture_choice.index == 3 || render_texture_choice.index == 4 ? shaders_active : 0;
   glClear(GL_COLOR_BUFFER_BIT);
   render_init();
   if (!vorl_end_frame(state.window)) {

@@ -225,7 +225,6 @@ const SetupKey setup_keys[] = {
 };
 const int setup_key_count = COUNT_OF(setup_keys);
 
-int reflections_enabled = 1;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bike/bike_definition.h"  // bike_models
+#include "gfx/settings.h"  // reflections_enabled and the model detail the graphics settings set
 #include "gfx/widget.h"
 
 struct BikeSetup;
@@ -131,7 +132,6 @@ extern const int setup_key_count;
 
 // Derived from the graphics records once the file is read; see
 // settings_compute_derived. Declared here as the game shell's own.
-extern int reflections_enabled;
 
 // Sets the fifteen advanced stability sliders from the Stability value
 // (truncated), interpolating between the preset's columns.

@@ -25,13 +25,6 @@ namespace {
 constexpr unsigned long NUMBER_PLATE_BYTES = 87381;
 
 
-int file_exists(const char *name) {
-  FileStream *stream = fs_open(name, "rb");
-  if (!stream) return 0;
-  fs_close(stream);
-  return 1;
-}
-
 const float *rest_position(const BikeDefinition *d, int body) {
   switch (body) {
     case BODY_CHASSIS: return d->chassis_position;
@@ -169,8 +162,9 @@ void read_plate_colour(const char *text, const char *key, unsigned char colour[3
 }
 
 void load_maps(const char *default_name, const char *name, int *normal, int *specular) {
+  // The variant only lends its stem: the map names are made from it.
   char *variant = bike_variant_file_name(default_name, name, ".foo");
-  const char *other = (variant && file_exists(variant)) ? variant : default_name;
+  const char *other = variant ? variant : default_name;
   *normal = bike_load_normal_map(name, other);
   *specular = bike_load_specular_map(name, other);
   free(variant);
@@ -290,8 +284,10 @@ char *bike_variant_file_name(const char *path, const char *texture_name, const c
 }
 
 ModelMesh *bike_load_model_variant(const char *path, const char *texture_name, int warn) {
+  // A tagged texture names its own models: the plain ones would wear it
+  // wrongly, so they are never tried for it.
   char *variant = bike_variant_file_name(path, texture_name, ".zm");
-  if (variant && file_exists(variant)) {
+  if (variant) {
     ModelMesh *model = model_load(variant);
     if (!model) {
       const char *texture_slash = strrchr(texture_name, '/');

@@ -1,8 +1,11 @@
 // What the OpenGL driver is and offers, probed once the window's context
-// exists.
+// exists, and the extension entry points the drawing code calls.
 #pragma once
 
-extern const char *gl_vendor;      // "NULL" when the driver gives none
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+extern const char *gl_vendor;  // "NULL" when the driver gives none
 extern const char *gl_renderer;
 extern const char *gl_version;
 extern const char *gl_extensions;
@@ -13,7 +16,21 @@ extern int gl_has_fragment_shader;
 extern int gl_has_vertex_shader;
 extern int gl_texture_units;  // 1 until probed, and without multitexture
 
-// Reads the driver's strings and version. No extension is taken as present
-// yet: an extension is only usable once its entry points are fetched, which
-// this probe does not do.
+// Reads the driver's strings, version and extension flags (gl_has_fbo and
+// gl_has_generate_mipmap among the graphics settings) and fetches every
+// entry point; logs the texture units when multitexture is present.
 void gl_probe_extensions(void);
+
+// 1 when the name is one whole blank-separated word of the list; a name
+// holding a blank never matches.
+int gl_extension_in(const char *extensions, const char *name);
+
+// An entry point fetched by the probe, NULL when the driver lacks it.
+void *gl_entry_point(const char *name);
+
+// The entry points the model drawing calls, NULL until probed.
+extern PFNGLACTIVETEXTUREARBPROC gl_active_texture;
+extern PFNGLCLIENTACTIVETEXTUREARBPROC gl_client_active_texture;
+extern PFNGLMULTITEXCOORD3FARBPROC gl_multi_tex_coord3f;
+extern PFNGLMULTITEXCOORD4FARBPROC gl_multi_tex_coord4f;
+extern PFNGLMULTITEXCOORD4IVARBPROC gl_multi_tex_coord4iv;

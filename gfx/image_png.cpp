@@ -88,7 +88,9 @@ void collect_text(PngRead *r, png_infop info) {
   int count = 0;
   if (png_get_text(r->png, info, &texts, &count) > 0) {
     for (int i = 0; i < count; i++) {
-      if (texts[i].text) r->text->append(texts[i].text, texts[i].text_length);
+      // libpng leaves text_length at 0 for iTXt chunks, whose length is
+      // itxt_length; the text is terminated either way.
+      if (texts[i].text) r->text->append(texts[i].text);
     }
   }
 }

@@ -11,3 +11,12 @@ extern int ground_texture_size;  // 32 .. 1024
 extern int ground_texture_min_level;
 extern int ground_mipmaps_enabled;
 extern int terrain_shaders_wanted;
+extern int fbo_supported;
+
+// What the model drawing reads: begin/end in place of vertex arrays
+// ("--novertexarrays"), the reflection pass, and the choice of detail
+// variant by distance.
+extern int draw_immediate;
+extern int reflections_enabled;
+extern float model_lod_scale;
+extern float model_lod_bias;

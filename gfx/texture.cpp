@@ -3,7 +3,9 @@
 #include "gfx/texture.h"
 
 #include <GL/gl.h>
+#include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,16 +13,27 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/fs_scanf.h"
+#include "core/string_pool.h"
+#include "gfx/gl_extensions.h"
 #include "gfx/image.h"
 #include "gfx/model.h"
 #include "gfx/settings.h"
+#include "gfx/texture_anim.h"
+#include "gfx/texture_registry.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_array.h"
+#include "platform/vorl_window.h"
 
 int texture_generation = 0;
 unsigned long texture_memory_used = 0;
 
 namespace {
+
+// A side of 128 or less is never reduced: small textures keep their detail.
+constexpr int kReduceFloor = 128;
+// A link file holds one name; the rest is ignored.
+constexpr int kLinkTextMax = 1023;
+const char *const kLinkFallback = "@colors/white.png";
 
 struct ImageEntry {
   int width;
@@ -32,7 +45,15 @@ struct ImageEntry {
   char *name;
 };
 
-GrowableArray images;  // of ImageEntry *
+struct TextureLink {
+  const char *name;
+  const char *target;
+  int resolving;  // its file is being followed: meeting it again is a loop
+};
+
+GrowableArray textures;  // of TextureEntry *
+GrowableArray images;    // of ImageEntry *
+GrowableArray links;     // of TextureLink
 
 int next_power_of_two(int v) {
   int p = 1;
@@ -41,6 +62,26 @@ int next_power_of_two(int v) {
 }
 
 int next_side(int side) { return side > 1 ? side / 2 : 1; }
+
+// A name read from a texture's own files: an "@" name or a plain one, both
+// under the one outside-name check.
+bool file_name_ok(const char *name) {
+  if (name[0] == '!') name++;
+  if (name[0] == '@') name++;
+  return fs_name_ok(name) != 0;
+}
+
+// Offset of the level left after dropping up to reduce top levels while both
+// sides are above the floor.
+size_t reduced_level(int reduce, int *width, int *height, int depth) {
+  size_t offset = 0;
+  for (int r = 0; r < reduce && *width > kReduceFloor && *height > kReduceFloor; r++) {
+    offset += (size_t)*width * (size_t)*height * (size_t)depth;
+    *width = next_side(*width);
+    *height = next_side(*height);
+  }
+  return offset;
+}
 
 // Reads the image at any depth the file holds; 0 when nothing reads it.
 int read_any_image(const char *name, uint8_t **pixels, int *width, int *height, int *depth) {
@@ -65,48 +106,237 @@ int read_any_image(const char *name, uint8_t **pixels, int *width, int *height, 
   return image_read_png(name, pixels, width, height, depth, nullptr);
 }
 
-// Drops up to reduce top levels while both sides stay above 128, resamples
-// to powers of two, widens to RGBA; always returns a whole chain.
+// The image cache's form of a chain: reduced, at powers of two, RGBA.
 uint8_t *prepare_image(uint8_t *chain, int *width, int *height, int depth, int reduce) {
   int w = *width, h = *height;
-  size_t offset = 0;
-  for (int r = 0; r < reduce && w > 128 && h > 128; r++) {
-    offset += (size_t)w * (size_t)h * (size_t)depth;
-    w = next_side(w);
-    h = next_side(h);
+  size_t offset = reduced_level(reduce, &w, &h, depth);
+  uint8_t *out = texture_resample_pow2(chain + offset, w, h, depth, 4, width, height);
+  free(chain);
+  return out;
+}
+
+// The most frequent colour of an RGB image's edge, each channel in eighths.
+void border_colour(const uint8_t *pixels, int width, int height, float out[4]) {
+  static int bins[512];
+  memset(bins, 0, sizeof bins);
+  auto count = [&](int x, int y) {
+    const uint8_t *p = pixels + ((size_t)y * width + x) * 3;
+    bins[(p[0] * 7 / 255) * 64 + (p[1] * 7 / 255) * 8 + p[2] * 7 / 255]++;
+  };
+  for (int x = 0; x < width; x++) {
+    count(x, 0);
+    count(x, height - 1);
   }
-  const uint8_t *level = chain + offset;
-  int pw = next_power_of_two(w), ph = next_power_of_two(h);
-  uint8_t *out = image_chain_alloc(pw, ph, 4);
-  for (int y = 0; y < ph; y++) {
-    for (int x = 0; x < pw; x++) {
-      const uint8_t *s = level + ((size_t)(y * h / ph) * w + (size_t)(x * w / pw)) * depth;
-      uint8_t *d = out + ((size_t)y * pw + x) * 4;
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      d[3] = depth == 4 ? s[3] : 255;
+  for (int y = 0; y < height; y++) {
+    count(0, y);
+    count(width - 1, y);
+  }
+  // Ties go to the lowest bin.
+  int best = 0;
+  for (int i = 1; i < 512; i++) {
+    if (bins[i] > bins[best]) best = i;
+  }
+  out[0] = (float)(best / 64) / 7;
+  out[1] = (float)(best / 8 % 8) / 7;
+  out[2] = (float)(best % 8) / 7;
+  out[3] = 0;
+}
+
+// Follows a "LINK" file: its text names the texture to use instead.
+int follow_link(FileStream *stream, const char *name) {
+  TextureLink link = {string_intern(name), kLinkFallback, 1};
+  if (!links.data) vorl_array_create(&links, (int)sizeof(TextureLink), 16);
+  int index = vorl_array_push(&links, &link) ? links.count - 1 : -1;
+  char target[kLinkTextMax + 1];
+  int length = fs_read(stream, target, kLinkTextMax);
+  fs_close(stream);
+  target[length > 0 ? length : 0] = 0;
+  char *start = target;
+  while (*start && isspace((unsigned char)*start)) start++;
+  char *end = start + strlen(start);
+  while (end > start && isspace((unsigned char)end[-1])) *--end = 0;
+  int texture = 0;
+  if (!file_name_ok(start)) {
+    console_messagef("Bad link target in \"%.900s\"", name);
+  } else {
+    texture = texture_load(start);
+  }
+  if (index >= 0) {
+    TextureLink *l = vorl_array_items<TextureLink>(&links) + index;
+    l->resolving = 0;
+    if (TextureEntry *e = texture ? texture_find_entry((unsigned)texture) : nullptr) {
+      l->target = string_intern(e->name);
     }
   }
-  image_build_mips(out, pw, ph, 4, 0);
-  free(chain);
-  *width = pw;
-  *height = ph;
-  return out;
+  return texture;
+}
+
+// A link's target by name; a link met again while its own file is being
+// followed is a loop and ends at the fallback image.
+const char *link_target(const char *name) {
+  TextureLink *l = vorl_array_items<TextureLink>(&links);
+  for (int i = 0; i < links.count; i++) {
+    if (strcmp(l[i].name, name) != 0) continue;
+    if (l[i].resolving) {
+      console_messagef("Warning: texture link loop at '%.900s'", name);
+      return kLinkFallback;
+    }
+    return l[i].target;
+  }
+  return name;
+}
+
+TextureEntry *cached_texture(const char *name) {
+  TextureEntry **entries = vorl_array_items<TextureEntry *>(&textures);
+  for (int i = 0; i < textures.count; i++) {
+    if (strcmp(entries[i]->name, name) == 0) return entries[i];
+    if (strcasecmp(entries[i]->name, name) == 0) {
+      console_messagef("Warning: case mismatch on '%.900s'", name);
+      return entries[i];
+    }
+  }
+  return nullptr;
+}
+
+int name_flags(const char *name) {
+  int flags = 0;
+  if (strstr(name, "-hrepeat.")) flags |= TEXTURE_REPEAT_S;
+  if (strstr(name, "-vrepeat.")) flags |= TEXTURE_REPEAT_T;
+  if (strstr(name, "-repeat.")) flags |= TEXTURE_REPEAT_S | TEXTURE_REPEAT_T;
+  return flags;
+}
+
+// The first word decides the reader; 0 leaves the file to the PNG reader.
+int load_by_magic(FileStream *stream, const char *magic, const char *name, int flags, int reduce, int *width,
+                  int *height, bool *linked) {
+  uint8_t *pixels = nullptr;
+  int ok = 0, depth = 3;
+  if (strcmp(magic, "Z7") == 0 || strcmp(magic, "Z6") == 0) {
+    depth = magic[1] == '7' ? 4 : 3;
+    ok = image_read_z(magic, stream, &pixels, width, height, depth);
+  } else if (strcmp(magic, "P3") == 0 || strcmp(magic, "P6") == 0) {
+    ok = image_read_ppm(magic, stream, &pixels, width, height);
+  } else if (strcmp(magic, "ANIM1") == 0) {
+    return texture_anim_read(stream, flags, width, height);
+  } else if (strcmp(magic, "LINK") == 0) {
+    *linked = true;
+    return follow_link(stream, name);
+  }
+  if (!ok) return 0;
+  int texture = texture_upload_resampled(pixels, *width, *height, depth, reduce, flags);
+  free(pixels);
+  return texture;
 }
 
 }  // namespace
 
-int texture_gl_ready(void) {
-  // The platform does not report a current context yet, so every run is
-  // headless as far as textures go.
-  return 0;
+int texture_is_pow2(int side) { return side > 0 && (side & (side - 1)) == 0; }
+
+uint8_t *texture_resample_pow2(const uint8_t *level, int width, int height, int bytes_per_pixel, int out_depth,
+                               int *out_width, int *out_height) {
+  int pw = next_power_of_two(width), ph = next_power_of_two(height);
+  uint8_t *out = image_chain_alloc(pw, ph, out_depth);
+  for (int y = 0; y < ph; y++) {
+    for (int x = 0; x < pw; x++) {
+      const uint8_t *s =
+          level + ((size_t)(y * height / ph) * width + (size_t)(x * width / pw)) * (size_t)bytes_per_pixel;
+      uint8_t *d = out + ((size_t)y * pw + x) * (size_t)out_depth;
+      memcpy(d, s, 3);
+      if (out_depth == 4) d[3] = bytes_per_pixel == 4 ? s[3] : 255;
+    }
+  }
+  image_build_mips(out, pw, ph, out_depth, 0);
+  *out_width = pw;
+  *out_height = ph;
+  return out;
 }
 
+int texture_upload_resampled(const uint8_t *pixels, int width, int height, int bytes_per_pixel, int reduce,
+                             int flags) {
+  if (!texture_is_pow2(width) || !texture_is_pow2(height)) {
+    int w, h;
+    uint8_t *scaled = texture_resample_pow2(pixels, width, height, bytes_per_pixel, bytes_per_pixel, &w, &h);
+    int texture = texture_upload_resampled(scaled, w, h, bytes_per_pixel, reduce, flags);
+    free(scaled);
+    return texture;
+  }
+  size_t offset = reduced_level(reduce, &width, &height, bytes_per_pixel);
+  return texture_upload(pixels + offset, width, height, bytes_per_pixel, flags);
+}
+
+TextureEntry *texture_find_entry(unsigned int texture) {
+  TextureEntry **entries = vorl_array_items<TextureEntry *>(&textures);
+  for (int i = 0; i < textures.count; i++) {
+    if (entries[i]->texture == texture) return entries[i];
+  }
+  return nullptr;
+}
+
+int texture_gl_ready(void) { return vorl_gl_context_current(); }
+
 int texture_load(const char *name) {
-  (void)name;
-  // Textures are uploads; with no current context there is nothing to load.
-  return 0;
+  if (!name || !texture_gl_ready()) return 0;
+  unsigned long memory_before = texture_memory_used;
+  int reduce = texture_reduce_levels;
+  if (name[0] == '!') {
+    reduce = 0;
+    name++;
+  }
+  name = link_target(name);
+  if (TextureEntry *hit = cached_texture(name)) {
+    if (hit->generation != 0 && hit->generation != texture_generation) {
+      hit->generation = texture_generation;
+      texture_memory_used += (unsigned long)hit->bytes;
+    }
+    return (int)hit->texture;
+  }
+
+  FileStream *stream = fs_open(name, "rb");
+  if (!stream) {
+    if (verbose) console_messagef("Can't open texture \"%.900s\"", name);
+    return 0;
+  }
+  char magic[16];
+  if (fs_scanf(stream, "%15s", magic) != 1) {
+    fs_close(stream);
+    return 0;
+  }
+  int flags = name_flags(name);
+  int width = 0, height = 0;
+  bool linked = false;
+  int texture = load_by_magic(stream, magic, name, flags, reduce, &width, &height, &linked);
+  if (linked) return texture;
+  fs_close(stream);
+
+  char *text = nullptr;
+  if (!texture) {
+    uint8_t *pixels;
+    int depth;
+    if (!image_read_png(name, &pixels, &width, &height, &depth, &text)) return 0;
+    if (text && strstr(text, "[compress]")) flags |= TEXTURE_COMPRESS;
+    if (texture_compress_mode == 0) flags &= ~TEXTURE_COMPRESS;
+    if (texture_compress_mode == 2) flags |= TEXTURE_COMPRESS;
+    texture = texture_upload_resampled(pixels, width, height, depth, reduce, flags);
+    free(pixels);
+    if (!texture) {
+      free(text);
+      return 0;
+    }
+  }
+  if (!texture_is_pow2(width) || !texture_is_pow2(height)) {
+    console_messagef("Warning: Non power of 2 texture '%.950s'", name);
+  }
+  TextureEntry *e = (TextureEntry *)xmalloc(sizeof(TextureEntry));
+  *e = TextureEntry{(unsigned)texture, texture_generation, (int)(texture_memory_used - memory_before), text,
+                    xstrdup(name)};
+  if (!textures.data) vorl_array_create(&textures, (int)sizeof(TextureEntry *), 16);
+  // Unregistered, the texture still works; only its record goes.
+  if (!vorl_array_push(&textures, &e)) {
+    free(e->text);
+    free(e->name);
+    free(e);
+  }
+  return texture;
 }
 
 int image_load(const char *name, uint8_t **pixels, int *width, int *height) {
@@ -147,9 +377,47 @@ int image_load(const char *name, uint8_t **pixels, int *width, int *height) {
 }
 
 int texture_upload(const uint8_t *pixels, int width, int height, int bytes_per_pixel, int flags) {
-  (void)pixels, (void)width, (void)height, (void)bytes_per_pixel, (void)flags;
-  // Uploading needs a current context (see texture_gl_ready).
-  return 0;
+  if (!pixels || width <= 0 || height <= 0 || !texture_gl_ready()) return 0;
+  GLenum format = bytes_per_pixel == 4 ? GL_RGBA : GL_RGB;
+  GLint internal = (GLint)format;
+  if ((flags & TEXTURE_COMPRESS) && gl_version_major > 1) {
+    internal = bytes_per_pixel == 4 ? GL_COMPRESSED_RGBA : GL_COMPRESSED_RGB;
+  }
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  if (!texture) return 0;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (flags & TEXTURE_REPEAT_S) ? GL_REPEAT : GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (flags & TEXTURE_REPEAT_T) ? GL_REPEAT : GL_CLAMP);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (!(flags & TEXTURE_REPEAT_S)) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  if (!(flags & TEXTURE_REPEAT_T)) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // An old driver without edge clamping gets unfiltered texels, so the
+  // border never bleeds in.
+  bool no_edge_clamp = glGetError() != GL_NO_ERROR;
+  GLint min_filter = (flags & TEXTURE_NO_MIPS) ? (no_edge_clamp ? GL_NEAREST : GL_LINEAR)
+                                               : (no_edge_clamp ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  float border[4] = {0, 0, 0, 0};
+  if (bytes_per_pixel == 3) border_colour(pixels, width, height, border);
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+
+  const uint8_t *level = pixels;
+  for (int l = 0, w = width, h = height;; l++, w = next_side(w), h = next_side(h)) {
+    glTexImage2D(GL_TEXTURE_2D, l, internal, w, h, 0, format, GL_UNSIGNED_BYTE, level);
+    GLint compressed = 0, size = 0;
+    // Only a level the driver really stored compressed has a compressed size.
+    if (internal != (GLint)format) glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_COMPRESSED, &compressed);
+    if (compressed) glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+    texture_memory_used += compressed ? (unsigned long)size : (unsigned long)w * (unsigned long)h * bytes_per_pixel;
+    level += (size_t)w * (size_t)h * (size_t)bytes_per_pixel;
+    if ((flags & TEXTURE_NO_MIPS) || (w == 1 && h == 1)) break;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return (int)texture;
 }
 
 int texture_upload_plain(const uint8_t *pixels, int width, int height, int bytes_per_pixel) {
@@ -173,9 +441,8 @@ void texture_delete(int texture) {
 }
 
 const char *texture_name(int texture) {
-  (void)texture;
-  // No texture is registered while none can be uploaded.
-  return nullptr;
+  TextureEntry *e = texture > 0 ? texture_find_entry((unsigned)texture) : nullptr;
+  return e ? e->name : nullptr;
 }
 
 const char *image_name(const uint8_t *pixels) {
@@ -187,6 +454,32 @@ const char *image_name(const uint8_t *pixels) {
   return nullptr;
 }
 
+void textures_purge(void) {
+  auto stale = [](int generation) { return generation != 0 && generation != texture_generation; };
+  TextureEntry **t = vorl_array_items<TextureEntry *>(&textures);
+  for (int i = textures.count - 1; i >= 0; i--) {
+    if (!stale(t[i]->generation)) continue;
+    if (verbose) console_messagef("deleting tid %d (%.900s)", (int)t[i]->texture, t[i]->name);
+    texture_delete((int)t[i]->texture);
+    free(t[i]->text);
+    free(t[i]->name);
+    free(t[i]);
+    memmove(t + i, t + i + 1, sizeof *t * (size_t)(textures.count - i - 1));
+    textures.count--;
+  }
+  ImageEntry **m = vorl_array_items<ImageEntry *>(&images);
+  for (int i = images.count - 1; i >= 0; i--) {
+    if (!stale(m[i]->generation)) continue;
+    if (verbose) console_messagef("deleting image %.900s", m[i]->name);
+    free(m[i]->pixels);
+    free(m[i]->name);
+    free(m[i]);
+    memmove(m + i, m + i + 1, sizeof *m * (size_t)(images.count - i - 1));
+    images.count--;
+  }
+  texture_anims_purge();
+}
+
 void textures_reset_for_tests(void) {
   ImageEntry **entries = vorl_array_items<ImageEntry *>(&images);
   for (int i = 0; i < images.count; i++) {
@@ -195,4 +488,16 @@ void textures_reset_for_tests(void) {
     free(entries[i]);
   }
   vorl_array_free(&images);
+  TextureEntry **t = vorl_array_items<TextureEntry *>(&textures);
+  for (int i = 0; i < textures.count; i++) {
+    texture_delete((int)t[i]->texture);
+    free(t[i]->text);
+    free(t[i]->name);
+    free(t[i]);
+  }
+  vorl_array_free(&textures);
+  vorl_array_free(&links);
+  texture_anims_reset_for_tests();
+  texture_generation = 0;
+  texture_memory_used = 0;
 }

@@ -33,9 +33,13 @@ void texture_delete(int texture);
 const char *texture_name(int texture);
 const char *image_name(const uint8_t *pixels);
 
+// Drops the textures and images of generations older than the current one
+// (generation 0 stays), with the animations they showed.
+void textures_purge(void);
+
 // 1 while an OpenGL context is current on this thread: GL calls are made
 // only then.
 int texture_gl_ready(void);
 
-// Forgets every cached image; tests only.
+// Forgets every cached texture, image, link and animation; tests only.
 void textures_reset_for_tests(void);

@@ -471,6 +471,8 @@ int vorl_set_video_mode(VorlWindow *window, int width, int height, unsigned flag
 
 int vorl_gl_context_current(void) { return gl_context_current; }
 
+void *vorl_gl_proc_address(const char *name) { return gl_context_current ? SDL_GL_GetProcAddress(name) : nullptr; }
+
 #if defined(__SANITIZE_ADDRESS__)
 // The system's D-Bus client, which SDL's video start-up connects, keeps a
 // block for the life of the process; the leak checker of sanitizer builds is

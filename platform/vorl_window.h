@@ -40,6 +40,9 @@ int vorl_set_video_mode(VorlWindow *window, int width, int height, unsigned flag
 // 1 while a GL context is current on this thread: every GL call on a load
 // path asks first, so loaders run headless too.
 int vorl_gl_context_current(void);
+// The address of a driver entry point by name, NULL when the driver lacks it
+// or no context is current.
+void *vorl_gl_proc_address(const char *name);
 
 // The halves of open and close: the window and its input side.
 VorlWindow *vorl_window_create(const char *title, int width, int height, unsigned flags);

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/fs.h"
+#include "gfx/model.h"
 #include "gfx/texture.h"
 #include "track/track.h"
 
@@ -149,6 +150,7 @@ void track_read_lighting(void) {
     for (int i = 0; i < 3; i++) v[i] /= length;
   }
   fs_close(in);
+  model_set_scene_ambient(l->global_ambient, l->ambient);
 
   for (int i = 0; i < 6; i++) {
     if (!sky_textures[i]) sky_textures[i] = texture_load(kSkyDefaults[i]);
