@@ -26,6 +26,9 @@ float rabbithill_gate_distance(int gate);
 void gen_statues(void);
 // Trees, flags and banners.
 void gen_billboards(void);
+// The bike, rider, start-gate and statue models with their textures, and
+// the texture choices of the bike setup.
+void gen_models(void);
 // Sun, sky, fog and a lens flare.
 void gen_lighting(void);
 // The start and finish flaggers and the flag marshals.
