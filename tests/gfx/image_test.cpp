@@ -27,6 +27,7 @@ struct PngFixture {
   std::vector<uint8_t> rows;  // packed rows as libpng wants them
   std::vector<std::string> texts_before, texts_after;
   bool trns = false;
+  int text_compression = PNG_TEXT_COMPRESSION_NONE;  // tEXt; zTXt and iTXt by their kinds
 };
 
 std::string encode_png(const PngFixture &fx) {
@@ -50,7 +51,7 @@ std::string encode_png(const PngFixture &fx) {
   std::vector<png_text> texts;
   for (const std::string &t : fx.texts_before) {
     png_text text = {};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.compression = fx.text_compression;
     text.key = (png_charp) "Comment";
     text.text = (png_charp)t.c_str();
     texts.push_back(text);
@@ -63,7 +64,7 @@ std::string encode_png(const PngFixture &fx) {
   std::vector<png_text> after;
   for (const std::string &t : fx.texts_after) {
     png_text text = {};
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.compression = fx.text_compression;
     text.key = (png_charp) "Comment";
     text.text = (png_charp)t.c_str();
     after.push_back(text);
@@ -283,19 +284,25 @@ TEST_F(Images, PngWithTrnsGetsAlpha) {
 }
 
 TEST_F(Images, PngTextBeforeAndAfterThenTheInfoFile) {
-  PngFixture fx = rgb_ramp(2, 2);
-  fx.texts_before = {"one "};
-  fx.texts_after = {"two "};
-  std::string name = fixture("x.png", encode_png(fx));
-  write_file(data_dir() + "x.png.info", "[compress]");
-  uint8_t *pixels;
-  int w, h, d;
-  char *text;
-  ASSERT_EQ(image_read_png(name.c_str(), &pixels, &w, &h, &d, &text), 1);
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "one two [compress]");
-  free(text);
-  free(pixels);
+  // Every kind of text chunk carries its text: plain, compressed and
+  // international (whose length libpng keeps elsewhere).
+  for (int kind : {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt, PNG_ITXT_COMPRESSION_NONE,
+                   PNG_ITXT_COMPRESSION_zTXt}) {
+    PngFixture fx = rgb_ramp(2, 2);
+    fx.texts_before = {"one "};
+    fx.texts_after = {"two "};
+    fx.text_compression = kind;
+    std::string name = fixture("x.png", encode_png(fx));
+    write_file(data_dir() + "x.png.info", "[compress]");
+    uint8_t *pixels;
+    int w, h, d;
+    char *text;
+    ASSERT_EQ(image_read_png(name.c_str(), &pixels, &w, &h, &d, &text), 1) << kind;
+    ASSERT_NE(text, nullptr) << kind;
+    EXPECT_STREQ(text, "one two [compress]") << kind;
+    free(text);
+    free(pixels);
+  }
 }
 
 TEST_F(Images, CustomMipsComeFromTheFilesOwnLevels) {
@@ -397,6 +404,33 @@ TEST_F(Images, ImageCacheWidensResamplesAndNamesItsImages) {
   EXPECT_EQ(image_load("@nothing.png", &again, &w, &h), 0);
   // No context: textures are never made.
   EXPECT_EQ(texture_load(name.c_str()), 0);
+}
+
+TEST_F(Images, CachedImagesKeepTheirGenerationOrGoWithAPurge) {
+  std::string start = fixture("start.png", encode_png(rgb_ramp(2, 2)));
+  std::string kept = fixture("kept.png", encode_png(rgb_ramp(2, 2)));
+  std::string dropped = fixture("dropped.png", encode_png(rgb_ramp(2, 2)));
+  uint8_t *pixels;
+  int w, h;
+  ASSERT_EQ(image_load(start.c_str(), &pixels, &w, &h), 1);  // generation 0: permanent
+  texture_generation = 1;
+  ASSERT_EQ(image_load(kept.c_str(), &pixels, &w, &h), 1);
+  ASSERT_EQ(image_load(dropped.c_str(), &pixels, &w, &h), 1);
+  uint8_t *dropped_pixels = pixels;
+  // The next session uses the start-up image and one of the two again.
+  texture_generation = 2;
+  ASSERT_EQ(image_load(start.c_str(), &pixels, &w, &h), 1);
+  ASSERT_EQ(image_load(kept.c_str(), &pixels, &w, &h), 1);
+  uint8_t *kept_pixels = pixels;
+  textures_purge();
+  EXPECT_STREQ(image_name(kept_pixels), kept.c_str());
+  EXPECT_EQ(image_name(dropped_pixels), nullptr);
+  // Another session that uses nothing keeps only the start-up image.
+  texture_generation = 3;
+  textures_purge();
+  EXPECT_EQ(image_name(kept_pixels), nullptr);
+  ASSERT_EQ(image_load(start.c_str(), &pixels, &w, &h), 1);
+  EXPECT_STREQ(image_name(pixels), start.c_str());
 }
 
 }  // namespace
