@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bike/bike_definition.h"
+#include "bench/game_folder.h"
 #include "core/fs.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
@@ -19,14 +20,6 @@
 
 namespace {
 
-void use_game_folder() {
-  static bool done = false;
-  if (done) return;
-  setenv("DV_HOME", DV_GAME_DIR, 1);
-  fs_reset_for_tests();
-  done = true;
-}
-
 bool ends_with(const std::string &s, const char *suffix) {
   size_t k = strlen(suffix);
   return s.size() >= k && s.compare(s.size() - k, k, suffix) == 0;
@@ -34,7 +27,7 @@ bool ends_with(const std::string &s, const char *suffix) {
 
 // Argument 0: the track's files; 1: the first stock bike's and its rider's.
 std::vector<std::string> asset_names(int set, bool models) {
-  use_game_folder();
+  bench_use_game_folder();
   std::vector<std::string> out;
   if (set == 0) {
     for (const char *const *n = fs_list_names(); n && *n; n++) {

@@ -4,22 +4,15 @@
 
 #include <cstdlib>
 
+#include "bench/game_folder.h"
 #include "core/fs.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-void use_game_folder() {
-  static bool done = false;
-  if (done) return;
-  setenv("DV_HOME", DV_GAME_DIR, 1);
-  fs_reset_for_tests();
-  done = true;
-}
-
 void BM_TerrainHeightAt(benchmark::State &state) {
-  use_game_folder();
+  bench_use_game_folder();
   if (!terrain_load(terrain, "@rabbithill", 1)) {
     state.SkipWithError("rabbithill did not load");
     return;
@@ -39,7 +32,7 @@ void BM_TerrainHeightAt(benchmark::State &state) {
 BENCHMARK(BM_TerrainHeightAt);
 
 void BM_LoadRabbithill(benchmark::State &state) {
-  use_game_folder();
+  bench_use_game_folder();
   for (auto _ : state) {
     if (!terrain_load(terrain, "@rabbithill", 1)) {
       state.SkipWithError("rabbithill did not load");
