@@ -14,6 +14,7 @@
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/fs_scanf.h"
+#include "core/vec.h"
 #include "gfx/model_draw.h"
 #include "gfx/settings.h"
 #include "gfx/shaders.h"
@@ -99,15 +100,6 @@ void take_weights(ModelMesh *m, int vertex, const float *bone_weights, int bones
   }
   float sum = w[0] + w[1] + w[2] + w[3];
   for (int s = 0; s < 4; s++) w[s] = sum != 0 ? w[s] / sum : 0.25f;
-}
-
-void normalise(float *v) {
-  float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (length > 0) {
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
-  }
 }
 
 // Reads one mesh after its header; NULL when a value is missing or an index
@@ -257,15 +249,14 @@ void model_compute_tangents(ModelMesh *m) {
         tangent[k] = (e1[k] * dv2 - e2[k] * dv1) / det;
         b[k] = (e2[k] * du1 - e1[k] * du2) / det;
       }
-      float tb[3] = {tangent[1] * b[2] - tangent[2] * b[1], tangent[2] * b[0] - tangent[0] * b[2],
-                     tangent[0] * b[1] - tangent[1] * b[0]};
-      float face[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-      if (!(tb[0] * face[0] + tb[1] * face[1] + tb[2] * face[2] > 0)) {
+      float tb[3], face[3];
+      cross3(tb, tangent, b);
+      cross3(face, e1, e2);
+      if (!(dot3(tb, face) > 0)) {
         for (float &c : tangent) c = -c;
       }
     } else {
-      float l1 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
-      float l2 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
+      float l1 = dot3(e1, e1), l2 = dot3(e2, e2);
       const float *longer = l1 > l2 ? e1 : e2;
       float l = l1 > l2 ? l1 : l2;
       if (l > 0) {
@@ -281,7 +272,7 @@ void model_compute_tangents(ModelMesh *m) {
       for (int k = 0; k < 3; k++) t[k] += tangent[k];
     }
   }
-  for (int i = 0; i < v; i++) normalise(m->tangents + 3 * i);
+  for (int i = 0; i < v; i++) normalise3(m->tangents + 3 * i);
   if (m->bone_count > 0) memcpy(m->tangents + 3 * v, m->tangents, sizeof(float) * 3 * (size_t)v);
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "core/vec.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/model.h"
 #include "gfx/model_draw.h"
@@ -20,7 +21,6 @@ namespace {
 
 // Shininess below this makes the specular term a flat wash.
 constexpr float kMinShininess = 0.125f;
-constexpr double kTwoPi = 6.283185307179586;
 
 float scene_global_ambient[3] = {0.2f, 0.2f, 0.2f};
 float scene_ambient[3] = {0, 0, 0};
@@ -30,13 +30,6 @@ void rotate(const float *m, const float *d, float *out) {
   out[0] = d[0] * m[0] + d[1] * m[3] + d[2] * m[6];
   out[1] = d[0] * m[1] + d[1] * m[4] + d[2] * m[7];
   out[2] = d[0] * m[2] + d[1] * m[5] + d[2] * m[8];
-}
-
-void normalise(float *v) {
-  float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (length > 0) {
-    for (int k = 0; k < 3; k++) v[k] /= length;
-  }
 }
 
 bool skinned_with_program(const ModelMesh *m) { return shaders_active && m->bone_count > 0; }
@@ -186,8 +179,9 @@ void model_compile_list(ModelMesh *m, bool always) {
 }
 
 const ModelMesh *model_choose_variant(const ModelMesh *model, const float position[3], const float camera[3]) {
-  float d[3] = {position[0] - camera[0], position[1] - camera[1], position[2] - camera[2]};
-  float distance = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  float d[3];
+  sub3(d, position, camera);
+  float distance = length3(d);
   float scaled = model_lod_scale * distance;
   const ModelMesh *m = model;
   while (m->next_lod) {
@@ -217,8 +211,8 @@ void model_skin_mesh(ModelMesh *m, const float *bone_c, const float *bone_t, con
       rotate(r, rest_t, q);
       for (int k = 0; k < 3; k++) t[k] += w[s] * q[k];
     }
-    normalise(n);
-    normalise(t);
+    normalise3(n);
+    normalise3(t);
     memcpy(m->positions + 3 * i, p, sizeof p);
     memcpy(m->normals + 3 * i, n, sizeof n);
     memcpy(m->tangents + 3 * i, t, sizeof t);
@@ -232,13 +226,12 @@ void model_reflection_coords(ModelMesh *m, const float eye[3], const float posit
   for (int i = 0; i < m->vertex_count; i++) {
     const float *p = m->positions + 3 * i, *n = m->normals + 3 * i;
     float a[3] = {o[0] + p[0], o[1] + p[1], o[2] + p[2]};
-    float dot = a[0] * n[0] + a[1] * n[1] + a[2] * n[2];
+    float dot = dot3(a, n);
     float rv[3] = {a[0] - 2 * dot * n[0], a[1] - 2 * dot * n[1], a[2] - 2 * dot * n[2]};
     float w[3] = {r[0] * rv[0] + r[1] * rv[1] + r[2] * rv[2], r[3] * rv[0] + r[4] * rv[1] + r[5] * rv[2],
                   r[6] * rv[0] + r[7] * rv[1] + r[8] * rv[2]};
-    normalise(w);
-    float wy = w[1] < -1 ? -1 : (w[1] > 1 ? 1 : w[1]);
-    float angle = (float)(acos((double)wy) / kTwoPi);
+    normalise3(w);
+    float angle = (float)(acos((double)clampf(w[1], -1, 1)) / TWO_PI);
     float horizontal = sqrtf(w[0] * w[0] + w[2] * w[2]);
     float *uv = m->tex_coords + 2 * i;
     // Straight up or down the reflection has no heading: the map's centre.

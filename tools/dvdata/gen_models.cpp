@@ -5,7 +5,6 @@
 // Every bike part is modelled in the rest pose of the stock geometry and
 // moved into the frame of the body that carries it, since the renderer
 // places each model at its body. Forward is -z, up is +y.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "bike/bike_definition.h"
+#include "core/vec.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/mesh_builder.h"
 #include "tools/dvdata/track_art.h"
@@ -43,9 +43,9 @@ std::string skin_png(const Skin &s) {
       // A faint grain keeps flat plastic from looking like a hole.
       int grain = ((x * 13 + y * 7) % 5) - 2;
       uint8_t *p = &rgb[((size_t)y * kSkinSide + x) * 3];
-      p[0] = (uint8_t)std::max(0, std::min(255, c.r + grain));
-      p[1] = (uint8_t)std::max(0, std::min(255, c.g + grain));
-      p[2] = (uint8_t)std::max(0, std::min(255, c.b + grain));
+      p[0] = (uint8_t)clampi(c.r + grain, 0, 255);
+      p[1] = (uint8_t)clampi(c.g + grain, 0, 255);
+      p[2] = (uint8_t)clampi(c.b + grain, 0, 255);
     }
   }
   return art_png_rgb(rgb, kSkinSide, kSkinSide);
@@ -152,7 +152,7 @@ std::string wheel_model(float ring_radius, float tube_radius) {
   mesh_ring(&metal, {0, 0, 0}, {1, 0, 0}, rim, 0.05f, 32, 6, kMetal);
   mesh_tube(&metal, {-0.22f, 0, 0}, {0.22f, 0, 0}, 0.16f, 10, kDark);
   for (int i = 0; i < 16; i++) {
-    float angle = 6.2831853f * (float)i / 16;
+    float angle = (float)TWO_PI * (float)i / 16;
     float x = (i & 1) ? 0.16f : -0.16f;
     mesh_tube(&metal, {x, 0.15f * std::cos(angle), 0.15f * std::sin(angle)},
               {x * 0.3f, rim * std::cos(angle + 0.3f), rim * std::sin(angle + 0.3f)}, 0.018f, 4, kAccent, false);

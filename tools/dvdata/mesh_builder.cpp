@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/vec.h"
+
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kTwoPi = (float)TWO_PI;
 
 Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -104,7 +106,7 @@ void mesh_tube(MeshBuilder *m, Vec3 a, Vec3 b, float radius, int sides, Spot spo
 void mesh_ball(MeshBuilder *m, Vec3 c, Vec3 r, int slices, int stacks, Spot spot) {
   int first = (int)m->vertices.size();
   for (int j = 0; j <= stacks; j++) {
-    float theta = 3.1415927f * (float)j / (float)stacks;
+    float theta = (float)PI * (float)j / (float)stacks;
     for (int i = 0; i <= slices; i++) {
       float phi = kTwoPi * (float)i / (float)slices;
       Vec3 d = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
