@@ -26,6 +26,11 @@ class BikeModelsGl : public TempHome {
     if (!window_.open(320, 240)) GTEST_SKIP() << "no display";
     gl_probe_extensions();
   }
+  void TearDown() override {
+    textures_reset_for_tests();
+    models_reset_for_tests();
+    TempHome::TearDown();
+  }
   GlWindow window_;
 };
 
