@@ -67,7 +67,7 @@ struct BikeModels {
   std::string frame, side_plates, fork_upper, fork_lower, swingarm, front_plate;
 };
 
-BikeModels bike_models(const BikeDefinition &d) {
+BikeModels bike_part_models(const BikeDefinition &d) {
   const float *chassis = d.chassis_position, *head = d.steering_head, *bottom = d.fork_bottom;
   const float *arm = d.swingarm_position, *pivot = d.swingarm_pivot;
   BikeModels out;
@@ -300,7 +300,7 @@ void gen_models(void) {
     const BikeDefinition &d = *bike_definitions[i];
     std::string stem = stem_of(d.frame_model);
     if (stems.insert(stem).second) {
-      BikeModels m = bike_models(d);
+      BikeModels m = bike_part_models(d);
       write_model(stem + "_frame.zm", m.frame);
       write_model(stem + "_side_plates.zm", m.side_plates);
       write_model(stem + "_fork_upper.zm", m.fork_upper);
