@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "app/frame_audio.h"
 #include "app/session.h"
 #include "app/step_input.h"
 #include "app/video_capture.h"
@@ -54,7 +55,10 @@ void run_step(MainLoopState *state, double instant) {
   }
   net_update();
   // Online the race waits for the server's clock to start.
-  if (!state->paused && track_dir && (server_socket == -1 || server_tick > 0)) race_step();
+  if (!state->paused && track_dir && (server_socket == -1 || server_tick > 0)) {
+    race_step();
+    frame_audio_record_step(state);
+  }
 }
 
 // A pass first points the view at what there is to see. The local rider is
@@ -97,7 +101,7 @@ const FrameClock frame_real_clock = {vorl_time_seconds, real_sleep};
 void main_loop_defaults(MainLoopState *state) {
   *state = MainLoopState{};
   state->view_mode = VIEW_ON_BIKE;
-  state->audio_block_frames = (int)(STEP_SECONDS * 88320);
+  state->audio_block_frames = (int)(STEP_SECONDS * AUDIO_RECORD_RATE);
   state->show_pause = 1;
   state->show_hud = 1;
   state->window_flags = 16;
@@ -151,6 +155,7 @@ void frame_loop_run(MainLoopState *state) {
   while (!quit_requested) {
     correct_view(state);
     if (!draw_frame(state)) break;
+    frame_audio_update(state);
     double now = 0;
     double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
     read_pointer(state);

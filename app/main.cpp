@@ -7,6 +7,7 @@
 #include "app/bindings.h"
 #include "app/command_line.h"
 #include "app/config_file.h"
+#include "app/frame_audio.h"
 #include "app/frame_loop.h"
 #include "app/net_shell.h"
 #include "app/plain_settings.h"
@@ -24,6 +25,7 @@
 #include "data_digests.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/shaders.h"
+#include "platform/vorl_audio.h"
 #include "platform/vorl_input.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_message_box.h"
@@ -31,10 +33,24 @@
 #include "platform/vorl_window.h"
 #include "race/rider_slots.h"
 #include "render/render_init.h"
+#include "sound/engine_sound.h"
 
 namespace {
 
 int configured_message_lines() { return message_lines; }
+
+// "--record-audio" mixes into memory, one block per step, for the file it
+// names; otherwise the game plays through the system's audio unless
+// "--nosound". No device is a normal case: the game runs silent.
+void open_audio(MainLoopState *state) {
+  if (record_audio_name) {
+    state->record_audio_stream = fs_open(record_audio_name, "wb");
+    if (!state->record_audio_stream) console_messagef("Can't write the audio recording \"%s\"", record_audio_name);
+    audio_device = vorl_audio_open_readback(state->window, AUDIO_RECORD_RATE, state->audio_block_frames);
+  } else if (!state->nosound) {
+    audio_device = vorl_audio_open(state->window);
+  }
+}
 
 void shutdown(MainLoopState *state) {
   if (server_socket != -1) net_disconnect();
@@ -43,8 +59,13 @@ void shutdown(MainLoopState *state) {
   vorl_axis_close(state->cursor_x_axis);
   vorl_axis_close(state->cursor_y_axis);
   bindings_close_axes();
+  if (audio_device) vorl_audio_close(audio_device);
+  audio_device = nullptr;
+  if (state->record_audio_stream) fs_close(state->record_audio_stream);
+  state->record_audio_stream = nullptr;
   vorl_gl_close(state->window);
   main_window = nullptr;
+  engine_sound_free_tables();
   config_write();
   vorl_log(nullptr);
   udp_shutdown();
@@ -97,6 +118,7 @@ int main(int argc, char **argv) {
   state.window = vorl_gl_open("Dorvane", width, height, flags, 0, 16, 0, 0);
   if (!state.window) return 1;
   main_window = state.window;
+  open_audio(&state);
 
   // Nothing can be drawn before the window is on screen; a window that never
   // gets there (about ten seconds) ends the game the ordinary way.

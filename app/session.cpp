@@ -375,7 +375,7 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
     RiderRecord *rider = bike_create_for(&id.names, slot);
     riders[slot] = rider;
     rider_kinds[slot] = id.kind;
-    engine_sound_init(slot, id.names.bike_texture);
+    engine_sound_init(&engine_sounds[slot], rider, id.names.bike_texture);
     stand_bike(rider, x, z, yaw);
     if (id.kind == RIDER_LOCAL) {
       const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));

@@ -1,0 +1,13 @@
+// The frame loop's sound: every rider's engine sound once per drawn frame,
+// and with "--record-audio" one mixed block per simulation step.
+#pragma once
+
+struct MainLoopState;
+
+// The readback device mixes at this rate: one 1/128 s step is 690 frames.
+constexpr int AUDIO_RECORD_RATE = 88320;
+
+// The engine sounds at the frame's volume, then the device's own update.
+void frame_audio_update(const MainLoopState *state);
+// Appends one step's mixed block to the recording, when there is one.
+void frame_audio_record_step(const MainLoopState *state);
