@@ -178,3 +178,23 @@ TEST_F(EngineSoundRace, ARaceWithSoundWritesTheDemoOfOneWithout) {
   ASSERT_GT(silent.size(), 1000u);
   EXPECT_TRUE(silent == heard) << "sizes " << silent.size() << " and " << heard.size();
 }
+
+TEST_F(EngineSoundRace, ABikeWithoutItsOwnDescriptionTakesItsClassDefault) {
+  // Each class's default names its own engine speed floor.
+  const char *classes[] = {"50", "125", "250f", "250", "450f"};
+  for (int i = 0; i < 5; i++) {
+    write_file(home_dir() + "default" + classes[i] + ".braap", "minrpm " + std::to_string(1000 * (i + 2)) + "\n");
+  }
+  int lineup[MAX_RIDERS] = {};
+  lineup[kSlot] = LINEUP_AUTOPILOT;
+  session_start(lineup, 0, 0, 0, 1, 0);
+  ASSERT_NE(riders[kSlot], nullptr);
+  std::string class_name = bike_get_class_name(riders[kSlot]);
+  int index = 0;
+  while (index < 5 && class_name != classes[index]) index++;
+  ASSERT_LT(index, 5) << class_name;
+  const EngineSoundProfile &p = engine_sounds[kSlot].profile;
+  EXPECT_FLOAT_EQ(p.min_rpm, 1000.0f * (float)(index + 2)) << class_name;
+  EXPECT_FLOAT_EQ(p.cycles_per_rev, class_name.back() == 'f' ? 0.5f : 1.0f) << class_name;
+  EXPECT_EQ(engine_sounds[kSlot].voice, nullptr) << "no audio device, no voice";
+}
