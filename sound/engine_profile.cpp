@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/vec.h"
 #include "sound/sound_table.h"
 
 const float speed_of_sound = 1140.63f;
@@ -19,7 +20,6 @@ EngineSoundProfile profile_class_50;
 namespace {
 
 constexpr int WAVE_SAMPLES = 1024;
-constexpr float PI_F = 3.14159265358979f;
 constexpr float QUIET_WAVE = 0.25f;
 constexpr int BRAAP_LINE_BYTES = 1024;
 // A ring delay never reaches back further than the ring holds.
@@ -34,12 +34,12 @@ bool profiles_built = false;
 void build_waves(void) {
   for (int i = 0; i < WAVE_SAMPLES; i++) {
     float x = (float)i / (float)(WAVE_SAMPLES - 1);
-    float four = 0.5f * (std::fabs(std::sin(3.0f * PI_F * x + 0.5246f)) - 0.5f);
+    float four = 0.5f * (std::fabs(std::sin(3.0f * (float)PI * x + 0.5246f)) - 0.5f);
     float two = 0.0f;
     if (x < 0.25f) {
-      float ring = std::sin(16.0f * PI_F * x) * (1.0f - 4.0f * x);
+      float ring = std::sin(16.0f * (float)PI * x) * (1.0f - 4.0f * x);
       four += ring;
-      two = std::sin(8.0f * PI_F * x) * (1.0f - 4.0f * x);
+      two = std::sin(8.0f * (float)PI * x) * (1.0f - 4.0f * x);
     }
     wave_four_stroke[i] = four;
     wave_two_stroke[i] = two;
@@ -83,8 +83,6 @@ void make_profile(EngineSoundProfile *p, const SoundTable *table, float cycles_p
   p->scale[0] = 1;
   p->bias_count = p->scale_count = 1;
 }
-
-int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The word at the start of the line (blanks before it allowed) followed by
 // a blank or the line's end: the text after it, else NULL.
@@ -189,8 +187,8 @@ const EngineSoundProfile *engine_profile_for_class(const char *class_name) {
 
 void engine_sound_set_pipe(EngineSoundProfile *profile, float length, float spread, float gain, int first,
                            int last) {
-  first = clamp_int(first, 0, ENGINE_PIPE_TAPS - 1);
-  last = clamp_int(last, first, ENGINE_PIPE_TAPS - 1);
+  first = clampi(first, 0, ENGINE_PIPE_TAPS - 1);
+  last = clampi(last, first, ENGINE_PIPE_TAPS - 1);
   int r = last - first;
   float m = length < spread ? length : spread;
   for (int j = 0; j <= r; j++) {

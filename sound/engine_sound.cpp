@@ -9,6 +9,7 @@
 #include "bike/rider_record.h"
 #include "core/alloc.h"
 #include "core/fs.h"
+#include "core/vec.h"
 #include "platform/vorl_audio.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
@@ -36,18 +37,8 @@ constexpr float LOWEST_RATE = 100.0f, HIGHEST_RATE = 1000000.0f;
 constexpr float FASTEST_CLOSING_SHIFT = 0.125f;
 constexpr int FULL_VOLUME = 32767;
 
-// NaN falls to the low end.
-float clampf(float v, float lo, float hi) {
-  if (!(v > lo)) return lo;
-  return v > hi ? hi : v;
-}
-
 // Toward zero, saturating: outside data can ask for absurd steps.
-int32_t trunc_to_int32(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return (int32_t)v;
-}
+int32_t trunc_to_int32(double v) { return (int32_t)clamp_nan_low(v, -2147483648.0, 2147483647.0); }
 
 uint32_t engine_step_of(float cycle_frequency) {
   // One cycle a sample at most, so the phase arithmetic stays defined.
@@ -64,7 +55,7 @@ int keys_not_above(const SoundTable *t, int n, float value, Key key) {
 }
 
 float weight(float value, float lo_key, float hi_key, bool same) {
-  return same ? 1.0f : clampf((value - lo_key) / (hi_key - lo_key), 0, 1);
+  return same ? 1.0f : clamp_nan_low((value - lo_key) / (hi_key - lo_key), 0, 1);
 }
 
 void start_cycle(EngineSoundRecord *s, uint32_t n, uint32_t count, float rpm, float load) {
@@ -136,7 +127,7 @@ FileStream *find_braap(const RiderRecord *bike, const char *texture) {
 
 void engine_sound_synthesise(EngineSoundRecord *s, float rpm, float torque, uint32_t count) {
   const EngineSoundProfile *p = &s->profile;
-  float load = clampf((torque - p->low_torque) / (p->high_torque - p->low_torque), 0, 1);
+  float load = clamp_nan_low((torque - p->low_torque) / (p->high_torque - p->low_torque), 0, 1);
   if (count > MOST_SAMPLES_PER_UPDATE) count = MOST_SAMPLES_PER_UPDATE;
   uint32_t engine_step = engine_step_of(s->cycle_frequency);
   for (uint32_t n = 0; n < count; n++) {
@@ -149,7 +140,7 @@ void engine_sound_synthesise(EngineSoundRecord *s, float rpm, float torque, uint
       if (at < (uint32_t)v.count) sum += v.gain * v.samples[at];
       v.position += (uint32_t)v.step;
     }
-    s->ring[s->write_index] = clampf(sum, -RING_LIMIT, RING_LIMIT);
+    s->ring[s->write_index] = clamp_nan_low(sum, -RING_LIMIT, RING_LIMIT);
     s->cycle_phase += engine_step;
     if (s->cycle_phase >= CYCLE_ONE) {
       start_cycle(s, n, count, rpm, load);
@@ -164,7 +155,7 @@ void engine_sound_synthesise(EngineSoundRecord *s, float rpm, float torque, uint
   uint32_t start = (s->write_index - count) & RING_MASK;
   for (uint32_t i = 0; i < count; i++) {
     float b = std::nearbyint(127.0f * s->ring[(start + i) & RING_MASK] + 127.0f);
-    bytes[i] = (unsigned char)clampf(b, 0, 255);
+    bytes[i] = (unsigned char)clamp_nan_low(b, 0, 255);
   }
   vorl_sound_write(s->voice, (int)count, bytes, (int)start);
 }
@@ -173,32 +164,25 @@ void engine_sound_synthesise(EngineSoundRecord *s, float rpm, float torque, uint
 // of the view the bike is on.
 void engine_sound_place(EngineSoundRecord *s, const float position[3], const float velocity[3], float volume) {
   const CameraState *cam = &camera_state;
-  float d[3], distance_squared = 0;
-  for (int i = 0; i < 3; i++) {
-    d[i] = cam->position[i] - position[i];
-    distance_squared += d[i] * d[i];
-  }
+  float d[3];
+  sub3(d, cam->position, position);
+  float distance_squared = dot3(d, d);
   float distance = std::sqrt(distance_squared);
   float shift = 1, pan = 0;
   if (distance_squared >= NEAREST_LISTENER_SQUARED) {
     float u[3] = {d[0] / distance, d[1] / distance, d[2] / distance};
-    float listener = 0, source = 0, right = 0;
-    for (int i = 0; i < 3; i++) {
-      listener += cam->velocity[i] * u[i];
-      source += velocity[i] * u[i];
-      right += u[i] * cam->rotation[i][0];
-    }
-    float num = 1 - listener / speed_of_sound, den = 1 - source / speed_of_sound;
+    const float right[3] = {cam->rotation[0][0], cam->rotation[1][0], cam->rotation[2][0]};
+    float num = 1 - dot3(cam->velocity, u) / speed_of_sound, den = 1 - dot3(velocity, u) / speed_of_sound;
     shift = num <= 8 * den ? num / den : FASTEST_CLOSING_SHIFT;
-    pan = -right;
+    pan = -dot3(u, right);
   }
-  float rate = clampf(ENGINE_SOUND_RATE * shift, LOWEST_RATE, HIGHEST_RATE);
+  float rate = clamp_nan_low(ENGINE_SOUND_RATE * shift, LOWEST_RATE, HIGHEST_RATE);
   vorl_sound_set_rate(s->voice, (int)rate);
   float distance_from_one = (distance - 1) / FALLOFF_DISTANCE;
   float falloff = distance_from_one > 0 ? 1 + distance_from_one : 1;
-  float level = clampf(volume / falloff * s->volume_factor * (float)FULL_VOLUME, 0, (float)FULL_VOLUME);
+  float level = clamp_nan_low(volume / falloff * s->volume_factor * (float)FULL_VOLUME, 0, (float)FULL_VOLUME);
   vorl_sound_set_volume(s->voice, (int)level);
-  vorl_sound_set_pan(s->voice, (int)(clampf(pan, -1, 1) * (float)FULL_VOLUME));
+  vorl_sound_set_pan(s->voice, (int)(clamp_nan_low(pan, -1, 1) * (float)FULL_VOLUME));
 }
 
 FileStream *engine_sound_open_default_braap(const RiderRecord *bike) {
