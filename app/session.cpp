@@ -21,6 +21,7 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "net/net.h"
+#include "net/reliable.h"
 #include "platform/vorl_log.h"
 #include "race/demo.h"
 #include "race/gate_progress.h"
@@ -359,10 +360,8 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
   }
   if (player_slot >= 0) viewed_slot = player_slot;
 
+  // Reading the file prunes the crowded rows once and analyses the table.
   autopilot_read_lines_file(skill);
-  loading_screen("Analyzing lines...");
-  autopilot_prune_lines();
-  autopilot_analyze_lines();
 
   loading_screen("Loading bikes...");
   int demo_next = 0;
@@ -398,6 +397,7 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
   autopilot_new_session();
 
   console_messagef("%d MB texture memory used\n", (int)(texture_memory_used / 1048576));
+  textures_purge();
   models_purge();
 
   race_ready_start();
@@ -413,7 +413,7 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
   }
   dJointGroupEmpty(contact_group);
   RiderRecord *viewed = riders[viewed_slot];
-  if (viewed && rider_kinds[viewed_slot] == RIDER_LOCAL) settings_push_bike_setup(viewed, 0);
+  if (viewed && rider_kinds[viewed_slot] == RIDER_LOCAL) settings_push_bike_setup(viewed, net_no_arcade);
   if (viewed) {
     const dReal *p = dBodyGetPosition(bike_get_chassis_body(viewed));
     free_camera_position[0] = (float)p[0];
@@ -450,6 +450,8 @@ void session_end(void) {
   demo_close_playback();
   demo_close_recording();
   track_free();
+  // The terrain is gone with the track: a later start must load it again.
+  track_dir = nullptr;
   // Destroys the contact group and the world; the library closes with them.
   physics_world_destroy();
 }

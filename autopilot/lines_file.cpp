@@ -141,10 +141,10 @@ int autopilot_read_line_record(FileStream *stream, LineRecord *record) {
   return 1;
 }
 
-void autopilot_read_lines_file(int skill) {
-  lines_file_skill = skill;
-  int rows = line_table_rows();
-  if (skill < 0 || skill > 2 || rows <= 0) return;
+namespace {
+
+// The skill's file into the table, row by row, as far as it reads.
+void read_rows(int skill, int rows) {
   char *name = track_file_name(lines_file_names[skill]);
   FileStream *stream = fs_open(name, "rb");
   free(name);
@@ -165,7 +165,18 @@ void autopilot_read_lines_file(int skill) {
     }
   }
   fs_close(stream);
+}
+
+}  // namespace
+
+void autopilot_read_lines_file(int skill) {
+  lines_file_skill = skill;
+  int rows = line_table_rows();
+  if (rows <= 0) return;
+  if (skill >= 0 && skill <= 2) read_rows(skill, rows);
+  if (track_loading_screen_hook) track_loading_screen_hook("Analyzing lines...");
   autopilot_prune_lines();
+  autopilot_analyze_lines();
 }
 
 void autopilot_prune_lines(void) {

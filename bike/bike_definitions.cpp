@@ -217,6 +217,13 @@ constexpr BikeDefinition row(const char *name, const char *class_name, const Cha
   return d;
 }
 
+// The 350s ride on the 450 chassis with the rider of the smaller classes.
+constexpr float kLightRiderMass = 4.6875f;
+constexpr Chassis with_light_rider(Chassis c) {
+  c.rider_mass = kLightRiderMass;
+  return c;
+}
+
 // A 2011 chassis carries a little more weight than its 2013 successor.
 constexpr Chassis heavier(Chassis c, float extra) {
   c.chassis_mass += extra;
@@ -231,13 +238,13 @@ ROW(kx450f_2013, "kx450f(2013)", "450f", chassis_450, drive_450, "kx450fv2013");
 ROW(rmz450_2013, "rmz450(2013)", "450f", chassis_450, drive_450, "rmz450v2013");
 ROW(yz450f_2013, "yz450f(2013)", "450f", chassis_450, drive_450, "yz450fv2013");
 ROW(sxf450_2013, "450sxf(2013)", "450f", chassis_450, drive_450, "450sxfv2013");
-ROW(sxf350_2013, "350sxf(2013)", "250f", chassis_450, drive_350, "350sxfv2013");
+ROW(sxf350_2013, "350sxf(2013)", "250f", with_light_rider(chassis_450), drive_350, "350sxfv2013");
 ROW(crf450_2011, "crf450(2011)", "450f", heavier(chassis_450, 0.06f), drive_450, "crf450v2011");
 ROW(kx450f_2011, "kx450f(2011)", "450f", heavier(chassis_450, 0.06f), drive_450, "kx450fv2011");
 ROW(rmz450_2011, "rmz450(2011)", "450f", heavier(chassis_450, 0.06f), drive_450, "rmz450v2011");
 ROW(yz450f_2011, "yz450f(2011)", "450f", heavier(chassis_450, 0.06f), drive_450, "yz450fv2011");
 ROW(sxf450_2011, "450sxf(2011)", "450f", heavier(chassis_450, 0.06f), drive_450, "450sxfv2011");
-ROW(sxf350_2011, "350sxf(2011)", "450f", heavier(chassis_450, 0.06f), drive_350, "350sxfv2011");
+ROW(sxf350_2011, "350sxf(2011)", "450f", with_light_rider(heavier(chassis_450, 0.06f)), drive_350, "350sxfv2011");
 ROW(sx250_2012, "250sx(2012)", "250", chassis_250, drive_250, "250sxv2012");
 ROW(cr250_2007, "cr250(2007)", "250", chassis_250, drive_250, "cr250v2007");
 ROW(kx250_2006, "kx250(2006)", "250", chassis_250, drive_250, "kx250v2006");

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/game_clock.h"
@@ -47,12 +48,26 @@ int console_message(const char *text) {
 }
 
 int console_messagef(const char *format, ...) {
-  char text[1024];
-  va_list args;
+  char stack_text[1024];
+  va_list args, copy;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  va_copy(copy, args);
+  int length = vsnprintf(stack_text, sizeof stack_text, format, args);
   va_end(args);
-  return console_message(text);
+  // The log keeps a long line whole; only the ring cuts it. Without the
+  // memory for it the log gets what the stack buffer holds.
+  char *text = stack_text;
+  if (length >= (int)sizeof stack_text) {
+    char *whole = static_cast<char *>(malloc((size_t)length + 1));
+    if (whole) {
+      vsnprintf(whole, (size_t)length + 1, format, copy);
+      text = whole;
+    }
+  }
+  va_end(copy);
+  int visible = console_message(text);
+  if (text != stack_text) free(text);
+  return visible;
 }
 
 void console_clear(void) {

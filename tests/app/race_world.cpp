@@ -62,7 +62,6 @@ void RaceWorld::TearDown() {
   session_end();
   free(terrain);
   terrain = nullptr;
-  track_dir = nullptr;
   time_trial_mode = 0;
   demo_reset_for_tests();
   TempHome::TearDown();

@@ -10,10 +10,12 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/track_scan.h"
+#include "autopilot/lines.h"
 #include "bike/bike.h"
 #include "bike/collide.h"
 #include "bike/physics_world.h"
 #include "core/fs.h"
+#include "net/reliable.h"
 #include "race/gate_progress.h"
 #include "race/race_step.h"
 #include "race/results.h"
@@ -141,6 +143,63 @@ TEST_F(Session, ControlsClutchStickyDabAndReversedSteering) {
   EXPECT_FLOAT_EQ(bike->dab, 0);
   sticky_dab_choice.index = sticky;
   reverse_steering_choice.index = reversed;
+}
+
+// A session ends with its track: starting again on the same track loads it
+// afresh instead of riding on the freed terrain.
+TEST_F(Session, EndingThenStartingOnTheSameTrackLoadsItAgain) {
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    start({2, 2});
+    ASSERT_NE(track_dir, nullptr);
+    ASSERT_NE(riders[1], nullptr);
+    ASSERT_NE(terrain->heights, nullptr);
+    for (int i = 0; i < 64; i++) race_step();
+    session_end();
+    EXPECT_EQ(track_dir, nullptr);
+    physics_world_create();
+  }
+}
+
+// Online the server may forbid arcade physics: every session start applies
+// the player's setup under that rule.
+TEST_F(Session, ThePlayersSetupKeepsTheServersNoArcadeRule) {
+  const struct {
+    int no_arcade, arcade_setting, arcade;
+  } cases[] = {{0, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+  int setting = arcade_choice.index;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.no_arcade << " " << c.arcade_setting);
+    net_no_arcade = c.no_arcade;
+    arcade_choice.index = c.arcade_setting;
+    start({1});
+    ASSERT_NE(riders[0], nullptr);
+    EXPECT_EQ(bike_get_arcade_physics(riders[0]), c.arcade);
+  }
+  net_no_arcade = 0;
+  arcade_choice.index = setting;
+}
+
+// The crowded first-lap rows of the lines file are thinned once per start:
+// 45 parallel lines, none crossing another, lose only the eviction
+// candidate.
+TEST_F(Session, CrowdedLinesArePrunedOnce) {
+  start({2});
+  int rows = line_table_rows();
+  ASSERT_GT(rows, 1);
+  std::string text = "ct03 " + std::to_string(rows) + "\n45\n";
+  for (int i = 0; i < LINE_SLOTS; i++) {
+    char line[160];
+    snprintf(line, sizeof line, "2 %d %d 0 1000000 1000000 0 0 0\n[%d 0 0] 20 0\n[%d 0 20] 20 0\n", 900 + i,
+             1800 + i, 3 * i, 3 * i);
+    text += line;
+  }
+  for (int r = 1; r < rows; r++) text += "0\n";
+  write_file(home_dir() + "rabbithill/lines_novice", text);
+  start({2});
+  int held = 0;
+  for (int i = 0; i < LINE_SLOTS; i++) held += line_table_row(0)[i].count > 0;
+  EXPECT_EQ(held, 44);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "app/track_scan.h"
@@ -18,16 +19,14 @@
 
 namespace {
 
-#ifdef DV_SANITIZE
-const int kRiders = 4;
-#else
-const int kRiders = 20;
-#endif
-const int kLaps = 3;
+// Ten minutes of racing: far more than any of these races needs, so a
+// race still running then has stopped making progress.
+const int kStepLimit = 128 * 600;
 
 struct RaceOutcome {
   std::string results;
   int finished = 0;
+  int ended_step = -1;  // -1 when the results never became final
   float winner_time = 0, slowest_time = 0, winner_average_lap = 0;
   float best_learned_lap = 0;
 };
@@ -47,12 +46,12 @@ class AutopilotRace : public TempHome {
     session_end();
     free(terrain);
     terrain = nullptr;
-    track_dir = nullptr;
     TempHome::TearDown();
   }
 
-  // The fastest normal lap the table knows: the quickest recorded line of
-  // every normal-lap row.
+  // The quickest normal lap the table knows, from the quickest recorded
+  // line of every normal-lap row. (The first lap's lines count from the
+  // session start, the wait at the gate included.)
   static float best_learned_lap(void) {
     long long steps = 0;
     for (int r = first_lap_sections; r < line_table_rows(); r++) {
@@ -66,7 +65,7 @@ class AutopilotRace : public TempHome {
     return (float)(steps * SIM_DT);
   }
 
-  RaceOutcome run(uint32_t seed, int count = kRiders, int laps = kLaps) {
+  RaceOutcome run(uint32_t seed, int count, int laps) {
     int lineup[MAX_RIDERS] = {};
     for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
     // A session seeds the simulation's generator from the step count the
@@ -75,7 +74,8 @@ class AutopilotRace : public TempHome {
     session_start(lineup, 0, 0, 0, laps, 0);
     RaceOutcome out;
     out.best_learned_lap = best_learned_lap();
-    for (int step = 0; step < 128 * 600 && !results_final; step++) race_step();
+    for (int step = 0; step < kStepLimit && !results_final; step++) race_step();
+    if (results_final) out.ended_step = sim_tick;
     out.results = read_file(home_dir() + "results.txt");
     // The first line carries the wall-clock date of the race.
     out.results.erase(0, out.results.find('\n') + 1);
@@ -95,42 +95,84 @@ class AutopilotRace : public TempHome {
     }
     return out;
   }
+
+  // What every race of the field must give: an end, every rider classified
+  // and in results.txt, a winner near the learned pace over the normal laps,
+  // nobody far behind.
+  void expect_sound_race(const RaceOutcome &race, int count, int laps) {
+    EXPECT_GE(race.ended_step, 0) << "the results never became final";
+    EXPECT_EQ(race.finished, count);
+    ASSERT_FALSE(race.results.empty()) << "results.txt written";
+    for (int i = 0; i < count; i++) {
+      ASSERT_NE(riders[i], nullptr);
+      std::string number = bike_get_number_text(riders[i]);
+      EXPECT_NE(race.results.find(number), std::string::npos) << "rider " << number << " in results.txt";
+    }
+    ASSERT_GT(race.best_learned_lap, 0) << "rabbithill ships learned lines";
+    EXPECT_GT(race.winner_time, 0);
+    if (laps > 1) {
+      EXPECT_NEAR(race.winner_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
+    }
+    EXPECT_LE(race.slowest_time, 2 * race.winner_time);
+  }
 };
 
-// A short race on a smaller field: every rider finishes, all are listed,
-// nobody is left far behind, and a second run repeats the first.
+// A short race on a smaller field for every run, the sanitizers' too: it
+// ends soundly, and a second run repeats the first.
 TEST_F(AutopilotRace, EightRidersFinishOneLapTheSameWayTwice) {
   const int count = 8;
   RaceOutcome first = run(1234, count, 1);
-  EXPECT_EQ(first.finished, count);
-  ASSERT_FALSE(first.results.empty());
-  for (int i = 0; i < count; i++) {
-    std::string number = bike_get_number_text(riders[i]);
-    EXPECT_NE(first.results.find(number), std::string::npos) << "rider " << number << " in results.txt";
-  }
-  EXPECT_GT(first.winner_time, 0);
-  EXPECT_LE(first.slowest_time, 2 * first.winner_time);
+  expect_sound_race(first, count, 1);
 
   RaceOutcome second = run(1234, count, 1);
   EXPECT_EQ(first.results, second.results);
   EXPECT_EQ(first.winner_time, second.winner_time);
 }
 
-TEST_F(AutopilotRace, TwentyRidersFinishThreeLapsTheSameWayTwice) {
-  RaceOutcome first = run(7);
-  ASSERT_GT(first.best_learned_lap, 0) << "rabbithill ships learned lines";
-  EXPECT_EQ(first.finished, kRiders);
-  ASSERT_FALSE(first.results.empty());
-  for (int i = 0; i < kRiders; i++) {
-    std::string number = bike_get_number_text(riders[i]);
-    EXPECT_NE(first.results.find(number), std::string::npos) << "rider " << number << " in results.txt";
-  }
-  EXPECT_NEAR(first.winner_average_lap, first.best_learned_lap, 0.2f * first.best_learned_lap);
-  EXPECT_LE(first.slowest_time, 2 * first.winner_time);
+// The long runs below are labelled "long": CI runs them in the release
+// build only.
+class AutopilotRaceTwiceLong : public AutopilotRace {};
 
-  RaceOutcome second = run(7);
+TEST_F(AutopilotRaceTwiceLong, TwentyRidersFinishThreeLapsTheSameWayTwice) {
+  const int count = 20;
+  RaceOutcome first = run(7, count, 3);
+  expect_sound_race(first, count, 3);
+
+  RaceOutcome second = run(7, count, 3);
   EXPECT_EQ(first.results, second.results);
   EXPECT_EQ(first.winner_time, second.winner_time);
 }
+
+struct FieldCase {
+  int riders;
+  int laps;
+  uint32_t seed;
+};
+
+// Every field size with the same run of seeds, taken in order.
+std::vector<FieldCase> field_cases(void) {
+  const struct {
+    int riders, laps;
+  } fields[] = {{8, 2}, {20, 3}, {40, 3}};
+  const uint32_t seeds = 12;
+  std::vector<FieldCase> cases;
+  for (const auto &field : fields) {
+    for (uint32_t seed = 1; seed <= seeds; seed++) cases.push_back({field.riders, field.laps, seed});
+  }
+  return cases;
+}
+
+class AutopilotRaceLong : public AutopilotRace, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(AutopilotRaceLong, EveryRiderFinishes) {
+  const FieldCase &c = GetParam();
+  expect_sound_race(run(c.seed, c.riders, c.laps), c.riders, c.laps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, AutopilotRaceLong, ::testing::ValuesIn(field_cases()),
+                         [](const ::testing::TestParamInfo<FieldCase> &info) {
+                           return std::to_string(info.param.riders) + "Riders" + std::to_string(info.param.laps) +
+                                  "LapsSeed" + std::to_string(info.param.seed);
+                         });
 
 }  // namespace

@@ -131,6 +131,17 @@ TEST(BikeDefinitions, SpecialRowsFollowTheirBase) {
   EXPECT_EQ(bike_definition_find("rs50kx")->clutch_spring, 1200);
 }
 
+// Only the 450s and the two-stroke 250s carry the heavy rider; the 350s,
+// built on the 450 chassis, do not.
+TEST(BikeDefinitions, RiderMassFollowsTheClass) {
+  for (int i = 0; bike_definitions[i]; i++) {
+    const BikeDefinition *d = bike_definitions[i];
+    SCOPED_TRACE(d->model_name);
+    bool heavy = strstr(d->model_name, "450") || strcmp(d->class_name, "250") == 0;
+    EXPECT_EQ(d->rider_mass, heavy ? 5.46875f : 4.6875f);
+  }
+}
+
 TEST(BikeDefinitions, SetupDisplayValuesClampTheFraction) {
   const BikeDefinition *d = bike_definitions[0];
   EXPECT_NEAR(bike_def_fork_spring_kgmm(d, 0), 376.30f * 0.000744082f, 1e-5);

@@ -76,12 +76,16 @@ TEST_F(Console, RingKeeps127CharactersAndWrapsAfter1000Lines) {
   console_message(long_text.c_str());
   EXPECT_EQ(strlen(console_ring[0]), 127u);
   EXPECT_NE(read_file(root() + "/log.txt").find(long_text), std::string::npos) << "the log keeps it whole";
+  std::string longer(3000, 'y');
+  console_messagef("built: %s", longer.c_str());
+  EXPECT_NE(read_file(root() + "/log.txt").find("built: " + longer), std::string::npos) << "a built line too";
+  EXPECT_EQ(strlen(console_ring[1]), 127u);
 
-  for (int i = 1; i < 1000; i++) console_messagef("line %d", i);
+  for (int i = 2; i < 1000; i++) console_messagef("line %d", i);
   EXPECT_EQ(console_ring_next, 0);
   console_message("the 1001st");
   EXPECT_STREQ(console_ring[0], "the 1001st");
-  EXPECT_STREQ(console_ring[1], "line 1");
+  EXPECT_STREQ(console_ring[2], "line 2");
 }
 
 TEST_F(Console, VisibleLinesNeverPassTheSetting) {

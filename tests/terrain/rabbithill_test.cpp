@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bike/terrain_triangle.h"
+#include "core/console.h"
 #include "core/fs.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
@@ -53,6 +54,8 @@ TEST_F(Rabbithill, LoadsHeadlessWithItsGroundTypesAndDecals) {
   EXPECT_EQ(terrain_ground_type_at(terrain, RABBITHILL_START.x, RABBITHILL_START.z), 0);
   EXPECT_EQ(terrain_ground_type_at(terrain, 520, 650), 2);
   EXPECT_GT(terrain_height_at(terrain, 520, 650), terrain_height_at(terrain, 520, 560) + 10);
+  // The generated files hold only what their readers know.
+  for (const auto &line : console_ring) EXPECT_EQ(strstr(line, "tileinfo"), nullptr) << line;
 }
 
 TEST_F(Rabbithill, HeightsAreTheGeneratorsSamples) {

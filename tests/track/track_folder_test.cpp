@@ -308,7 +308,7 @@ TEST_F(Rabbithill, DigestIsStable) {
   for (int i = 0; i < 20; i++) snprintf(hex + 2 * i, 3, "%02x", track_digest[i]);
   // Changes only when the generated terrain, timing, statue or shape files
   // change; update it together with the generator.
-  EXPECT_STREQ(hex, "60e5dd3814d6748a9c28f28d8b136d82fa7eee92");
+  EXPECT_STREQ(hex, "187d693a586ab4420c35e072df4b1fe50948488f");
 }
 
 }  // namespace

@@ -337,8 +337,11 @@ std::string roost_image(void) {
   return png_bytes(pixels, size, size, 4);
 }
 
+// The tileinfo format has no comments; the three ground types are: hard-packed
+// track dirt (the most grip, a dark roost); loam in the turns and the rhythm
+// section (softer, digs and ruts); grass off the track (slippery when fast,
+// little to throw).
 const char TILEINFO[] =
-    "# Hard-packed track dirt: the most grip, and a dark roost.\n"
     "texture @rabbithill/dirt.png\n"
     "friction 1.05 1\n"
     "friction 1.0 40\n"
@@ -348,7 +351,6 @@ const char TILEINFO[] =
     "roost count=12 dig=1.2 size=0.25 r=118 g=90 b=62\n"
     "erode_depth 0.8\n"
     "addtile\n"
-    "# Loam in the turns and the rhythm section: softer, digs and ruts.\n"
     "texture @rabbithill/loam.png\n"
     "friction 0.98 1\n"
     "friction 0.9 60\n"
@@ -357,7 +359,6 @@ const char TILEINFO[] =
     "erode_depth 1.4\n"
     "erode_radius 5\n"
     "addtile\n"
-    "# Grass off the track: slippery when fast, little to throw.\n"
     "texture @rabbithill/grass.png\n"
     "friction 0.82 1\n"
     "friction 0.7 50\n"
