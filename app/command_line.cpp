@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,7 +156,8 @@ const OptionRow option_table[] = {
     {"--chase-center", TEXT, 0, 0,
      [](MainLoopState *s, const OptionValue &v) {
        float c[3];
-       if (sscanf(v.text, "%f,%f,%f", &c[0], &c[1], &c[2]) != 3) {
+       if (sscanf(v.text, "%f,%f,%f", &c[0], &c[1], &c[2]) != 3 || !std::isfinite(c[0]) || !std::isfinite(c[1]) ||
+           !std::isfinite(c[2])) {
          fprintf(stderr, "Bad arg for %s\n", "--chase-center");
          return 1;
        }
@@ -196,7 +198,9 @@ int apply_row(const OptionRow &row, const char *text, MainLoopState *state) {
       value.i = clamped(value.i, row.low, row.high);
       break;
     case NUMBER_CHECKED:
-      if (sscanf(text, "%f", &value.f) != 1) {
+      // "nan" and "inf" read as numbers but mean none: a lag of forever, a
+      // frame of no time.
+      if (sscanf(text, "%f", &value.f) != 1 || !std::isfinite(value.f)) {
         fprintf(stderr, "Bad arg for %s\n", row.name);
         return 1;
       }

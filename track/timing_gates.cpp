@@ -28,11 +28,10 @@ void clear_timing(void) {
   first_lap_sections = lap_sections = 0;
 }
 
-// The file says more than the tables hold: keeping part of it would give a
-// track that silently times differently from everyone else's copy.
-void refuse(FileStream *in, const char *what, int limit) {
-  console_messagef("Error reading timing_gates: more than %d %s\n", limit, what);
-  fs_close(in);
+// The file says more than the tables hold: the first ones are kept, the
+// rest read past, and the console says so.
+void report_skipped(int skipped, const char *what, int limit) {
+  if (skipped > 0) console_messagef("timing_gates: only the first %d %s kept, %d skipped\n", limit, what, skipped);
 }
 
 bool read_word(FileStream *in, char word[81]) {
@@ -40,13 +39,17 @@ bool read_word(FileStream *in, char word[81]) {
   return fs_scanf(in, " %80s ", word) == 1;
 }
 
-// Reads up to GATE_LIST_MAX integers; -1 when there are more.
-int read_list(FileStream *in, int *list) {
-  int count = 0, value;
+// Keeps the first GATE_LIST_MAX integers of the list.
+int read_list(FileStream *in, int *list, const char *what) {
+  int count = 0, skipped = 0, value;
   while (fs_scanf(in, "%d", &value) == 1) {
-    if (count == GATE_LIST_MAX) return -1;
-    list[count++] = value;
+    if (count < GATE_LIST_MAX) {
+      list[count++] = value;
+    } else {
+      skipped++;
+    }
   }
+  report_skipped(skipped, what, GATE_LIST_MAX);
   return count;
 }
 
@@ -84,16 +87,20 @@ void track_read_timing_gates(void) {
   read_word(in, word);
   if (strcmp(word, "startinggate:") == 0) {
     static float pos[START_GATES_MAX][3], angle[START_GATES_MAX];
-    int n = 0;
+    int n = 0, skipped = 0;
     float x, y, z, a;
     while (fs_scanf(in, " [ %f %f %f ] %f ", &x, &y, &z, &a) == 4) {
-      if (n == START_GATES_MAX) return refuse(in, "starting gates", START_GATES_MAX);
+      if (n == START_GATES_MAX) {
+        skipped++;
+        continue;
+      }
       pos[n][0] = x;
       pos[n][1] = y;
       pos[n][2] = z;
       angle[n] = a;
       n++;
     }
+    report_skipped(skipped, "starting gates", START_GATES_MAX);
     for (int i = 0; i < n; i++) {
       float wrapped = wrap_angle(angle[i]);
       memcpy(start_gate_pos[i], pos[i], sizeof pos[i]);
@@ -111,26 +118,28 @@ void track_read_timing_gates(void) {
   }
 
   static TimingGate gates[TIMING_GATES_MAX];
-  int gate_count = 0;
+  int gate_count = 0, skipped = 0;
   TimingGate gate = {};
   while (fs_scanf(in, "%f [ %f %f %f ] [ %f %f %f ] ", &gate.width, &gate.position[0], &gate.position[1],
                   &gate.position[2], &gate.direction[0], &gate.direction[1], &gate.direction[2]) == 7) {
-    if (gate_count == TIMING_GATES_MAX) return refuse(in, "checkpoints", TIMING_GATES_MAX);
+    if (gate_count == TIMING_GATES_MAX) {
+      skipped++;
+      continue;
+    }
     gate.highlight = 0;
     gates[gate_count++] = gate;
   }
+  report_skipped(skipped, "checkpoints", TIMING_GATES_MAX);
 
   static int first[GATE_LIST_MAX], normal[GATE_LIST_MAX];
   int first_count = 0, normal_count = 0;
   read_word(in, word);
   if (strcmp(word, "firstlap:") == 0) {
-    first_count = read_list(in, first);
-    if (first_count < 0) return refuse(in, "first-lap entries", GATE_LIST_MAX);
+    first_count = read_list(in, first, "first-lap entries");
     read_word(in, word);
   }
   if (strcmp(word, "normallap:") == 0) {
-    normal_count = read_list(in, normal);
-    if (normal_count < 0) return refuse(in, "normal-lap entries", GATE_LIST_MAX);
+    normal_count = read_list(in, normal, "normal-lap entries");
   }
   fs_close(in);
 

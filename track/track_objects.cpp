@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "bike/collision_shape.h"
-#include "core/alloc.h"
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/fs_scanf.h"
@@ -97,10 +96,13 @@ int track_add_billboard(float x, float y_offset, float z, float width, float hei
   billboard.y_offset = y_offset;
   billboard.height = height;
   // Callers keep the index (particle nodes, flaggers): handing back another
-  // billboard's index would make two owners of one sprite.
+  // billboard's index would make two owners of one sprite, so a billboard
+  // that finds no room is none (-1) and the scratch stays two per billboard.
+  int scratch = billboard_sort_scratch.count;
   if (!vorl_array_push(&billboard_sort_scratch, nullptr) || !vorl_array_push(&billboard_sort_scratch, nullptr) ||
       !vorl_array_push(&track_billboards, &billboard)) {
-    fatal_out_of_memory();
+    billboard_sort_scratch.count = scratch;
+    return -1;
   }
   return track_billboards.count - 1;
 }
@@ -128,7 +130,10 @@ int track_add_statue(float x, float y_offset, float z, float angle, const char *
   statue.y = ground_height(x, z) + y_offset;
   track_object_orientation(statue.rotation, x, z, angle);
   statue.last_contact_tick = 0;
-  if (!vorl_array_push(&track_statues, &statue)) fatal_out_of_memory();
+  if (!vorl_array_push(&track_statues, &statue)) {
+    free(statue.shape);
+    return -1;
+  }
   return track_statues.count - 1;
 }
 
@@ -144,10 +149,15 @@ void track_read_billboards(void) {
   if (!in) return;
   float x, y, z, width, height;
   char name[1024];
+  int skipped = 0;
   while (fs_scanf(in, "[ %f %f %f ] %f %f %1023s ", &x, &y, &z, &width, &height, name) == 6) {
-    track_add_billboard(x, y, z, width, height, name);
+    if (skipped || track_add_billboard(x, y, z, width, height, name) < 0) skipped++;
   }
   fs_close(in);
+  if (skipped) {
+    console_messagef("billboards: no room for the last %d, the first %d kept\n", skipped,
+                     track_billboards.count - first_track_billboard);
+  }
 }
 
 void track_read_statues(void) {
@@ -157,10 +167,15 @@ void track_read_statues(void) {
   if (!in) return;
   float x, y, z, angle;
   char model[1024], texture[1024], shape[1024];
+  int skipped = 0;
   while (fs_scanf(in, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &angle, model, texture, shape) == 7) {
-    track_add_statue(x, y, z, angle, or_null(model), or_null(texture), or_null(shape));
+    if (skipped || track_add_statue(x, y, z, angle, or_null(model), or_null(texture), or_null(shape)) < 0) skipped++;
   }
   fs_close(in);
+  if (skipped) {
+    console_messagef("statues: no room for the last %d, the first %d kept\n", skipped,
+                     track_statues.count - first_track_statue);
+  }
 }
 
 int track_write_billboards(void) {

@@ -92,6 +92,16 @@ TEST_F(CommandLine, UnreadableCheckedValuesEndTheProgram) {
     EXPECT_EQ(p.status, 1) << option << " as the last argument";
   }
   EXPECT_EQ(run({"--chase-center", "1,2"}).status, 1);
+  // Numbers that are none: refused like any unreadable value.
+  for (const char *option : {"--erode", "--detail", "--max-detail-distance", "--lod-scale", "--lod-bias", "--lock-fps",
+                             "--fake-lag"}) {
+    for (const char *value : {"nan", "inf", "-inf", "1e40"}) {
+      Parsed p = run({option, value});
+      EXPECT_EQ(p.status, 1) << option << " " << value;
+      EXPECT_EQ(p.err, std::string("Bad arg for ") + option + "\n");
+    }
+  }
+  for (const char *value : {"nan,0,0", "0,inf,0", "0,0,-nan"}) EXPECT_EQ(run({"--chase-center", value}).status, 1) << value;
 }
 
 TEST_F(CommandLine, UncheckedValuesAreIgnoredWhenMissingOrUnreadable) {

@@ -113,28 +113,48 @@ INSTANTIATE_TEST_SUITE_P(
         UntimedCase{"NoNormalLap", "checkpoints:\n5 [0 0 0] [1 0 0]\nfirstlap:\n0\n", 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A file holding more than the tables take is refused out loud rather than
-// being turned into a different track.
-TEST_F(TrackFolder, OversizedTimingTablesAreRefusedWithAMessage) {
-  std::string gates = "startinggate:\n";
-  for (int i = 0; i < START_GATES_MAX + 1; i++) gates += "[1 0 " + std::to_string(i) + "] 0\n";
-  gates += "checkpoints:\n5 [0 0 0] [1 0 0]\nfirstlap:\n0\nnormallap:\n0\n";
-  put("timing_gates", gates);
-  ASSERT_EQ(load(), 1);
-  EXPECT_EQ(start_gate_count, 0);
-  EXPECT_EQ(track_statues.count, 0);
-  EXPECT_TRUE(console_has("Error reading timing_gates: more than 160 starting gates\n"));
-  track_free();
+template <typename Record>
+std::string records(const char *head, int n, Record record) {
+  std::string text = head;
+  for (int i = 0; i < n; i++) text += record(i);
+  return text;
+}
 
-  console_clear();
-  std::string checkpoints = "checkpoints:\n";
-  for (int i = 0; i < TIMING_GATES_MAX + 1; i++) checkpoints += "5 [0 0 " + std::to_string(i * 50) + "] [1 0 0]\n";
-  checkpoints += "firstlap:\n0\nnormallap:\n0\n";
-  put("timing_gates", checkpoints);
-  track_dir = "t";
-  ASSERT_EQ(load(), 1);
-  EXPECT_EQ(track_timing_gate_count, 0);
-  EXPECT_TRUE(console_has("Error reading timing_gates: more than 256 checkpoints\n"));
+// A file holding more than the tables take keeps what fits, says so, and
+// still times the track.
+TEST_F(TrackFolder, OversizedTimingTablesKeepTheirFirstEntries) {
+  auto start_gate = [](int i) { return "[1 0 " + std::to_string(i) + "] 0\n"; };
+  auto checkpoint = [](int i) { return "5 [0 0 " + std::to_string(i * 50) + "] [1 0 0]\n"; };
+  auto entry = [](int i) { return std::to_string(i % 2) + " "; };
+  const std::string one_gate = "checkpoints:\n5 [0 0 0] [1 0 0]\n5 [0 0 50] [1 0 0]\n";
+  const struct {
+    std::string text;
+    int start_gates, gates, first_lap, lap;
+    const char *message;
+  } cases[] = {
+      {records("startinggate:\n", START_GATES_MAX + 3, start_gate) + one_gate + "firstlap:\n0\nnormallap:\n0\n",
+       START_GATES_MAX, 2, 1, 1, "timing_gates: only the first 160 starting gates kept, 3 skipped\n"},
+      {records("checkpoints:\n", TIMING_GATES_MAX + 1, checkpoint) + "firstlap:\n0\nnormallap:\n0\n", 0,
+       TIMING_GATES_MAX, 1, 1, "timing_gates: only the first 256 checkpoints kept, 1 skipped\n"},
+      {one_gate + records("firstlap:\n", GATE_LIST_MAX + 2, entry) + "\nnormallap:\n0\n", 0, 2, GATE_LIST_MAX, 1,
+       "timing_gates: only the first 256 first-lap entries kept, 2 skipped\n"},
+      {one_gate + "firstlap:\n0\n" + records("normallap:\n", GATE_LIST_MAX + 1, entry), 0, 2, 1, GATE_LIST_MAX,
+       "timing_gates: only the first 256 normal-lap entries kept, 1 skipped\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    console_clear();
+    put("timing_gates", c.text);
+    track_dir = "t";
+    ASSERT_EQ(load(), 1);
+    EXPECT_EQ(start_gate_count, c.start_gates);
+    EXPECT_EQ(track_timing_gate_count, c.gates);
+    EXPECT_EQ(gate_sequence_first_lap, c.first_lap);
+    EXPECT_EQ(gate_sequence_lap, c.lap);
+    EXPECT_NE(line_table, nullptr);
+    EXPECT_TRUE(console_has(c.message));
+    track_free();
+  }
 }
 
 TEST_F(TrackFolder, TimingGatesWriteBackAsRead) {
@@ -146,6 +166,28 @@ TEST_F(TrackFolder, TimingGatesWriteBackAsRead) {
   ASSERT_EQ(load(), 1);
   ASSERT_EQ(track_write_timing_gates(), 1);
   EXPECT_EQ(read_file(home_dir() + "t/timing_gates"), text);
+}
+
+// An object array that cannot grow any more drops what does not fit, with
+// a console line, instead of ending the game.
+TEST_F(TrackFolder, ObjectsBeyondTheArraysAreSkippedWithAMessage) {
+  put("billboards", "[1 2 3] 4 0.5 @t/tree.ppm\n[1 0 3] 4 0.5 @t/bush.ppm\n");
+  put("statues", "[1 0 1] 0 null null null\n[2 0 2] 0 null null @startgate.shp\n[3 0 3] 0 null null null\n");
+  ASSERT_EQ(load(), 1);
+  // Arrays without a block never grow: the state of a full address space.
+  vorl_array_free(&track_billboards);
+  vorl_array_free(&billboard_sort_scratch);
+  vorl_array_free(&track_statues);
+  first_track_billboard = first_track_statue = 0;
+  EXPECT_EQ(track_add_billboard(0, 0, 0, 1, 1, nullptr), -1);
+  EXPECT_EQ(track_add_statue(0, 0, 0, 0, nullptr, nullptr, "@startgate.shp"), -1);
+  track_read_billboards();
+  track_read_statues();
+  EXPECT_EQ(track_billboards.count, 0);
+  EXPECT_EQ(billboard_sort_scratch.count, 0);
+  EXPECT_EQ(track_statues.count, 0);
+  EXPECT_TRUE(console_has("billboards: no room for the last 2, the first 0 kept\n"));
+  EXPECT_TRUE(console_has("statues: no room for the last 3, the first 0 kept\n"));
 }
 
 TEST_F(TrackFolder, BillboardTintPrefix) {
