@@ -9,6 +9,8 @@
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/vec.h"
+#include "race/gate_progress.h"
+#include "race/results.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -22,6 +24,9 @@ constexpr float RIGHTING_ROLL_RATE = 25 * (float)PI / 8;
 constexpr float LEANING_ROLL_RATE = 5 * (float)PI / 4;
 // At speed the dab assist only catches a bike leaned this far (rad).
 constexpr float DAB_LEAN = (float)(3 * PI / 16);
+// A stopped bike leaning further than this (rad) is falling, not resting on
+// the rider's foot, and is not turned toward its line.
+constexpr float TURN_LEAN_MAX = (float)(0.35 * PI);
 
 float toward_zero(float v, float amount) {
   if (v > amount) return v - amount;
@@ -97,6 +102,43 @@ float target_lean(const RiderRecord *rider, float s2, int exponent) {
   }
   if (s2 < D2) return A + ((float)TWO_PI - A) * clampf((s2 - 225) / (D2 - 225), 0, 1);
   return (float)TWO_PI;
+}
+
+// A stopped bike leaning on the rider's foot pivots round it toward its
+// line or the next gate. 1 when the turn takes this step's assist whole.
+bool turn_toward_line(RiderRecord *rider, float L) {
+  if (!(fabsf(L) > (float)EIGHTH_PI && fabsf(L) < TURN_LEAN_MAX)) return false;
+  if (!track_has_timing() || rider->gates_passed < 1 || rider->finished) return false;
+  if (bike_check_finished(rider)) return false;
+  if (!(rider->options & OPTION_AUTO_DAB) || rider->back_up > 0.125f) return false;
+  dBodyID chassis = rider->bodies[BODY_CHASSIS];
+  float target[3];
+  bike_line_target_point(rider, target, 0);
+  const dReal *c = dBodyGetPosition(chassis);
+  double d[3] = {target[0] - c[0], target[1] - c[1], target[2] - c[2]};
+  double h[3];
+  axis_of(chassis, 2, h);
+  double length2 = h[0] * h[0] + h[2] * h[2];
+  if (length2 <= 1.0 / 1024) return false;
+  double length = sqrt(length2);
+  h[0] /= length;
+  h[2] /= length;
+  double behind = d[0] * h[0] + d[2] * h[2];  // positive: the target is behind
+  double side = d[0] * h[2] - d[2] * h[0];
+  double rate = rider->roll_hold < 0 ? PI : HALF_PI;
+  if (side >= 0) rate = -rate;
+  double cap = 320.0 * rider->total_mass;
+  if (behind >= 0 || fabs(side) >= -0.25 * behind) {
+    // Behind or well to the side: the full turn, the wheels unloaded so
+    // they slide round.
+    world_motor(chassis, 0, 1, 0, rate, cap);
+    double lift = 32.0 * rider->total_mass;
+    if (rider->front.contact.depth > 0) dBodyAddForce(rider->bodies[BODY_FRONT_WHEEL], 0, lift, 0);
+    if (rider->rear.contact.depth > 0) dBodyAddForce(rider->bodies[BODY_REAR_WHEEL], 0, lift, 0);
+    return true;
+  }
+  world_motor(chassis, 0, 1, 0, rate, fabs(side / (0.25 * behind)) * cap);
+  return false;
 }
 
 void back_up_assist(RiderRecord *rider) {
@@ -437,6 +479,7 @@ void bike_dab_assist(RiderRecord *rider) {
   if (s2 > 225 && !(front_down && rear_down && fabsf(L) >= DAB_LEAN)) return;
   rider->dab_pose = fminf(rider->dab_pose + 8 * DT, 1);
   if ((rider->options & OPTION_ARCADE) || rider->roll_hold > 0) return;
+  if (s2 < 25 && turn_toward_line(rider, L)) return;
 
   float wz = roll_rate(chassis);
   float r = L >= 0 ? (float)-EIGHTH_PI : (float)EIGHTH_PI;

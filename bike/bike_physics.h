@@ -22,3 +22,7 @@ float bike_steering_motor(const RiderRecord *rider, float target);
 void bike_damp_cross_axis_rotation(dBodyID body, dBodyID other, float k);
 void bike_cancel_internal_forces(RiderRecord *rider);
 void bike_dab_assist(RiderRecord *rider);
+// Where a stopped, leaning bike turns: its autopilot path at the cursor, the
+// best learned line a few points on, or the next timing gate; depth counts
+// the sections looked ahead.
+void bike_line_target_point(const RiderRecord *rider, float out[3], int depth);

@@ -11,6 +11,7 @@
 #include "bike/physics_world.h"
 #include "terrain/terrain.h"
 #include "tests/bike/bike_world.h"
+#include "track/track.h"
 
 namespace {
 
@@ -139,3 +140,75 @@ TEST_F(BikeRepeat, TwoRunsFromTheSameStartAreBitIdentical) {
 }
 
 }  // namespace
+
+// A bike stopped across the track, leaning on the rider's foot: with the
+// dab assist on it pivots toward where it should go.
+struct StoppedCase {
+  const char *name;
+  bool timed;
+  float gate_x;  // the gate 40 ft to the side
+  int gates_passed;
+  float turn;  // sign of the turn: 1 left, -1 right, 0 none
+};
+
+class StoppedAcross : public BikeWorld, public ::testing::WithParamInterface<StoppedCase> {
+ protected:
+  void TearDown() override {
+    track_timing_gates = nullptr;
+    track_timing_gate_count = 0;
+    gate_sequence = nullptr;
+    gate_sequence_first_lap = gate_sequence_lap = 0;
+    BikeWorld::TearDown();
+  }
+  // One timing gate at (x, z): the first lap and every lap after it.
+  void gate_at(float x, float z) {
+    gate_ = TimingGate{{x, terrain_height_at(terrain, x, z), z}, {0, 0, -1}, 10, 0};
+    track_timing_gates = &gate_;
+    track_timing_gate_count = 1;
+    gate_sequence = sequence_;
+    gate_sequence_first_lap = gate_sequence_lap = 1;
+  }
+  // Facing -z at (384, 600), leaning by lean, its dab assist on.
+  RiderRecord *leaning_bike(float lean) {
+    RiderRecord *bike = bike_create("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+    bike_reset(bike);
+    bike_rotate_about_origin(bike, 0, 0, 1, lean);
+    bike_translate(bike, 384, terrain_height_at(terrain, 384, 600), 600);
+    while (bike_collide_terrain(bike)) bike_translate(bike, 0, 0.25f, 0);
+    dJointGroupEmpty(contact_group);
+    bike_set_auto_dab(bike, 1);
+    bikes_.push_back(bike);
+    return bike;
+  }
+  // The heading, growing as the bike turns to its left.
+  static float heading(const RiderRecord *bike) {
+    const dReal *r = dBodyGetRotation(bike_get_chassis_body(bike));
+    return atan2f((float)r[2], (float)r[10]);
+  }
+
+  TimingGate gate_;
+  int sequence_[2] = {0, 0};
+};
+
+TEST_P(StoppedAcross, TurnsTowardTheNextGate) {
+  const StoppedCase &c = GetParam();
+  make_terrain(0);
+  if (c.timed) gate_at(c.gate_x, 600);
+  RiderRecord *bike = leaning_bike(0.5f);
+  bike->gates_passed = c.gates_passed;
+  float before = heading(bike);
+  step(32);
+  float turned = heading(bike) - before;
+  if (c.turn == 0) {
+    EXPECT_LT(fabsf(turned), 0.05f);
+  } else {
+    EXPECT_GT(turned * c.turn, 0.1f) << turned;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedAcross,
+                         ::testing::Values(StoppedCase{"GateToTheRight", true, 424, 1, -1},
+                                           StoppedCase{"GateToTheLeft", true, 344, 1, 1},
+                                           StoppedCase{"UntimedTrack", false, 424, 1, 0},
+                                           StoppedCase{"BeforeTheFirstGate", true, 424, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
