@@ -6,7 +6,9 @@
 #include "autopilot/control.h"
 #include "autopilot/line_plan.h"
 #include "autopilot/lines.h"
+#include "bike/bike.h"
 #include "bike/bike_physics.h"
+#include "bike/collide.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/mt.h"
@@ -57,6 +59,12 @@ constexpr float kThrottleStep = 1.0f / 32;
 const int kLeanSlowdownSteps = 16;
 // A path cursor this many steps old means the rider lost the line.
 const int kLostCursorSteps = 3 * 128;
+// How far from both bikes a parted bike is set down, and how high above the
+// ground its tyres start.
+const float kPartingClearance = 15;
+const float kPartingLift = 0.25f;
+// Below this speed a finished rider whose path has run out has stopped.
+const float kParkedSpeed = 1;
 const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE | OPTION_FRONT_ANTILOCK |
                            OPTION_REAR_ANTILOCK | OPTION_AUTO_SHIFT;
 
@@ -463,6 +471,58 @@ void recover(RiderRecord *rider) {
   autopilot_speed_control(rider, v, speed);
 }
 
+// 1 when a is further back in the race than b.
+bool further_back(const RiderRecord *a, const RiderRecord *b) {
+  if (a->gates_passed != b->gates_passed) return a->gates_passed < b->gates_passed;
+  int sa = bike_get_gate_step(a, a->gates_passed - 1), sb = bike_get_gate_step(b, b->gates_passed - 1);
+  if (sa != sb) return sa > sb;
+  return a->slot > b->slot;
+}
+
+float horizontal_gap(const LinePoint *p, dBodyID body) {
+  const dReal *c = dBodyGetPosition(body);
+  float dx = p->x - (float)c[0], dz = p->z - (float)c[2];
+  return sqrtf(dx * dx + dz * dz);
+}
+
+// Two bikes whose parts have stayed locked together for longer than a crash
+// lasts do not come apart by themselves. The one further back (an autopilot
+// rider always gives way to the player) is set down again on its own path,
+// at the last point clear of both bikes, standing, facing along the path
+// and lifted clear of the ground. 1 when the rider was moved.
+int part_from_interlock(RiderRecord *rider) {
+  const RiderRecord *other = bike_interlocked_with(rider);
+  if (!other) return 0;
+  if (other->personality && !further_back(rider, other)) return 0;
+  int n = rider->autopilot_path.count;
+  const LinePoint *pts = path_points(rider);
+  int k = rider->path_cursor < n ? rider->path_cursor : n - 1;
+  for (; k >= 0; k--) {
+    if (horizontal_gap(&pts[k], rider->bodies[BODY_CHASSIS]) >= kPartingClearance &&
+        horizontal_gap(&pts[k], other->bodies[BODY_CHASSIS]) >= kPartingClearance) {
+      break;
+    }
+  }
+  if (k < 0) return 0;
+  const LinePoint *from = &pts[k > 0 && k + 1 >= n ? k - 1 : k], *to = &pts[k + 1 < n ? k + 1 : k];
+  float yaw = from != to ? atan2f(-(to->x - from->x), -(to->z - from->z)) : 0;
+  bike_rest_pose(rider);
+  bike_rotate_about_origin(rider, 0, 1, 0, yaw);
+  bike_translate(rider, pts[k].x, terrain_height_at(terrain, pts[k].x, pts[k].z), pts[k].z);
+  float lift = 0;
+  const WheelState *wheels[2] = {&rider->front, &rider->rear};
+  for (const WheelState *wheel : wheels) {
+    const dReal *w = dBodyGetPosition(wheel->body);
+    float under = terrain_height_at(terrain, (float)w[0], (float)w[2]) + wheel->ring_radius + wheel->tube_radius;
+    if (under - (float)w[1] > lift) lift = under - (float)w[1];
+  }
+  bike_translate(rider, 0, lift + kPartingLift, 0);
+  rider->path_cursor = k + 1 < n ? k + 1 : k;
+  rider->last_cursor_step = sim_tick;
+  rider->recovery_countdown = 3;
+  return 1;
+}
+
 float ground_friction_angle(float x, float z) {
   int type = terrain_ground_type_at(terrain, x, z);
   if (type < 0 || type >= TERRAIN_MAX_GROUND_TYPES) type = 0;
@@ -650,6 +710,7 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
 void autopilot_drive(RiderRecord *rider) {
   if (!rider->personality) return;
   rider->options |= kForcedOptions;
+  part_from_interlock(rider);
   advance_cursor(rider);
 
   GrowableArray *path = &rider->autopilot_path;
@@ -664,6 +725,9 @@ void autopilot_drive(RiderRecord *rider) {
     rider->front_brake = rider->rear_brake = 1;
     rider->steer = 0;
     rider->dab = 1;
+    // Stopped after the flag: parked out of the race and out of everyone's
+    // way (disabled bodies take no part in collisions).
+    if (rider->finished && chassis_speed(rider) < kParkedSpeed) bike_disable_bodies(rider);
     return;
   }
   if (start_sequence(rider)) return;

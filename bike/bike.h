@@ -15,6 +15,10 @@ RiderRecord *bike_create_for(const RiderIdentity *identity, int slot);
 void bike_free(RiderRecord *rider);
 void bike_set_defaults(RiderRecord *rider);
 void bike_reset(RiderRecord *rider);
+// Every body back to its rest pose about the origin, still, the rider seated
+// and any crash over; the race and autopilot state are kept. The body-set
+// operations then place it.
+void bike_rest_pose(RiderRecord *rider);
 void bike_apply_setup(RiderRecord *rider, const BikeSetup *setup);
 
 void bike_translate(RiderRecord *rider, float dx, float dy, float dz);

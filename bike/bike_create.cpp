@@ -478,8 +478,6 @@ void bike_set_defaults(RiderRecord *rider) {
 }
 
 void bike_reset(RiderRecord *rider) {
-  const BikeDefinition *d = &rider->def;
-  for (int i = 0; i < BIKE_BODY_COUNT; i++) place_at_rest(rider->bodies[i], rest_position(d, i));
   rider->gates_passed = 0;
   rider->gear = 0;
   rider->last_shift_request = 0;
@@ -506,8 +504,19 @@ void bike_reset(RiderRecord *rider) {
   rider->finished = 0;
   rider->mishap = 0;
   rider->land_damping = 1;
+  bike_rest_pose(rider);
+  memset(rider->ruts, 0, sizeof rider->ruts);
+  rider->rut_tail = rider->rut_head = 0;
+}
+
+void bike_rest_pose(RiderRecord *rider) {
+  const BikeDefinition *d = &rider->def;
+  for (int i = 0; i < BIKE_BODY_COUNT; i++) place_at_rest(rider->bodies[i], rest_position(d, i));
+  // Seated again: no crash runs on, and nothing remembered of the old pose
+  // (velocities, joint forces, bike contacts) is read as a jolt.
   rider->crash_timer = 0;
   memset(rider->rider_velocity_ring, 0, sizeof rider->rider_velocity_ring);
+  rider->contact_partner = rider->contact_since = rider->contact_seen = -1;
 
   dBodyID chassis = rider->bodies[BODY_CHASSIS], body = rider->bodies[BODY_RIDER];
   dVector3 seat;
@@ -523,8 +532,6 @@ void bike_reset(RiderRecord *rider) {
     for (int k = 0; k < 3; k++) rider->last_placed_positions[i][k] = (float)p[k];
   }
   memset(rider->joint_feedback, 0, sizeof rider->joint_feedback);
-  memset(rider->ruts, 0, sizeof rider->ruts);
-  rider->rut_tail = rider->rut_head = 0;
 }
 
 void bike_apply_setup(RiderRecord *rider, const BikeSetup *s) {

@@ -7,6 +7,7 @@
 #include "bike/physics_world.h"
 #include "bike/terrain_triangle.h"
 #include "core/vec.h"
+#include "race/rider_slots.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -603,6 +604,19 @@ void bike_reach(const RiderRecord *bike, BikeReach *out) {
 
 namespace {
 
+// The streak of steps a bike has touched one other bike on: a touch of a
+// third bike in the same step leaves it running, a step without the
+// partner ends it.
+void note_contact_partner(RiderRecord *bike, const RiderRecord *other) {
+  if (bike->contact_partner == other->slot && bike->contact_seen >= sim_tick - 1) {
+    bike->contact_seen = sim_tick;
+    return;
+  }
+  if (bike->contact_partner >= 0 && bike->contact_seen == sim_tick) return;
+  bike->contact_partner = other->slot;
+  bike->contact_since = bike->contact_seen = sim_tick;
+}
+
 bool bikes_out_of_reach(const BikeReach *a, const BikeReach *b) {
   // The foot of margin covers the rounding of the part tests' own bounds.
   double reach = (double)a->radius + b->radius + 1.0;
@@ -621,6 +635,15 @@ int bike_shape_out_of_reach(const BikeReach *reach, const CollisionShape *shape,
   double d[3] = {reach->centre[0] - pos[0], reach->centre[1] - pos[1], reach->centre[2] - pos[2]};
   double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   return std::isfinite(d2) && d2 > limit * limit;
+}
+
+RiderRecord *bike_interlocked_with(const RiderRecord *rider) {
+  int slot = rider->contact_partner;
+  if (slot < 0 || slot >= MAX_RIDERS || rider->contact_seen < sim_tick - 1) return nullptr;
+  if (sim_tick - rider->contact_since <= BIKE_CRASH_STEPS) return nullptr;
+  RiderRecord *other = riders[slot];
+  if (!other || other->contact_partner != rider->slot || other->contact_seen < sim_tick - 1) return nullptr;
+  return other;
 }
 
 int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft) {
@@ -673,6 +696,8 @@ int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRe
       if (a->roll_hold < 0 && a->roll_hold > -640) a->roll_hold = -640;
     }
   }
+  note_contact_partner(a, b);
+  note_contact_partner(b, a);
   a->last_bike_contact_step = sim_tick;
   b->last_bike_contact_step = sim_tick;
   memset(a->picked_line_ids, 0, sizeof a->picked_line_ids);

@@ -65,6 +65,9 @@ int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBod
 int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                         const float rot[9]);
 int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft);
+// The bike this one has stayed in contact with on every step for longer
+// than a crash lasts, when that bike says the same of it; NULL otherwise.
+RiderRecord *bike_interlocked_with(const RiderRecord *rider);
 
 // A sphere round a bike holding every part a pair test could touch.
 struct BikeReach {

@@ -172,6 +172,11 @@ struct RiderRecord {
   int slot;
 
   int last_bike_contact_step;
+  // The bike this one has touched on every step from contact_since up to
+  // contact_seen (slot, -1 none): how long two bikes have stayed locked.
+  int contact_partner;
+  int contact_since;
+  int contact_seen;
   int mishap;
   float land_damping;
   int crash_timer;

@@ -11,7 +11,8 @@ endfunction()
 # One GoogleTest program per library, from every .cpp in its test folder; each
 # case runs in its own process, so module state never leaks between cases.
 # Cases whose suite name ends in "Gl" need a display: they also carry the
-# label gl (set after discovery, since a label list cannot pass through it).
+# label gl; cases whose suite name ends in "Long" carry the label long (both
+# set after discovery, since a label list cannot pass through it).
 # SOURCES adds fixtures another suite owns.
 function(dv_test_suite label)
   cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
@@ -29,8 +30,8 @@ function(dv_test_suite label)
   set(DIR ${CMAKE_CURRENT_BINARY_DIR})
   set(EXE ${exe})
   set(LABEL ${label})
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/gl_labels.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/${exe}_gl_labels.cmake @ONLY)
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${exe}_gl_labels.cmake)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/suite_labels.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suite_labels.cmake @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suite_labels.cmake)
 endfunction()
 
 # Google Benchmark programs, built into build/bench/.

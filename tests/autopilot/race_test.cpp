@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "app/session.h"
 #include "app/track_scan.h"
 #include "autopilot/lines.h"
+#include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/fs.h"
 #include "race/gate_progress.h"
@@ -127,6 +129,40 @@ TEST_F(AutopilotRace, EightRidersFinishOneLapTheSameWayTwice) {
   RaceOutcome second = run(1234, count, 1);
   EXPECT_EQ(first.results, second.results);
   EXPECT_EQ(first.winner_time, second.winner_time);
+}
+
+// Two bikes held crossed, their parts overlapping, for longer than a crash
+// lasts: the one further back is set down clear of the other, and both
+// still finish. Shorter contact is left to the contacts.
+TEST_F(AutopilotRace, InterlockedBikesArePartedAndBothFinish) {
+  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT, LINEUP_AUTOPILOT};
+  sim_tick = 3;
+  session_start(lineup, 0, 0, 0, 1, 0);
+  while (sim_tick < race_start_tick + 8 * 128) race_step();
+  RiderRecord *a = riders[0], *b = riders[1];
+  auto gap = [&]() {
+    const dReal *p = dBodyGetPosition(bike_get_chassis_body(a)), *q = dBodyGetPosition(bike_get_chassis_body(b));
+    return sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[2] - q[2]) * (p[2] - q[2]));
+  };
+  int held = 0;
+  for (; held < 4 * BIKE_CRASH_STEPS; held++) {
+    // b across a, on the same spot.
+    const dReal *p = dBodyGetPosition(bike_get_chassis_body(a));
+    const dReal *r = dBodyGetRotation(bike_get_chassis_body(a));
+    float yaw = atan2f((float)r[2], (float)r[10]) + (float)M_PI_2;
+    bike_rest_pose(b);
+    bike_rotate_about_origin(b, 0, 1, 0, yaw);
+    bike_translate(b, (float)p[0], terrain_height_at(terrain, (float)p[0], (float)p[2]), (float)p[2]);
+    race_step();
+    if (gap() >= 10) break;
+  }
+  EXPECT_GT(held, BIKE_CRASH_STEPS) << "parted before a crash would have ended";
+  EXPECT_LT(held, 4 * BIKE_CRASH_STEPS) << "never parted";
+  EXPECT_GE(gap(), 10);
+  for (int step = 0; step < kStepLimit && !results_final; step++) race_step();
+  EXPECT_TRUE(results_final);
+  EXPECT_EQ(a->finished, 1);
+  EXPECT_EQ(b->finished, 1);
 }
 
 // The long runs below are labelled "long": CI runs them in the release
