@@ -111,8 +111,9 @@ class DemoRace : public RaceWorld {
       }
     }
     // Played riders take their gates from the pose of the step before, so
-    // every stamp comes one step later; one more step lets the last frame's
-    // crossing count.
+    // a stamp comes one step later, or in the same step when the packed pose
+    // of the step before already lies inside the gate; one more step lets
+    // the last frame's crossing count.
     race_step();
     std::vector<Standing> played = standings(played_slots);
     ASSERT_EQ(played.size(), race.order.size());
@@ -120,7 +121,8 @@ class DemoRace : public RaceWorld {
       EXPECT_EQ(played[i].rider, race.order[i].rider) << "place " << i;
       EXPECT_EQ(played[i].gates, race.order[i].gates) << "place " << i;
       if (race.order[i].gates > 0) {
-        EXPECT_EQ(played[i].step, race.order[i].step + 1) << "place " << i;
+        EXPECT_GE(played[i].step, race.order[i].step) << "place " << i;
+        EXPECT_LE(played[i].step, race.order[i].step + 1) << "place " << i;
       }
     }
   }

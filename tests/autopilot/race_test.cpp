@@ -144,17 +144,18 @@ TEST_F(AutopilotRace, InterlockedBikesArePartedAndBothFinish) {
     const dReal *p = dBodyGetPosition(bike_get_chassis_body(a)), *q = dBodyGetPosition(bike_get_chassis_body(b));
     return sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[2] - q[2]) * (p[2] - q[2]));
   };
+  // b across a, on the same spot, then kept there.
+  const dReal *p = dBodyGetPosition(bike_get_chassis_body(a));
+  const dReal *r = dBodyGetRotation(bike_get_chassis_body(a));
+  bike_rest_pose(b);
+  bike_rotate_about_origin(b, 0, 1, 0, atan2f((float)r[2], (float)r[10]) + (float)M_PI_2);
+  bike_translate(b, (float)p[0], terrain_height_at(terrain, (float)p[0], (float)p[2]), (float)p[2]);
   int held = 0;
   for (; held < 4 * BIKE_CRASH_STEPS; held++) {
-    // b across a, on the same spot.
-    const dReal *p = dBodyGetPosition(bike_get_chassis_body(a));
-    const dReal *r = dBodyGetRotation(bike_get_chassis_body(a));
-    float yaw = atan2f((float)r[2], (float)r[10]) + (float)M_PI_2;
-    bike_rest_pose(b);
-    bike_rotate_about_origin(b, 0, 1, 0, yaw);
-    bike_translate(b, (float)p[0], terrain_height_at(terrain, (float)p[0], (float)p[2]), (float)p[2]);
     race_step();
     if (gap() >= 10) break;
+    const dReal *pa = dBodyGetPosition(bike_get_chassis_body(a)), *pb = dBodyGetPosition(bike_get_chassis_body(b));
+    bike_translate(b, (float)(pa[0] - pb[0]), 0, (float)(pa[2] - pb[2]));
   }
   EXPECT_GT(held, BIKE_CRASH_STEPS) << "parted before a crash would have ended";
   EXPECT_LT(held, 4 * BIKE_CRASH_STEPS) << "never parted";

@@ -350,7 +350,7 @@ TEST_F(Rabbithill, DigestIsStable) {
   for (int i = 0; i < 20; i++) snprintf(hex + 2 * i, 3, "%02x", track_digest[i]);
   // Changes only when the generated terrain, timing, statue or shape files
   // change; update it together with the generator.
-  EXPECT_STREQ(hex, "187d693a586ab4420c35e072df4b1fe50948488f");
+  EXPECT_STREQ(hex, "f2f82cc185aa1dfbb1daef1a520ce56ec4a6da10");
 }
 
 }  // namespace

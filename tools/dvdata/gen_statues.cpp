@@ -39,12 +39,14 @@ bool clear_of_track(float x, float z) {
 
 // The starting gate of one rider: a flap hinged on the gate's x axis, lying
 // flat toward the rider (+z) when down; the race raises it by 33.75 degrees
-// about that axis, which stands it up in front of the front wheel.
+// about that axis, which stands it up in front of the front wheel. Down, its
+// balls sit in the ground with only a low cap showing: every later lap rides
+// over the dropped gates, which must be no more of a bump than the flap is.
 void start_gate(void) {
   Ball flap[9];
   int n = 0;
   for (float x : {-0.9f, 0.0f, 0.9f}) {
-    for (float z : {0.4f, 1.4f, 2.3f}) flap[n++] = {x, 0.25f, z, 0.35f};
+    for (float z : {0.4f, 1.4f, 2.3f}) flap[n++] = {x, -0.2f, z, 0.35f};
   }
   base_archive_add("startgate.shp", shape_file(flap, n, 0.5f, 5000, 500));
   base_archive_add("startgate.ppm", art_plain_ppm(16, 16, 200, 200, 210));
