@@ -329,6 +329,7 @@ void race_step(void) {
   if (sim_tick * kDt <= race_start_tick * kDt + 10) lower_start_gates();
   sim_tick++;
   if (online && (sim_tick & 511) == 511) race_update_results();
+  if (!online && (sim_tick & 511) == 511) race_flag_stragglers();
   demo_record_step();
   demo_play_step();
   if (time_trial_mode) time_trial_laps();

@@ -30,6 +30,9 @@ namespace {
 
 const int kGraceTicks = (int)(1 / SIM_DT);
 const int kNobodyTicks = (int)(60 / SIM_DT);
+// How long after the leader's flag an offline race waits for the rest: more
+// than a lap at any pace a rider still riding keeps.
+const int kFlagAllTicks = (int)(300 / SIM_DT);
 
 int first_lap() { return gate_sequence_first_lap; }
 int normal_lap() { return gate_sequence_lap; }
@@ -268,6 +271,21 @@ void race_update_results(void) {
     if (!entry_passes(&running_order[i])) return;
   }
   produce_final_results();
+}
+
+void race_flag_stragglers(void) {
+  if (race_online() || results_final || running_order_count <= 0 || !track_has_timing()) return;
+  RiderRecord *leader = riders[running_order[0].slot];
+  if (!leader || !leader->finished || race_total_laps == RACE_UNSET) return;
+  int flag = bike_get_gate_step(leader, race_total_laps == 0 ? 0 : lap_end_position(race_total_laps));
+  if (flag < 0 || sim_tick - flag <= kFlagAllTicks) return;
+  // Still out, lost or stuck: flagged where they stand, with the laps they
+  // have.
+  for (int i = 0; i < running_order_count; i++) {
+    RiderRecord *rider = riders[running_order[i].slot];
+    if (rider) rider->finished = 1;
+  }
+  race_update_results();
 }
 
 int rider_is_off_course(RiderRecord *rider) {

@@ -26,6 +26,9 @@ extern float off_course_bias;
 extern float off_course_scale;
 
 void race_update_results(void);
+// Offline, a while after the leader's flag: every rider still out is
+// flagged, so the results never wait for a rider who will not arrive.
+void race_flag_stragglers(void);
 int compare_running_order(const void *a, const void *b);
 int race_average_stretch_ticks(int start, int end);
 int rider_is_off_course(RiderRecord *rider);

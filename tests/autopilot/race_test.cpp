@@ -21,9 +21,9 @@
 
 namespace {
 
-// Ten minutes of racing: far more than any of these races needs, so a
+// Fifteen minutes of racing: far more than any of these races needs, so a
 // race still running then has stopped making progress.
-const int kStepLimit = 128 * 600;
+const int kStepLimit = 128 * 900;
 
 struct RaceOutcome {
   std::string results;

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/heap_sort.h"
 #include "race/gate_progress.h"
+#include "race/net_state.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "race/series.h"
@@ -165,6 +166,34 @@ TEST_F(Standings, ResultsWaitForEveryRiderOffline) {
   b->finished = 1;
   race_update_results();
   EXPECT_EQ(results_final, 1);
+}
+
+// Offline the rest of the field gets five minutes after the leader's flag;
+// who is still out then is flagged where it stands. Online it waits.
+TEST_F(Standings, FiveMinutesAfterTheLeadersFlagEveryoneIsFlagged) {
+  race_total_laps = 1;
+  RiderRecord *a = add_rider(0);
+  RiderRecord *b = add_rider(1);
+  give_stamps(a, {1, 2, 3, 4});
+  a->finished = 1;
+  give_stamps(b, {1, 2});
+  race_update_results();
+  const int leader_flag = bike_get_gate_step(a, lap_end_position(1));
+  ASSERT_EQ(leader_flag, 4);
+  const struct {
+    int after;
+    bool online, flagged;
+  } cases[] = {{300 * 128, false, false}, {300 * 128 + 1, true, false}, {300 * 128 + 1, false, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.after << (c.online ? " online" : " offline"));
+    server_socket = c.online ? 5 : -1;
+    sim_tick = leader_flag + c.after;
+    race_flag_stragglers();
+    EXPECT_EQ(b->finished, c.flagged);
+    EXPECT_EQ(results_final, c.flagged);
+  }
+  server_socket = -1;
+  EXPECT_EQ(b->gates_passed, 2) << "flagged with the gates it has";
 }
 
 TEST_F(Standings, TimedRaceHalfwayAndTotalLaps) {
