@@ -586,7 +586,7 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   float nearest = 1000000;
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     const RiderRecord *other = riders[slot];
-    if (!other || other == rider) continue;
+    if (!other || other == rider || bike_is_parked(other)) continue;
     float other_corners[4][3], other_heading[3], other_centre[3];
     bike_box(other, other_corners, other_heading, other_centre);
     for (int k = 0; k < 4; k++) {
@@ -726,7 +726,7 @@ void autopilot_drive(RiderRecord *rider) {
     rider->steer = 0;
     rider->dab = 1;
     // Stopped after the flag: parked out of the race and out of everyone's
-    // way (disabled bodies take no part in collisions).
+    // way.
     if (rider->finished && chassis_speed(rider) < kParkedSpeed) bike_disable_bodies(rider);
     return;
   }

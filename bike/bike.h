@@ -31,6 +31,9 @@ void bike_stand_on_ground(RiderRecord *rider, float x, float y, float z, float y
 void bike_rotate_about_origin(RiderRecord *rider, float ax, float ay, float az, float angle);
 void bike_disable_bodies(RiderRecord *rider);
 void bike_enable_bodies(RiderRecord *rider);
+// 1 for a finished rider whose bodies are disabled: parked after the flag,
+// it takes no part in collisions and is nobody's traffic.
+int bike_is_parked(const RiderRecord *rider);
 // Per body position and quaternion, then throttle and rpm: 7 * 7 + 2 floats.
 void bike_snapshot_floats(const RiderRecord *rider, float *out);
 

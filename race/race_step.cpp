@@ -76,9 +76,9 @@ void collide_riders(void) {
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
       RiderRecord *rider = riders[slot];
       if (!rider) continue;
-      // Riders driven by frames, and bikes parked with their bodies
-      // disabled, take no part.
-      if (rider_kinds[slot] == RIDER_FRAMES || !dBodyIsEnabled(bike_get_chassis_body(rider))) {
+      // Riders driven by frames, and riders parked after the flag, take no
+      // part.
+      if (rider_kinds[slot] == RIDER_FRAMES || bike_is_parked(rider)) {
         bike_collide_skip(rider);
         continue;
       }

@@ -164,6 +164,10 @@ TEST_F(AutopilotRace, InterlockedBikesArePartedAndBothFinish) {
   EXPECT_TRUE(results_final);
   EXPECT_EQ(a->finished, 1);
   EXPECT_EQ(b->finished, 1);
+  // Once their paths run out they stop and are parked out of the way.
+  for (int step = 0; step < 30 * 128 && !(bike_is_parked(a) && bike_is_parked(b)); step++) race_step();
+  EXPECT_TRUE(bike_is_parked(a));
+  EXPECT_TRUE(bike_is_parked(b));
 }
 
 // The long runs below are labelled "long": CI runs them in the release
