@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -175,6 +176,8 @@ TEST_F(TrackFolder, ObjectsBeyondTheArraysAreSkippedWithAMessage) {
   put("statues", "[1 0 1] 0 null null null\n[2 0 2] 0 null null @startgate.shp\n[3 0 3] 0 null null null\n");
   ASSERT_EQ(load(), 1);
   // Arrays without a block never grow: the state of a full address space.
+  Statue *statues = vorl_array_items<Statue>(&track_statues);
+  for (int i = 0; i < track_statues.count; i++) free(statues[i].shape);
   vorl_array_free(&track_billboards);
   vorl_array_free(&billboard_sort_scratch);
   vorl_array_free(&track_statues);
