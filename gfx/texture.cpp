@@ -501,6 +501,3 @@ void textures_reset_for_tests(void) {
   texture_generation = 0;
   texture_memory_used = 0;
 }
-
-// Keeps every cached texture and image: nothing is dropped.
-void textures_purge(void) {}

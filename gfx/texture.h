@@ -29,10 +29,6 @@ int texture_upload_plain(const uint8_t *pixels, int width, int height, int bytes
 int texture_upload_no_mips(const uint8_t *pixels, int width, int height, int bytes_per_pixel);
 void texture_delete(int texture);
 
-// After a session start's loads: drops what older generations loaded
-// (generation 0, the start-up loads, always stays).
-void textures_purge(void);
-
 // Name a cached texture or image was loaded under, or nullptr.
 const char *texture_name(int texture);
 const char *image_name(const uint8_t *pixels);
