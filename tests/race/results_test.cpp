@@ -45,6 +45,16 @@ TEST(RunningOrder, Comparator) {
 class Standings : public GateRow {
  protected:
   std::string results_text() { return read_file(home_dir() + "results.txt"); }
+  // A one-lap race: a has taken the flag, b is two positions short of it.
+  void leader_and_straggler(RiderRecord **a, RiderRecord **b) {
+    race_total_laps = 1;
+    *a = add_rider(0);
+    *b = add_rider(1);
+    give_stamps(*a, {1, 2, 3, 4});
+    (*a)->finished = 1;
+    give_stamps(*b, {1, 2});
+    race_update_results();
+  }
 };
 
 // Two riders: A rides the first stretch in 2000 steps; B cuts position 1 and
@@ -155,13 +165,8 @@ TEST_F(Standings, AResultsFileThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(Standings, ResultsWaitForEveryRiderOffline) {
-  race_total_laps = 1;
-  RiderRecord *a = add_rider(0);
-  RiderRecord *b = add_rider(1);
-  give_stamps(a, {1, 2, 3, 4});
-  a->finished = 1;
-  give_stamps(b, {1, 2});
-  race_update_results();
+  RiderRecord *a, *b;
+  leader_and_straggler(&a, &b);
   EXPECT_EQ(results_final, 0);
   b->finished = 1;
   race_update_results();
@@ -171,13 +176,8 @@ TEST_F(Standings, ResultsWaitForEveryRiderOffline) {
 // Offline the rest of the field gets five minutes after the leader's flag;
 // who is still out then is flagged where it stands. Online it waits.
 TEST_F(Standings, FiveMinutesAfterTheLeadersFlagEveryoneIsFlagged) {
-  race_total_laps = 1;
-  RiderRecord *a = add_rider(0);
-  RiderRecord *b = add_rider(1);
-  give_stamps(a, {1, 2, 3, 4});
-  a->finished = 1;
-  give_stamps(b, {1, 2});
-  race_update_results();
+  RiderRecord *a, *b;
+  leader_and_straggler(&a, &b);
   const int leader_flag = bike_get_gate_step(a, lap_end_position(1));
   ASSERT_EQ(leader_flag, 4);
   const struct {
