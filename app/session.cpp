@@ -80,7 +80,7 @@ void build_roster(void) {
     int n = 20 + i;
     RobotEntry *e = &roster[i];
     RiderIdentity *id = &e->identity;
-    char number[8];
+    char number[12];
     snprintf(number, sizeof number, "%d", n);
     id->number = string_intern(number);
     char model_prefix[64];

@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Installs, on a Debian machine, whatever the build, the tests and the data-set
-# generator need and the machine lacks. Safe to run every time: when nothing is
-# missing it touches neither the package lists nor the network.
+# Installs, on a Debian machine, whatever the build and the data-set generator
+# need and the machine lacks; with --tests, also what the tests, benchmarks and
+# the format check need, and the decimal-comma locale the tests write files
+# under. Safe to run every time: when nothing is missing it touches neither the
+# package lists nor the network.
+#
+#   scripts/install-deps.sh [--tests]
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config make
-  libgtest-dev libgmock-dev libbenchmark-dev
   libode-dev libpng-dev zlib1g-dev libsdl2-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0
   libfreetype-dev fonts-dejavu-core
-  xvfb xauth
 )
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth clang-format locales
+)
+# A locale whose decimal point is a comma: files the game writes must not
+# follow it.
+comma_locale=de_DE.UTF-8
+
+tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) tests=1 ;;
+  *)
+    echo "usage: scripts/install-deps.sh [--tests]" >&2
+    exit 2
+    ;;
+esac
+[ "$tests" -eq 1 ] && packages+=("${test_packages[@]}")
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,13 +44,22 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# locale -a names it in its normalised form (de_DE.utf8).
+normalised=${comma_locale%%.*}.utf8
+if [ "$tests" -eq 1 ] && ! locale -a 2>/dev/null | grep -qix "$normalised"; then
+  echo "generating the $comma_locale locale"
+  entry="$comma_locale UTF-8"
+  if grep -q "^# *$entry\$" /etc/locale.gen 2>/dev/null; then
+    "${as_root[@]}" sed -i "s/^# *$entry\$/$entry/" /etc/locale.gen
+  elif ! grep -q "^$entry\$" /etc/locale.gen 2>/dev/null; then
+    echo "$entry" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${as_root[@]}" locale-gen
+fi

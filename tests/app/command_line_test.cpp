@@ -75,8 +75,12 @@ TEST_F(CommandLine, RangesAreClamped) {
   };
   for (const Case &c : cases) {
     ASSERT_EQ(run(c.args).status, -1) << c.args[0];
-    if (c.f) EXPECT_FLOAT_EQ(*c.f, c.expected) << c.args[0];
-    if (c.i) EXPECT_EQ(*c.i, (int)c.expected) << c.args[0];
+    if (c.f) {
+      EXPECT_FLOAT_EQ(*c.f, c.expected) << c.args[0];
+    }
+    if (c.i) {
+      EXPECT_EQ(*c.i, (int)c.expected) << c.args[0];
+    }
   }
 }
 

@@ -68,9 +68,9 @@ TEST_F(LinesFile, RoundTripKeepsEveryRecord) {
 TEST_F(LinesFile, WrittenWithADecimalPointWhateverTheLocale) {
   put(0, 0, TestLine{straight_points(1.5f, 2.5f, 1, 0, 2)});
   learn_lines = 1;
-  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
+  ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+      << "no locale with a decimal comma: scripts/install-deps.sh --tests generates de_DE.UTF-8";
+  ASSERT_STREQ(localeconv()->decimal_point, ",");
   autopilot_write_lines_file("lines_novice");
   setlocale(LC_NUMERIC, "C");
   EXPECT_NE(read_file(path("lines_novice")).find("[1.500000 0.000000 2.500000]"), std::string::npos);

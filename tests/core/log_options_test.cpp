@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/vorl_log.h"
 #include "platform/vorl_options.h"
@@ -13,6 +14,34 @@ class Log : public TempHome {
  protected:
   std::string path(const char *name) { return root() + "/" + name; }
 };
+
+bool digits(const std::string &s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  for (size_t i = from; i < from + count; i++) {
+    if (!isdigit((unsigned char)s[i])) return false;
+  }
+  return true;
+}
+
+// The text of each line after its "[h:mm:ss.cc] " clock prefix; a line
+// without a well-formed prefix comes back as "<no clock> " and the line.
+std::vector<std::string> unclocked_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t colon = line.find(':');
+    bool clocked = !line.empty() && line[0] == '[' && colon != std::string::npos && colon > 1 && digits(line, 1, colon - 1) &&
+                   digits(line, colon + 1, 2) && line.compare(colon + 3, 1, ":") == 0 && digits(line, colon + 4, 2) &&
+                   line.compare(colon + 6, 1, ".") == 0 && digits(line, colon + 7, 2) &&
+                   line.compare(colon + 9, 2, "] ") == 0;
+    lines.push_back(clocked ? line.substr(colon + 11) : "<no clock> " + line);
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -47,11 +76,9 @@ TEST_F(Log, LinesCarryTheClockPrefixAndTheOpeningLines) {
   vorl_log_directive(("VORL_LOGFILE=" + path("log.txt")).c_str());
   vorl_log("value %d\n", 42);
   std::string text = read_file(path("log.txt"));
-  std::regex expected(
-      "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] Logfile \"[^\"]+log.txt\" opened\n"
-      "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] VORL 0\\.31\n"
-      "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] value 42\n");
-  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+  std::vector<std::string> expected = {"Logfile \"" + path("log.txt") + "\" opened", "VORL 0.31", "value 42"};
+  EXPECT_EQ(unclocked_lines(text), expected) << text;
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST_F(Log, DirectiveNameIsNeverAFormat) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "autopilot/lines.h"
@@ -13,6 +15,7 @@
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 #include "tests/common/flat_track.h"
+#include "tests/common/run_program.h"
 #include "tests/common/temp_home.h"
 #include "track/object_grid.h"
 #include "track/track.h"
@@ -312,7 +315,7 @@ TEST_F(TrackFolder, AFailedTerrainFailsTheLoadAndFreesCleanly) {
 }
 
 // The sample track as generated: its timing, start gates and objects, and a
-// digest that only changes when its files do.
+// generator that makes it the same every time.
 class Rabbithill : public TempHome {
  protected:
   void SetUp() override {
@@ -347,13 +350,53 @@ TEST_F(Rabbithill, LoadsTimedWithTwentyStartGates) {
   EXPECT_GT(lens_flares.count, 0);
 }
 
-TEST_F(Rabbithill, DigestIsStable) {
-  ASSERT_EQ(track_load(), 1);
-  char hex[41];
-  for (int i = 0; i < 20; i++) snprintf(hex + 2 * i, 3, "%02x", track_digest[i]);
-  // Changes only when the generated terrain, timing, statue or shape files
-  // change; update it together with the generator.
-  EXPECT_STREQ(hex, "f2f82cc185aa1dfbb1daef1a520ce56ec4a6da10");
+// Every file under a folder, by its path below it.
+std::map<std::string, std::string> folder_files(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(dir).string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+std::string track_digest_in(const std::string &data_dir) {
+  setenv("DV_HOME", data_dir.c_str(), 1);
+  fs_reset_for_tests();
+  terrain_reset_for_tests();
+  shape_cache_reset_for_tests();
+  textures_reset_for_tests();
+  if (track_load() != 1) return "(rabbithill does not load from " + data_dir + ")";
+  std::string digest((const char *)track_digest, sizeof track_digest);
+  track_free();
+  return digest;
+}
+
+// A data set is made, not stored: two runs of the generator must agree byte
+// for byte, or servers and clients built apart would refuse each other.
+TEST_F(Rabbithill, GeneratingTheDataSetTwiceGivesTheSameBytesAndDigests) {
+  std::map<std::string, std::string> runs[2];
+  std::string headers[2], digests[2];
+  for (int i = 0; i < 2; i++) {
+    std::string dir = root() + "/run" + std::to_string(i);
+    std::string header = dir + ".h";
+    ProgramResult run = run_program(DV_DVDATA, {dir, header});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    runs[i] = folder_files(dir);
+    headers[i] = read_file(header);
+    digests[i] = track_digest_in(dir);
+  }
+  ASSERT_GT(runs[0].size(), 10u);
+  ASSERT_EQ(runs[0].count("rabbithill/terrain.hf"), 1u);
+  for (const auto &[name, bytes] : runs[0]) {
+    auto other = runs[1].find(name);
+    ASSERT_NE(other, runs[1].end()) << name << " is missing from the second run";
+    EXPECT_TRUE(other->second == bytes) << name << " differs between the runs";
+  }
+  EXPECT_EQ(runs[0].size(), runs[1].size());
+  EXPECT_NE(headers[0].find("DV_BASE_ARCHIVE_DIGEST"), std::string::npos);
+  EXPECT_EQ(headers[0], headers[1]);
+  EXPECT_EQ(digests[0].size(), sizeof track_digest) << digests[0];
+  EXPECT_EQ(digests[0], digests[1]);
 }
 
 }  // namespace
