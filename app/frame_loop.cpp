@@ -11,6 +11,7 @@
 #include "net/net.h"
 #include "gfx/widget.h"
 #include "platform/vorl_input.h"
+#include "platform/vorl_log.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "race/net_state.h"
@@ -21,7 +22,7 @@
 int frame_time_histogram[8];
 double min_frame_time = 1.0;
 double max_frame_time = 0.0;
-int quit_requested = 0;
+volatile sig_atomic_t quit_requested = 0;
 int window_width = 0;
 int window_height = 0;
 
@@ -152,17 +153,23 @@ int frame_run_steps(MainLoopState *state, double advance, double now,
 }
 
 void frame_loop_run(MainLoopState *state) {
+  // Counted for the log, where a run under --lock-fps can be checked against
+  // the frames it recorded.
+  int frames = 0;
+  long steps = 0;
   while (!quit_requested) {
     correct_view(state);
     if (!draw_frame(state)) break;
+    frames++;
     frame_audio_update(state);
     double now = 0;
     double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
     read_pointer(state);
-    frame_run_steps(state, advance, now, run_step);
+    steps += frame_run_steps(state, advance, now, run_step);
     if (state->view_mode != VIEW_TITLE && game_clock > console_expire && console_visible > 0) {
       console_visible--;
       console_expire = game_clock + 5.0;
     }
   }
+  vorl_log("Frame loop ran %d frames and %ld steps\n", frames, steps);
 }

@@ -2,6 +2,7 @@
 // steps of 1/128 s until simulated time catches up with real time.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 struct VorlWindow;
@@ -45,7 +46,8 @@ void main_loop_defaults(MainLoopState *state);
 extern int frame_time_histogram[8];
 extern double min_frame_time;
 extern double max_frame_time;
-extern int quit_requested;
+// Set by the Quit page and by SIGINT or SIGTERM; the loop ends after its pass.
+extern volatile sig_atomic_t quit_requested;
 // The drawable size of the current frame.
 extern int window_width;
 extern int window_height;

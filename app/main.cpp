@@ -11,6 +11,7 @@
 #include "app/frame_loop.h"
 #include "app/net_shell.h"
 #include "app/plain_settings.h"
+#include "app/quit_signals.h"
 #include "app/scans.h"
 #include "app/session.h"
 #include "app/settings.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv) {
   net_shell_install();
   int status = command_line_parse(argc, argv, &state);
   if (status >= 0) return status;
+  quit_signals_install();
 
   if (scans_run() == 0) {
     fprintf(stderr, "No tracks found\n");

@@ -1,45 +1,36 @@
 #!/usr/bin/env bash
 # Smoke run of the real game: starts it under a private Xvfb server from the
 # game folder, as the README's command does, on the sample track with the
-# frame rate locked to 60, lets it run, ends it with SIGTERM and checks the
-# log it left in its home folder. The raw video stream ("--record-video", one
-# P6 frame per frame drawn) is timed as it arrives: with the lock, each frame
-# advances simulated time by exactly 1/60 s, so the real time the frames took
-# must match the simulated time they stand for to within one frame period.
+# frame rate locked to 60 and the raw video stream on ("--record-video", one
+# P6 frame per frame drawn), lets it run, ends it with SIGTERM and checks what
+# it left behind:
+# - it shut down the ordinary way: exit status 0, the shutdown lines in its
+#   log, the config written;
+# - every frame is a whole P6 picture of the window's size;
+# - the simulation ran the steps those frames ask for: under the lock each
+#   frame moves simulated time on by exactly 1/60 s, that is 128/60 steps.
+# Nothing here depends on how fast the machine is (scripts/frame-rate.sh
+# measures that).
 #
 #   scripts/smoke-run.sh [build folder] [seconds]
 set -euo pipefail
 
 fps=60
-warmup_frames=30  # start-up and the first frames are not timed
+steps_per_second=128
 
-# Inner mode: runs inside xvfb-run; the game's standard output goes to the
-# frame timer, which writes one arrival time (microseconds) per frame.
+# Inner mode: runs inside xvfb-run and leaves the game's exit status in a file.
 if [ "${1:-}" = "--inside" ]; then
-  game_dir=$2 stamps=$3 seconds=$4
-  time_frames() {
-    local magic dims maxval
-    while IFS= read -r magic; do
-      if [ "$magic" != P6 ]; then
-        echo "smoke run: unexpected frame header '$magic'" >&2
-        cat >/dev/null
-        return 1
-      fi
-      IFS= read -r dims
-      IFS= read -r maxval
-      # head -c takes exactly the pixels from a pipe, no more.
-      head -c $((${dims% *} * ${dims#* } * 3)) >/dev/null
-      echo "${EPOCHREALTIME/./}"
-    done
-  }
+  game_dir=$2 video=$3 status_file=$4 seconds=$5
   cd "$game_dir"
-  ./dorvane --track rabbithill --nosound --lock-fps "$fps" --record-video > >(time_frames >"$stamps") &
+  ./dorvane --track rabbithill --nosound --lock-fps "$fps" --record-video >"$video" &
   game=$!
   sleep "$seconds"
-  kill -TERM "$game" 2>/dev/null || { echo "smoke run: the game ended early" >&2; wait "$game"; exit 1; }
-  wait "$game" || true
-  # Let the frame timer drain what the game wrote last.
-  sleep 1
+  if ! kill -TERM "$game" 2>/dev/null; then
+    echo "smoke run: the game ended before the signal" >&2
+  fi
+  status=0
+  wait "$game" || status=$?
+  echo "$status" >"$status_file"
   exit 0
 fi
 
@@ -57,14 +48,21 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 export HOME=$work/home XDG_DATA_HOME=$work/xdg DV_HOME=$game_dir LIBGL_ALWAYS_SOFTWARE=1
 unset VORL_LOGFILE VORL_OPTIONS
-stamps=$work/frame-stamps
-log=$XDG_DATA_HOME/Dorvane/lastlog.txt
+video=$work/video.ppm
+home=$XDG_DATA_HOME/Dorvane
+log=$home/lastlog.txt
 
-# A small screen keeps every full-screen frame within one pipe buffer, so the
-# timing reader never holds the game up.
-xvfb-run -a -s "-screen 0 160x120x24" "$PWD/scripts/smoke-run.sh" --inside "$game_dir" "$stamps" "$seconds"
+xvfb-run -a -s "-screen 0 160x120x24" "$PWD/scripts/smoke-run.sh" --inside "$game_dir" "$video" "$work/status" "$seconds"
 
 fail=0
+complain() {
+  echo "smoke run: $*" >&2
+  fail=1
+}
+
+status=$(cat "$work/status" 2>/dev/null || echo "unknown")
+[ "$status" = 0 ] || complain "the game's exit status after SIGTERM is $status, not 0"
+
 if [ ! -f "$log" ]; then
   echo "smoke run: no log at $log" >&2
   exit 1
@@ -72,38 +70,71 @@ fi
 for key in GL_VENDOR GL_RENDERER GL_VERSION GL_EXTENSIONS; do
   line=$(grep -m1 "$key: " "$log" || true)
   if [ -z "$line" ]; then
-    echo "smoke run: the log has no $key line" >&2
-    fail=1
+    complain "the log has no $key line"
   elif [ "$key" != GL_EXTENSIONS ]; then
     echo "${line#*] }"
   fi
 done
 
-mapfile -t times <"$stamps" || true
-frames=${#times[@]}
-# The median of (arrival - frame number x period) over 30 frames is where the
-# stream stands against the locked rate, free of the reader's own jitter.
-offset_at() {
-  local i
-  for ((i = $1; i < $1 + 30; i++)); do echo $((times[i] * fps - i * 1000000)); done | sort -n | sed -n 15p
-}
-# The last frame may have been cut off by the signal.
-last=$((frames - 2))
-if [ "$last" -le $((warmup_frames + 2 * fps)) ]; then
-  echo "smoke run: only $frames video frames in ${seconds} s" >&2
-  if [ "$frames" -eq 0 ]; then
-    echo "smoke run: (no frame leaves the title view until a session runs on the track)" >&2
+# The shutdown, in its order, after the frame loop's last line.
+expected=("Frame loop ran " "Finished deallocating bikes" "Finished deallocating track" "Window shutdown complete")
+at=0
+for text in "${expected[@]}"; do
+  found=$(tail -n +$((at + 1)) "$log" | grep -n -m1 -F "] $text" | cut -d: -f1 || true)
+  if [ -z "$found" ]; then
+    complain "the log has no \"$text\" line after line $at"
+    break
   fi
-  fail=1
-else
-  start=$(offset_at "$warmup_frames")
-  end=$(offset_at $((last - 30)))
-  simulated_us=$(((last - 30 - warmup_frames) * 1000000 / fps))
-  drift_us=$(((end - start) / fps))
-  echo "frames $warmup_frames..$((last - 30)): simulated ${simulated_us} us, real $((simulated_us + drift_us)) us"
-  if [ "${drift_us#-}" -gt $((1000000 / fps)) ]; then
-    echo "smoke run: the frame loop is off the locked rate by ${drift_us} us" >&2
-    fail=1
+  at=$((at + found))
+done
+[ -s "$home/config" ] || complain "no config written at $home/config"
+
+# The window's size is the last one the log reports.
+size=$(grep -o 'WM_SIZE message [0-9]*x[0-9]*' "$log" | tail -n 1 | awk '{print $3}')
+[ -n "$size" ] || complain "the log has no window size"
+width=${size%x*} height=${size#*x}
+
+# Every frame: a P6 header of the window's size and all of its pixels.
+frames=0
+last_frame=$work/last-frame
+if [ -n "$size" ]; then
+  pixel_bytes=$((width * height * 3))
+  exec 3<"$video"
+  while IFS= read -r magic <&3; do
+    IFS= read -r dims <&3 || dims=
+    IFS= read -r maxval <&3 || maxval=
+    if [ "$magic" != P6 ] || [ "$dims" != "$width $height" ] || [ "$maxval" != 255 ]; then
+      complain "frame $frames has the header '$magic $dims $maxval', not 'P6 $width $height 255'"
+      break
+    fi
+    # head -c reads exactly the pixels, no more.
+    head -c "$pixel_bytes" <&3 >"$last_frame"
+    if [ "$(stat -c %s "$last_frame")" -ne "$pixel_bytes" ]; then
+      complain "frame $frames is cut short"
+      break
+    fi
+    frames=$((frames + 1))
+  done
+  exec 3<&-
+fi
+
+loop_line=$(grep -o 'Frame loop ran [0-9]* frames and [0-9]* steps' "$log" | tail -n 1 || true)
+if [ "$frames" -lt "$fps" ]; then
+  complain "only $frames video frames in $seconds s"
+elif [ -n "$loop_line" ]; then
+  read -r _ _ _ loop_frames _ _ steps _ <<<"$loop_line"
+  [ "$loop_frames" -eq "$frames" ] || complain "the game drew $loop_frames frames but recorded $frames"
+  # Steps run while simulated time is short of the frames' time: the frames'
+  # whole steps, and one more when a frame ends between two steps.
+  asked=$((frames * steps_per_second / fps))
+  if [ "$steps" -lt "$asked" ] || [ "$steps" -gt $((asked + 1)) ]; then
+    complain "$frames frames at $fps fps ask for $asked steps (or one more), the game ran $steps"
+  fi
+  echo "$frames frames of ${width}x${height}, $steps steps of 1/$steps_per_second s"
+  # What the frames show, for the record.
+  if [ "$frames" -gt 0 ]; then
+    colours=$(od -An -v -tx1 -w3 "$last_frame" | sort -u | wc -l)
+    echo "the last frame has $colours colour(s)"
   fi
 fi
 [ "$fail" -eq 0 ] && echo "smoke run: passed"
