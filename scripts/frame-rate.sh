@@ -45,17 +45,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-6}
 fps=${3:-60}
-game_dir=$PWD/$build/game
-if [ ! -x "$game_dir/dorvane" ]; then
-  echo "frame rate: no game at $game_dir/dorvane (build first)" >&2
-  exit 1
-fi
-
-work=$(mktemp -d /tmp/dorvane-rate-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-export HOME=$work/home XDG_DATA_HOME=$work/xdg DV_HOME=$game_dir LIBGL_ALWAYS_SOFTWARE=1
-unset VORL_LOGFILE VORL_OPTIONS
+source scripts/game-home.sh "$build" "frame rate"
 stamps=$work/frame-stamps
 
 # A small screen keeps every full-screen frame within one pipe buffer, so the

@@ -37,17 +37,7 @@ fi
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-6}
-game_dir=$PWD/$build/game
-if [ ! -x "$game_dir/dorvane" ]; then
-  echo "smoke run: no game at $game_dir/dorvane (build first)" >&2
-  exit 1
-fi
-
-work=$(mktemp -d /tmp/dorvane-smoke-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home"
-export HOME=$work/home XDG_DATA_HOME=$work/xdg DV_HOME=$game_dir LIBGL_ALWAYS_SOFTWARE=1
-unset VORL_LOGFILE VORL_OPTIONS
+source scripts/game-home.sh "$build" "smoke run"
 video=$work/video.ppm
 home=$XDG_DATA_HOME/Dorvane
 log=$home/lastlog.txt
