@@ -34,9 +34,9 @@ std::vector<std::string> unclocked_lines(const std::string &text) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     size_t colon = line.find(':');
-    bool clocked = !line.empty() && line[0] == '[' && colon != std::string::npos && colon > 1 && digits(line, 1, colon - 1) &&
-                   digits(line, colon + 1, 2) && line.compare(colon + 3, 1, ":") == 0 && digits(line, colon + 4, 2) &&
-                   line.compare(colon + 6, 1, ".") == 0 && digits(line, colon + 7, 2) &&
+    bool clocked = !line.empty() && line[0] == '[' && colon != std::string::npos && colon > 1 &&
+                   digits(line, 1, colon - 1) && digits(line, colon + 1, 2) && line.compare(colon + 3, 1, ":") == 0 &&
+                   digits(line, colon + 4, 2) && line.compare(colon + 6, 1, ".") == 0 && digits(line, colon + 7, 2) &&
                    line.compare(colon + 9, 2, "] ") == 0;
     lines.push_back(clocked ? line.substr(colon + 11) : "<no clock> " + line);
   }
