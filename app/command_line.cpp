@@ -15,7 +15,6 @@ const char *record_audio_name = nullptr;
 
 int editor_enabled = 0;
 int practice_mode = 0;
-int has_mmx = 1;
 int accurate_skip = 0;
 int print_orientation = 0;
 int rotate_lineup = 0;

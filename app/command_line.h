@@ -6,6 +6,7 @@
 #include "gfx/settings.h"  // the graphics globals the options override
 #include "platform/vorl_log.h"  // verbose
 #include "render/render_init.h"  // flat_shading
+#include "gfx/span_blend.h"  // has_mmx
 #include "bike/ruts.h"
 #include "net/net.h"    // connect_address, server_password, fake_lag_seconds, fake_loss_percent
 #include "autopilot/lines.h"  // learn_lines
@@ -33,7 +34,6 @@ extern const char *record_audio_name;
 
 extern int editor_enabled;
 extern int practice_mode;
-extern int has_mmx;
 extern int accurate_skip;
 extern int print_orientation;
 extern int rotate_lineup;

@@ -26,6 +26,7 @@
 #include "data_digests.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/shaders.h"
+#include "gfx/span_blend.h"
 #include "platform/vorl_audio.h"
 #include "platform/vorl_input.h"
 #include "platform/vorl_log.h"
@@ -92,6 +93,8 @@ int main(int argc, char **argv) {
   for (char *entry : server_name_history) entry[0] = 0;
   console_clear();
   console_set_line_limit_source(configured_message_lines);
+
+  cpu_has_mmx();
 
   // Settings: built-in values, then the presets, then the file over them, so
   // a key the file lacks keeps its preset value.

@@ -159,6 +159,9 @@ void terrain_free(Terrain *terrain);
 // Height of the ground at world (x, z); outside the field the border heights
 // continue.
 float terrain_height_at(const Terrain *terrain, float x, float z);
+// Weighted mean ground height around world (x, z): vertices within radius
+// count fully, and the weight falls to 0 one cell further out.
+float terrain_height_smoothed(const Terrain *terrain, float x, float z, float radius);
 // Ground type of the tile under world (x, z), clamped onto the field.
 int terrain_ground_type_at(const Terrain *terrain, float x, float z);
 // Tyre friction of a ground type for a contact moving at this velocity.
