@@ -65,6 +65,8 @@ void reset(Terrain *t) {
   memset(&t->decals, 0, sizeof t->decals);
   memset(t->decal_grid, 0, sizeof t->decal_grid);
   memset(t->decal_query, 0, sizeof t->decal_query);
+  memset(t->near_valid, 0, sizeof t->near_valid);
+  memset(t->near_stamps, 0, sizeof t->near_stamps);
   t->frame_stamp = 0;
   t->modified = 0;
   t->locked = 0;
@@ -394,8 +396,7 @@ void load_decals(Terrain *t, FileStream *stream) {
     if (!d.texture && !d.pixels) continue;
     vorl_array_push(&t->decals, &d);
   }
-  for (GrowableArray &list : t->decal_grid) list.count = 0;
-  for (int i = 0; i < t->decals.count; i++) terrain_decal_grid_add(t, i);
+  terrain_decal_grid_rebuild(t);
 }
 
 bool header_ok(int levels, float cell, float low, float high) {

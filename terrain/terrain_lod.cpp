@@ -148,7 +148,7 @@ int node_texture_level(const Terrain *t, int level, int x, int z) {
     int wx = terrain_window_origin(t, tl, t->camera_cell_x), wz = terrain_window_origin(t, tl, t->camera_cell_z);
     int qx = tile_x >> tl, qz = tile_z >> tl;
     if (qx < wx || qx >= wx + 4 || qz < wz || qz >= wz + 4) continue;
-    if (t->near_valid[tl][qz & 3][qx & 3]) return tl;
+    if (t->near_valid[tl][(qz - wz) & 3][(qx - wx) & 3]) return tl;
   }
   return 6;
 }
@@ -263,7 +263,10 @@ struct Bound {
 int node_texture(const Terrain *t, const int near[6][4][4], const int *far, int level, int x, int z, int tl) {
   int n = t->levels;
   int tile_x = x << (n - level), tile_z = z << (n - level);
-  if (tl < 6) return near[tl][(tile_z >> tl) & 3][(tile_x >> tl) & 3];
+  if (tl < 6) {
+    int wx = terrain_window_origin(t, tl, t->camera_cell_x), wz = terrain_window_origin(t, tl, t->camera_cell_z);
+    return near[tl][((tile_z >> tl) - wz) & 3][((tile_x >> tl) - wx) & 3];
+  }
   if (!far) return 0;
   return far[(tile_z >> 6) * (1 << (n - 6)) + (tile_x >> 6)];
 }

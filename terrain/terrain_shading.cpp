@@ -10,6 +10,7 @@
 #include "core/vec.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_textures.h"
 #include "terrain/track_lighting.h"
 
 namespace {
@@ -17,21 +18,6 @@ namespace {
 inline float vertex_height(const Terrain *t, int i, int j) {
   int n = t->vertices_per_side;
   return t->heights[(size_t)clampi(j, 0, n - 1) * n + clampi(i, 0, n - 1)];
-}
-
-int far_side(const Terrain *t) { return 1 << (t->levels - 6); }
-
-// Stamps the whole-field textures over a vertex rectangle that are built and
-// not yet stale.
-void stamp_far_textures(Terrain *t, int x0, int z0, int x1, int z1) {
-  if (!t->far_texture_stamps) return;
-  int last = far_side(t) - 1;
-  for (int bz = clampi(z0 >> 7, 0, last); bz <= clampi(z1 >> 7, 0, last); bz++) {
-    for (int bx = clampi(x0 >> 7, 0, last); bx <= clampi(x1 >> 7, 0, last); bx++) {
-      int &stamp = t->far_texture_stamps[bz * far_side(t) + bx];
-      if (stamp == 0) stamp = t->frame_stamp;
-    }
-  }
 }
 
 int piece_edge(int remaining) {
@@ -100,7 +86,7 @@ void terrain_recompute_shading(Terrain *t, int x0, int z0, int x1, int z1) {
 
 void terrain_mark_region_dirty(Terrain *t, int x0, int z0, int x1, int z1) {
   if (t->render_method == 1) {
-    stamp_far_textures(t, x0, z0, x1, z1);
+    terrain_stamp_textures(t, x0, z0, x1, z1);
     return;
   }
   if (!t->low_detail_dirty) return;
@@ -126,7 +112,7 @@ void terrain_upload_dirty_shading(Terrain *t, int max) {
     t->low_detail_dirty[e >> 3] &= (uint8_t)~(1 << (e & 7));
     uploaded++;
     int column = e % v, row = e / v;
-    stamp_far_textures(t, 384 * column, 384 * row, 384 * column + 384, 384 * row + 384);
+    terrain_stamp_textures(t, 384 * column, 384 * row, 384 * column + 384, 384 * row + 384);
     int w = piece_edge((n - 1) - 384 * column + 128);
     int h = piece_edge((n - 1) - 384 * row + 128);
     for (int j = 0; j < h; j++) {

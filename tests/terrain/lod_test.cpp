@@ -282,7 +282,7 @@ TEST(LodSelection, ValidNearWindowsGiveTheFinestTexturesNearTheCamera) {
   // The camera's cell 65 lies in tile 32, a level-0 texture.
   const int tile = 32;
   ASSERT_TRUE(tile >= wx && tile < wx + 4 && tile >= wz && tile < wz + 4);
-  t->near_valid[0][tile & 3][tile & 3] = 0;
+  t->near_valid[0][tile - wz][tile - wx] = 0;
   fans = frame(t, 130, 40, 130, 0, -1, 0);
   EXPECT_EQ(fans.back().texture_level, 1);
   lod_free(t);
