@@ -177,7 +177,7 @@ void shade_image(const Terrain *t, uint8_t *image, int size, int a, int b, int t
 }
 
 void upload_soft(int texture, uint8_t *image, int size) {
-  if (!texture || !texture_gl_ready()) return;
+  if (!texture) return;
   glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, image);
@@ -438,7 +438,7 @@ int build_texture_hw(Terrain *t, const int ids[3], int a, int b, int tiles) {
 
 void build_texture(Terrain *t, const int ids[3], int a, int b, int tiles) {
   if (t->render_method >= 2) {
-    if (!ids[0] || !texture_gl_ready()) return;
+    if (!ids[0]) return;
     if (build_texture_hw(t, ids, a, b, tiles)) return;
   }
   terrain_build_texture_soft(t, ids[0], a, b, tiles);

@@ -1,0 +1,215 @@
+// rabbithill's terrain drawn under a real context from a fixed camera with
+// nothing else in the picture, checked by numbers; the frame is kept as
+// terrain_draw_gl.png beside the test program.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx/image.h"
+#include "gfx/settings.h"
+#include "gfx/span_blend.h"
+#include "gfx/texture.h"
+#include "platform/vorl_input.h"
+#include "platform/vorl_time.h"
+#include "platform/vorl_window.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
+#include "terrain/terrain_textures.h"
+#include "tests/common/temp_home.h"
+#include "tools/dvdata/rabbithill_layout.h"
+
+namespace {
+
+constexpr int VIEW = 256;
+constexpr float EYE_HEIGHT = 60;  // ft above the start gate, looking down
+
+class TerrainDrawGl : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    use_game_data();
+    unsetenv("VORL_LOGFILE");
+    setenv("VORL_OPTIONS", "[dinput:off]", 1);
+    window_ = vorl_gl_open("Dorvane terrain", VIEW, VIEW, 16, 0, 16, 0, 0);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_NE(wait_for_frame(), nullptr);
+    terrain_reset_for_tests();
+    cpu_has_mmx();
+  }
+  void TearDown() override {
+    terrain_free(terrain);
+    textures_reset_for_tests();
+    if (window_) vorl_gl_close(window_);
+    TempHome::TearDown();
+  }
+  VorlFrame *wait_for_frame() {
+    for (int tries = 0; tries < 160; tries++) {
+      int code, down;
+      while (vorl_next_event(window_, &code, &down)) {
+      }
+      if (VorlFrame *frame = vorl_begin_frame(window_)) return frame;
+      vorl_sleep(0, 62500);
+    }
+    return nullptr;
+  }
+  // Composited textures for every slot the loader left without one (the
+  // loader makes them only where the texture manager can upload), each with
+  // its whole mip chain allocated for the builds to fill.
+  void give_textures() {
+    int size = terrain->tile_texture_size;
+    auto make = [size](int &id) {
+      if (id) return;
+      GLuint name;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);
+      for (int level = 0, side = size; side >= 1; level++, side /= 2) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, side, side, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+      }
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      id = (int)name;
+    };
+    for (auto &level : terrain->near_textures)
+      for (auto &row : level)
+        for (int &id : row) make(id);
+    int side = 1 << (terrain->levels - 6);
+    for (int i = 0; i < side * side; i++) make(terrain->far_textures[i]);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  // From above the start gate, pitched down by pitch degrees while looking
+  // along +x (90: straight down, screen up along +x).
+  std::vector<uint8_t> draw_from_start(float height, float pitch) {
+    float x = RABBITHILL_START.x, z = RABBITHILL_START.z;
+    float eye[3] = {x, terrain_height_at(terrain, x, z) + height, z};
+    float radians = pitch * (float)M_PI / 180;
+    for (int i = 0; i < 3; i++) terrain->camera_position[i] = eye[i];
+    terrain->view_direction[0] = cosf(radians), terrain->view_direction[1] = -sinf(radians);
+    terrain->view_direction[2] = 0;
+    // Every window cell in place, then every stale texture refreshed.
+    for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
+    glViewport(0, 0, VIEW, VIEW);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.5, 0.5, 0.5, 4000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(pitch, 1, 0, 0);
+    glRotatef(90, 0, 1, 0);
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    terrain_draw(terrain);
+    glFinish();
+    std::vector<uint8_t> pixels(VIEW * VIEW * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, VIEW, VIEW, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  void keep(const std::vector<uint8_t> &frame, const char *name) {
+    char *cwd = getcwd(nullptr, 0);
+    image_write_png_rgb((std::string(cwd ? cwd : ".") + "/" + name).c_str(), frame.data(), VIEW, VIEW);
+    free(cwd);
+  }
+  VorlWindow *window_ = nullptr;
+};
+
+// The mean colour of a tile image's middle, where the composited tile
+// samples it.
+void tile_mean(const Terrain *t, int g, double out[3]) {
+  int w = t->tile_width[g], h = t->tile_height[g];
+  const uint8_t *p = t->tile_pixels[g];
+  double sum[3] = {0, 0, 0};
+  int count = 0;
+  for (int y = h / 16; y < h - h / 16; y++) {
+    for (int x = w / 16; x < w - w / 16; x++, count++) {
+      for (int c = 0; c < 3; c++) sum[c] += p[((size_t)y * w + x) * 4 + c];
+    }
+  }
+  for (int c = 0; c < 3; c++) out[c] = sum[c] / count;
+}
+
+TEST_F(TerrainDrawGl, RabbithillFromAboveTheStartShowsItsTiles) {
+  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
+  give_textures();
+  std::vector<uint8_t> frame = draw_from_start(EYE_HEIGHT, 90);
+  keep(frame, "terrain_draw_gl.png");
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_GT(terrain->fan_vertices_drawn, 0);
+
+  // Ground everywhere (the clear colour nowhere) and not one flat colour.
+  double mean = 0, square = 0;
+  int cleared = 0;
+  for (int i = 0; i < VIEW * VIEW; i++) {
+    const uint8_t *p = &frame[(size_t)i * 3];
+    cleared += p[0] == 255 && p[1] == 0 && p[2] == 255;
+    double grey = (p[0] + p[1] + p[2]) / 3.0;
+    mean += grey, square += grey * grey;
+  }
+  mean /= VIEW * VIEW;
+  EXPECT_EQ(cleared, 0);
+  EXPECT_GT(sqrt(square / (VIEW * VIEW) - mean * mean), 4.0);
+
+  // Under the eye: the start gate's tile, lit by its shading (stored at half
+  // intensity, multiplied in twice). It must match that ground type better
+  // than any other type of the track.
+  int here = terrain_ground_type_at(terrain, RABBITHILL_START.x, RABBITHILL_START.z);
+  int n = terrain->vertices_per_side;
+  size_t vertex = (size_t)(RABBITHILL_START.z / terrain->cell_size) * n + (size_t)(RABBITHILL_START.x / terrain->cell_size);
+  double centre[3] = {0, 0, 0};
+  for (int y = VIEW / 2 - 2; y < VIEW / 2 + 2; y++)
+    for (int x = VIEW / 2 - 2; x < VIEW / 2 + 2; x++)
+      for (int c = 0; c < 3; c++) centre[c] += frame[((size_t)y * VIEW + x) * 3 + c] / 16.0;
+  int best = -1;
+  double best_distance = 1e9;
+  for (int g = 0; g < terrain->tile_count; g++) {
+    double tile[3], distance = 0;
+    tile_mean(terrain, g, tile);
+    for (int c = 0; c < 3; c++) {
+      double lit = fmin(255, tile[c] * 2 * terrain->shading[vertex * 3 + c] / 255.0);
+      distance += (lit - centre[c]) * (lit - centre[c]);
+    }
+    if (distance < best_distance) best_distance = distance, best = g;
+  }
+  EXPECT_EQ(best, here);
+  EXPECT_LT(sqrt(best_distance), 30.0);
+
+  // The immediate-mode fans draw the same picture as the vertex arrays.
+  draw_immediate = 1;
+  std::vector<uint8_t> immediate = draw_from_start(EYE_HEIGHT, 90);
+  draw_immediate = 0;
+  EXPECT_EQ(frame, immediate);
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(TerrainDrawGl, ALowViewAlongTheTrackHasNoCracksInTheGround) {
+  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
+  give_textures();
+  // Six feet up, looking down the start straight 15 degrees below the
+  // horizon: distant ground is drawn coarse, near ground fine, and the clear
+  // colour may show only above the horizon.
+  std::vector<uint8_t> frame = draw_from_start(6, 15);
+  keep(frame, "terrain_draw_low_gl.png");
+  int cleared_below = 0;
+  for (int y = 0; y < VIEW / 2; y++)
+    for (int x = 0; x < VIEW; x++) {
+      const uint8_t *p = &frame[((size_t)y * VIEW + x) * 3];
+      cleared_below += p[0] == 255 && p[1] == 0 && p[2] == 255;
+    }
+  EXPECT_EQ(cleared_below, 0);
+  // Some distance gets the coarse whole-field textures and levels.
+  EXPECT_GT(terrain->fan_vertices_drawn, 100);
+}
+
+}  // namespace
