@@ -17,6 +17,7 @@
 #include "race/net_state.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
+#include "terrain/terrain.h"
 #include "track/track.h"
 
 int frame_time_histogram[8];
@@ -166,6 +167,7 @@ void frame_loop_run(MainLoopState *state) {
     double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
     read_pointer(state);
     steps += frame_run_steps(state, advance, now, run_step);
+    if (state->view_mode != VIEW_TITLE && terrain->heights) terrain_idle_update(terrain);
     if (state->view_mode != VIEW_TITLE && game_clock > console_expire && console_visible > 0) {
       console_visible--;
       console_expire = game_clock + 5.0;

@@ -8,10 +8,15 @@
 #include "app/demo_seek.h"
 #include "app/frame_loop.h"
 #include "app/session.h"
+#include "bike/bike.h"
+#include "bike/collide.h"
+#include "bike/physics_world.h"
 #include "gfx/widget.h"
 #include "platform/vorl_input.h"
 #include "race/net_state.h"
 #include "race/race_step.h"
+#include "race/rider_slots.h"
+#include "terrain/terrain.h"
 
 namespace {
 
@@ -32,6 +37,22 @@ int next_event(MainLoopState *state, double instant, double now, int *code, int 
   return vorl_next_event(state->window, code, down);
 }
 
+// Back from the editor: the terrain's deferred work is done at once, and
+// every bike is raised clear of ground the editor may have lifted under it.
+void leave_editor_view() {
+  terrain_finish_updates(terrain);
+  for (RiderRecord *rider : riders) {
+    if (!rider) continue;
+    bike_translate(rider, 0, 0.125f, 0);
+    while (bike_collide_terrain(rider)) {
+      bike_translate(rider, 0, 0.25f, 0);
+      dJointGroupEmpty(contact_group);
+    }
+    bike_translate(rider, 0, -0.125f, 0);
+  }
+  dJointGroupEmpty(contact_group);
+}
+
 }  // namespace
 
 void step_input_event(MainLoopState *state, int code, int down) {
@@ -48,7 +69,10 @@ void step_input_event(MainLoopState *state, int code, int down) {
   if (pressed(step_binding, code, down) && state->paused) race_step();
   if (code == TAB_CHARACTER) {
     switch (state->view_mode) {
-      case VIEW_EDITOR: state->view_mode = VIEW_CHASE; break;
+      case VIEW_EDITOR:
+        leave_editor_view();
+        state->view_mode = VIEW_CHASE;
+        break;
       case VIEW_ON_BIKE: state->view_mode = editor_enabled ? VIEW_EDITOR : VIEW_CHASE; break;
       case VIEW_CHASE: state->view_mode = VIEW_FREE; break;
       case VIEW_FREE: state->view_mode = VIEW_ON_BIKE; break;

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/bindings.h"
 #include "app/frame_loop.h"
 #include "app/session.h"
 #include "app/step_input.h"
 #include "platform/vorl_input.h"
+#include "bike/bike.h"
+#include "bike/collide.h"
+#include "bike/physics_world.h"
 #include "platform/vorl_window_record.h"
+#include "race/rider_slots.h"
+#include "terrain/terrain.h"
+#include "tests/app/race_world.h"
 
 namespace {
 
@@ -77,6 +85,43 @@ TEST_F(StepInput, PauseAndViewKeysFollowTheViewRules) {
   EXPECT_EQ(state_.paused, 0);
   EXPECT_EQ(state_.view_mode, VIEW_TITLE);
   EXPECT_EQ(control_mappings[2].value, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving the editor on rabbithill: the terrain catches up and no bike is
+// left inside ground the editor raised.
+class LeaveEditor : public RabbithillSession {};
+
+TEST_F(LeaveEditor, FinishesTheTerrainAndLiftsEveryBikeClear) {
+  int lineup[MAX_RIDERS] = {2};
+  session_start(lineup, 0, 0, 0, 1, 0);
+  RiderRecord *bike = riders[0];
+  ASSERT_NE(bike, nullptr);
+  const dReal *chassis = dBodyGetPosition(bike_get_chassis_body(bike));
+  bike_translate(bike, 0, -1.5f, 0);
+  ASSERT_TRUE(bike_collide_terrain(bike));
+  dJointGroupEmpty(contact_group);
+  double sunk = chassis[1];
+  terrain->deform_count++;  // an edit whose errors are still to come
+
+  MainLoopState state;
+  main_loop_defaults(&state);
+  state.view_mode = VIEW_EDITOR;
+  step_input_event(&state, 9, 1);  // Tab
+  EXPECT_EQ(state.view_mode, VIEW_CHASE);
+  EXPECT_EQ(terrain->lod_pass_done, terrain->deform_count);
+  EXPECT_EQ(terrain->camera_cell_x, TERRAIN_NO_CAMERA_CELL);
+  // Raised in quarter-foot steps until clear, then let down an eighth to
+  // sit on the ground.
+  double lift = chassis[1] - sunk;
+  EXPECT_GT(lift, 0.1);
+  EXPECT_NEAR(fmod(lift, 0.25), 0.0, 1e-9);
+  bike_translate(bike, 0, 0.125f, 0);
+  EXPECT_FALSE(bike_collide_terrain(bike));
+  dJointGroupEmpty(contact_group);
 }
 
 }  // namespace
