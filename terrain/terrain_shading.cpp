@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/vec.h"
-#include "gfx/texture.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_textures.h"
 #include "terrain/track_lighting.h"
@@ -104,7 +103,7 @@ void terrain_upload_dirty_shading(Terrain *t, int max) {
   int v = t->low_detail_count;
   int n = t->vertices_per_side;
   const uint8_t *source = t->use_shaders ? t->normal_map : t->shading;
-  int uploaded = 0;
+  int uploaded = 0, bound = 0;
   for (int scanned = 0; scanned < v * v && (max == 0 || uploaded < max); scanned++) {
     int e = t->low_detail_upload_cursor;
     t->low_detail_upload_cursor = (e + 1) % (v * v);
@@ -122,13 +121,15 @@ void terrain_upload_dirty_shading(Terrain *t, int max) {
         memcpy(t->scratch + ((size_t)j * w + k) * 3, source + ((size_t)z * n + x) * 3, 3);
       }
     }
+    // A piece has a texture only when a context made it, so one is current.
     int texture = t->low_detail_textures[e];
-    if (texture && texture_gl_ready()) {
+    if (texture) {
       glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, t->scratch);
+      bound = 1;
     }
   }
-  if (texture_gl_ready()) glBindTexture(GL_TEXTURE_2D, 0);
+  if (bound) glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void terrain_deform(Terrain *t, float x, float z, float radius, float amount) {

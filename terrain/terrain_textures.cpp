@@ -390,16 +390,17 @@ void finish_texture_target(Terrain *t, int texture) {
 // The software method needs the CPU images the hardware methods never
 // loaded: the same files, through the image cache.
 void load_cpu_images(Terrain *t) {
-  int w, h;
   for (int g = 0; g < t->tile_count; g++) {
-    if (!t->tile_pixels[g] && !image_load(texture_name(t->tile_textures[g]), &t->tile_pixels[g], &w, &h)) continue;
-    if (t->tile_pixels[g]) t->tile_width[g] = w, t->tile_height[g] = h;
+    if (t->tile_pixels[g]) continue;
+    if (!image_load(texture_name(t->tile_textures[g]), &t->tile_pixels[g], &t->tile_width[g], &t->tile_height[g])) {
+      t->tile_pixels[g] = nullptr;
+    }
   }
   if (!t->decals.data) return;
   Decal *decals = vorl_array_items<Decal>(&t->decals);
   for (int i = 0; i < t->decals.count; i++) {
     Decal &d = decals[i];
-    if (d.pixels || !image_load(texture_name(d.texture), &d.pixels, &d.width, &d.height)) continue;
+    if (!d.pixels && !image_load(texture_name(d.texture), &d.pixels, &d.width, &d.height)) d.pixels = nullptr;
   }
 }
 

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "gfx/image.h"
 #include "gfx/settings.h"
 #include "gfx/span_blend.h"
@@ -22,6 +24,7 @@
 #include "platform/vorl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
+#include "terrain/terrain_shading.h"
 #include "terrain/terrain_textures.h"
 #include "tests/common/temp_home.h"
 #include "tools/dvdata/rabbithill_layout.h"
@@ -122,6 +125,78 @@ class TerrainDrawGl : public TempHome {
     image_write_png_rgb((std::string(cwd ? cwd : ".") + "/" + name).c_str(), frame.data(), VIEW, VIEW);
     free(cwd);
   }
+  // What the hardware methods draw with and the loader makes only through
+  // the texture manager: the ground tiles' and decals' textures, the
+  // low-detail shading pieces and the framebuffer object.
+  void give_hardware_objects() {
+    auto upload = [](const uint8_t *rgba, int w, int h) {
+      GLuint name;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      return (int)name;
+    };
+    for (int g = 0; g < terrain->tile_count; g++) {
+      if (!terrain->tile_textures[g] && terrain->tile_pixels[g]) {
+        terrain->tile_textures[g] = upload(terrain->tile_pixels[g], terrain->tile_width[g], terrain->tile_height[g]);
+      }
+    }
+    Decal *decals = vorl_array_items<Decal>(&terrain->decals);
+    for (int i = 0; terrain->decals.data && i < terrain->decals.count; i++) {
+      if (!decals[i].texture) decals[i].texture = upload(decals[i].pixels, decals[i].width, decals[i].height);
+    }
+    int span = terrain->vertices_per_side - 1;
+    int v = (span / 128 + 2) / 3;
+    auto edge = [](int remaining) {
+      int p = 1;
+      while (p < remaining && p < 512) p *= 2;
+      return p;
+    };
+    if (!terrain->low_detail_textures) {
+      terrain->low_detail_count = v;
+      terrain->low_detail_scale = 1.0f / (float)edge(span - 384 * (v - 1) + 128);
+      terrain->low_detail_textures = (int *)calloc((size_t)v * v, sizeof(int));
+      terrain->low_detail_dirty = (uint8_t *)calloc(((size_t)v * v + 7) / 8, 1);
+      for (int e = 0; e < v * v; e++) {
+        GLuint name;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, edge(span - 384 * (e % v) + 128), edge(span - 384 * (e / v) + 128), 0,
+                     GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        terrain->low_detail_textures[e] = (int)name;
+      }
+    }
+    GLuint framebuffer;
+    glGenFramebuffers(1, &framebuffer);
+    terrain->framebuffer = framebuffer;
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  // Rebuilds the whole-field texture at index with the given method and
+  // reads its level 0 back.
+  std::vector<uint8_t> rebuild_far(int index, int method) {
+    int was = terrain->render_method;
+    terrain->render_method = method;
+    if (method != 1 && was == 1) {
+      int v = terrain->low_detail_count;
+      memset(terrain->low_detail_dirty, 0xFF, ((size_t)v * v + 7) / 8);
+      terrain_upload_dirty_shading(terrain, 0);
+    }
+    terrain->far_texture_stamps[index] = 1;  // the oldest change there is
+    terrain_update_textures(terrain);
+    EXPECT_EQ(terrain->far_texture_stamps[index], 0);
+    int size = terrain->tile_texture_size;
+    std::vector<uint8_t> pixels((size_t)size * size * 3);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)terrain->far_textures[index]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+  }
   VorlWindow *window_ = nullptr;
 };
 
@@ -210,6 +285,83 @@ TEST_F(TerrainDrawGl, ALowViewAlongTheTrackHasNoCracksInTheGround) {
   EXPECT_EQ(cleared_below, 0);
   // Some distance gets the coarse whole-field textures and levels.
   EXPECT_GT(terrain->fan_vertices_drawn, 100);
+}
+
+// Mean absolute difference per channel of two pictures, and the share of
+// channels more than 64 apart.
+void compare(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, double *mean, double *far_apart) {
+  double sum = 0;
+  size_t apart = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    int d = abs(a[i] - b[i]);
+    sum += d;
+    apart += d > 64;
+  }
+  *mean = sum / (double)a.size();
+  *far_apart = (double)apart / (double)a.size();
+}
+
+TEST_F(TerrainDrawGl, TheThreeMethodsCompositeTheSamePicture) {
+  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
+  give_textures();
+  give_hardware_objects();
+  terrain->camera_position[0] = RABBITHILL_START.x, terrain->camera_position[2] = RABBITHILL_START.z;
+  for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
+  // The whole-field texture holding the start: tiles, decals and light.
+  std::vector<uint8_t> soft = rebuild_far(0, 1);
+  std::vector<uint8_t> copied = rebuild_far(0, 2);
+  std::vector<uint8_t> framebuffer = rebuild_far(0, 3);
+  keep(soft, "composited_software_gl.png");
+  keep(framebuffer, "composited_framebuffer_gl.png");
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  // The software method samples the nearest texel of one mip level, the
+  // hardware ones filter, and the light is multiplied in 8 bits either way:
+  // on average within 8 levels a channel, and hardly any channel far off.
+  double mean, far_apart;
+  compare(soft, copied, &mean, &far_apart);
+  printf("software against copy: mean %.2f, far apart %.4f\n", mean, far_apart);
+  EXPECT_LT(mean, 8.0) << "copy";
+  EXPECT_LT(far_apart, 0.02) << "copy";
+  compare(soft, framebuffer, &mean, &far_apart);
+  printf("software against framebuffer: mean %.2f, far apart %.4f\n", mean, far_apart);
+  EXPECT_LT(mean, 8.0) << "framebuffer";
+  EXPECT_LT(far_apart, 0.02) << "framebuffer";
+  compare(copied, framebuffer, &mean, &far_apart);
+  printf("copy against framebuffer: mean %.2f\n", mean);
+  EXPECT_LT(mean, 1.0) << "copy against framebuffer";
+}
+
+TEST_F(TerrainDrawGl, AnIncompleteFramebufferHandsTheBuildsToTheProcessor) {
+  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
+  give_textures();
+  give_hardware_objects();
+  terrain->camera_position[0] = RABBITHILL_START.x, terrain->camera_position[2] = RABBITHILL_START.z;
+  for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
+  std::vector<uint8_t> soft = rebuild_far(0, 1);
+  // A depth texture cannot be a colour attachment.
+  GLuint broken;
+  glGenTextures(1, &broken);
+  glBindTexture(GL_TEXTURE_2D, broken);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 64, 64, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  int kept = terrain->far_textures[1];
+  terrain->far_textures[1] = (int)broken;
+  console_clear();
+  terrain->render_method = 3;
+  terrain->far_texture_stamps[1] = 1;
+  terrain_update_textures(terrain);
+  EXPECT_EQ(terrain->render_method, 1);
+  int errors = 0;
+  for (const char *line : console_ring) errors += strncmp(line, "Framebuffer error ", 18) == 0;
+  EXPECT_EQ(errors, 1);
+  // The build went on in software, and later builds stay there.
+  terrain->far_textures[1] = kept;
+  glDeleteTextures(1, &broken);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  std::vector<uint8_t> again = rebuild_far(0, terrain->render_method);
+  EXPECT_EQ(soft, again);
+  EXPECT_EQ(terrain->render_method, 1);
 }
 
 }  // namespace
