@@ -464,5 +464,3 @@ void terrain_draw(Terrain *t) {
 }
 
 void terrain_check_cracks(Terrain *t, int level, int x, int z) { check_cracks(t, level, x, z); }
-
-void terrain_lod_reset_for_tests(void) { crack_found = 0; }

@@ -44,5 +44,3 @@ void terrain_draw(Terrain *terrain);
 // Diagnostic: logs "Found a crack!" once when an unselected node borders a
 // selected finer one.
 void terrain_check_cracks(Terrain *terrain, int level, int x, int z);
-// Clears the crack flag; tests only.
-void terrain_lod_reset_for_tests(void);

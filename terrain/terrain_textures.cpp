@@ -650,8 +650,3 @@ void terrain_update_textures(Terrain *t) {
   t->far_texture_stamps[best_far] = 0;
   build_far(t, best_far);
 }
-
-void terrain_textures_reset_for_tests(void) {
-  renderer_checked = 0;
-  x1270_workaround = 0;
-}

@@ -31,6 +31,3 @@ struct BlendQuad {
 };
 void terrain_blend_quad(uint8_t *image, int size, const uint8_t *texels, int width, int height,
                         const BlendQuad &quad);
-
-// Forgets the first-frame renderer check; tests only.
-void terrain_textures_reset_for_tests(void);

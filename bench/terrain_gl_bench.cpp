@@ -1,0 +1,110 @@
+// What the terrain costs a frame on the software renderer: one composited
+// texture by each method, and a whole frame from the start gate (texture
+// upkeep, selection, fans). Needs a display (run under xvfb-run).
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "core/fs.h"
+#include "gfx/span_blend.h"
+#include "gfx/texture.h"
+#include "platform/vorl_input.h"
+#include "platform/vorl_time.h"
+#include "platform/vorl_window.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
+#include "terrain/terrain_shading.h"
+#include "terrain/terrain_textures.h"
+#include "tests/common/terrain_gl_objects.h"
+
+namespace {
+
+constexpr int VIEW = 512;
+constexpr float START_X = 200, START_Z = 200;  // rabbithill's start gate
+
+VorlWindow *window = nullptr;
+
+bool open_track(benchmark::State &state) {
+  setenv("DV_HOME", DV_GAME_DIR, 1);
+  setenv("VORL_OPTIONS", "[dinput:off]", 1);
+  fs_reset_for_tests();
+  if (!window) window = vorl_gl_open("Dorvane bench", VIEW, VIEW, 16, 0, 16, 0, 0);
+  if (!window) {
+    state.SkipWithError("no display");
+    return false;
+  }
+  for (int tries = 0; tries < 160 && !vorl_begin_frame(window); tries++) {
+    int code, down;
+    while (vorl_next_event(window, &code, &down)) {
+    }
+    vorl_sleep(0, 62500);
+  }
+  cpu_has_mmx();
+  if (!terrain_load(terrain, "@rabbithill", 1)) {
+    state.SkipWithError("rabbithill did not load");
+    return false;
+  }
+  gl_objects_give_textures(terrain);
+  gl_objects_give_hardware(terrain);
+  terrain->camera_position[0] = START_X, terrain->camera_position[2] = START_Z;
+  terrain->camera_position[1] = terrain_height_at(terrain, START_X, START_Z) + 6;
+  for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
+  return true;
+}
+
+void close_track() {
+  terrain_free(terrain);
+  textures_reset_for_tests();
+}
+
+// One level-2 near texture (4 x 4 tiles) rebuilt by the method in range(0).
+void BM_CompositeOneTexture(benchmark::State &state) {
+  if (!open_track(state)) return;
+  int method = (int)state.range(0);
+  terrain->render_method = method;
+  if (method != 1) {
+    int v = terrain->low_detail_count;
+    for (int e = 0; e < v * v; e++) terrain->low_detail_dirty[e >> 3] |= (uint8_t)(1 << (e & 7));
+    terrain_upload_dirty_shading(terrain, 0);
+  }
+  for (auto _ : state) {
+    terrain->near_stamps[2][1][1] = 1;
+    terrain_update_textures(terrain);
+    glFinish();
+  }
+  close_track();
+}
+BENCHMARK(BM_CompositeOneTexture)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// A frame of terrain from six feet above the start gate, looking along the
+// start straight a little downwards.
+void BM_TerrainFrameFromStart(benchmark::State &state) {
+  if (!open_track(state)) return;
+  const float view[3] = {0.966f, -0.259f, 0};
+  for (int i = 0; i < 3; i++) terrain->view_direction[i] = view[i];
+  glViewport(0, 0, VIEW, VIEW);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.5, 0.5, -0.5, 0.5, 0.5, 4000);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glRotatef(15, 1, 0, 0);
+  glRotatef(90, 0, 1, 0);
+  glTranslatef(-terrain->camera_position[0], -terrain->camera_position[1], -terrain->camera_position[2]);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    terrain_update_textures(terrain);
+    terrain_draw(terrain);
+    glFinish();
+  }
+  state.counters["fan_vertices"] = terrain->fan_vertices_drawn;
+  close_track();
+}
+BENCHMARK(BM_TerrainFrameFromStart)->Unit(benchmark::kMillisecond);
+
+}  // namespace
