@@ -17,27 +17,19 @@ std::vector<uint32_t> decal_texels(int side) {
   return texels;
 }
 
-void BM_SpanBlendNearest(benchmark::State &state) {
-  std::vector<uint32_t> texels = decal_texels(64);
-  std::vector<uint8_t> row(SPAN * 3, 90);
-  for (auto _ : state) {
-    span_blend_nearest_mmx(row.data(), SPAN, texels.data(), 64, 64, 0x1234, 0x5678, 0x3800, 0x0900);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * SPAN);
-}
-BENCHMARK(BM_SpanBlendNearest);
+using BlendSpan = void (*)(uint8_t *, int, const uint32_t *, int, int, int32_t, int32_t, int32_t, int32_t);
 
-void BM_SpanBlendBilinear(benchmark::State &state) {
+void BM_SpanBlend(benchmark::State &state, BlendSpan span) {
   std::vector<uint32_t> texels = decal_texels(64);
   std::vector<uint8_t> row(SPAN * 3, 90);
   for (auto _ : state) {
-    span_blend_bilinear_mmx(row.data(), SPAN, texels.data(), 64, 64, 0x1234, 0x5678, 0x3800, 0x0900);
+    span(row.data(), SPAN, texels.data(), 64, 64, 0x1234, 0x5678, 0x3800, 0x0900);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * SPAN);
 }
-BENCHMARK(BM_SpanBlendBilinear);
+BENCHMARK_CAPTURE(BM_SpanBlend, nearest, span_blend_nearest_mmx);
+BENCHMARK_CAPTURE(BM_SpanBlend, bilinear, span_blend_bilinear_mmx);
 
 void BM_SpanModulate(benchmark::State &state) {
   std::vector<uint8_t> shading(130 * 130 * 3);

@@ -11,13 +11,11 @@
 #include "core/fs.h"
 #include "gfx/span_blend.h"
 #include "gfx/texture.h"
-#include "platform/vorl_input.h"
-#include "platform/vorl_time.h"
-#include "platform/vorl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/terrain_textures.h"
+#include "tests/common/gl_window.h"
 #include "tests/common/terrain_gl_objects.h"
 
 namespace {
@@ -25,22 +23,18 @@ namespace {
 constexpr int VIEW = 512;
 constexpr float START_X = 200, START_Z = 200;  // rabbithill's start gate
 
-VorlWindow *window = nullptr;
+GlWindow *window = nullptr;
 
 bool open_track(benchmark::State &state) {
   setenv("DV_HOME", DV_GAME_DIR, 1);
   setenv("VORL_OPTIONS", "[dinput:off]", 1);
   fs_reset_for_tests();
-  if (!window) window = vorl_gl_open("Dorvane bench", VIEW, VIEW, 16, 0, 16, 0, 0);
   if (!window) {
-    state.SkipWithError("no display");
-    return false;
-  }
-  for (int tries = 0; tries < 160 && !vorl_begin_frame(window); tries++) {
-    int code, down;
-    while (vorl_next_event(window, &code, &down)) {
+    window = new GlWindow;
+    if (!window->open(VIEW, VIEW)) {
+      state.SkipWithError("no display");
+      return false;
     }
-    vorl_sleep(0, 62500);
   }
   cpu_has_mmx();
   if (!terrain_load(terrain, "@rabbithill", 1)) {

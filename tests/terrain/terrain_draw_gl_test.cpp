@@ -1,11 +1,10 @@
 // rabbithill's terrain drawn under a real context from a fixed camera with
-// nothing else in the picture, checked by numbers; the frame is kept as
-// terrain_draw_gl.png beside the test program.
+// nothing else in the picture, checked by numbers; the frames are kept as
+// test artefacts.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -19,13 +18,12 @@
 #include "gfx/settings.h"
 #include "gfx/span_blend.h"
 #include "gfx/texture.h"
-#include "platform/vorl_input.h"
-#include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/terrain_textures.h"
+#include "tests/common/gl_window.h"
 #include "tests/common/temp_home.h"
 #include "tests/common/terrain_gl_objects.h"
 #include "tools/dvdata/rabbithill_layout.h"
@@ -42,27 +40,23 @@ class TerrainDrawGl : public TempHome {
     use_game_data();
     unsetenv("VORL_LOGFILE");
     setenv("VORL_OPTIONS", "[dinput:off]", 1);
-    window_ = vorl_gl_open("Dorvane terrain", VIEW, VIEW, 16, 0, 16, 0, 0);
-    ASSERT_NE(window_, nullptr);
-    ASSERT_NE(wait_for_frame(), nullptr);
+    ASSERT_TRUE(window_.open(VIEW, VIEW));
     terrain_reset_for_tests();
     cpu_has_mmx();
   }
   void TearDown() override {
     terrain_free(terrain);
     textures_reset_for_tests();
-    if (window_) vorl_gl_close(window_);
     TempHome::TearDown();
   }
-  VorlFrame *wait_for_frame() {
-    for (int tries = 0; tries < 160; tries++) {
-      int code, down;
-      while (vorl_next_event(window_, &code, &down)) {
-      }
-      if (VorlFrame *frame = vorl_begin_frame(window_)) return frame;
-      vorl_sleep(0, 62500);
-    }
-    return nullptr;
+  // Loaded for the software method (which keeps the CPU images) with the
+  // objects of every method, and the windows around the start built.
+  void load_for_every_method() {
+    ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
+    gl_objects_give_textures(terrain);
+    gl_objects_give_hardware(terrain);
+    terrain->camera_position[0] = RABBITHILL_START.x, terrain->camera_position[2] = RABBITHILL_START.z;
+    for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
   }
   // From above the start gate, pitched down by pitch degrees while looking
   // along +x (90: straight down, screen up along +x).
@@ -90,15 +84,10 @@ class TerrainDrawGl : public TempHome {
     glTranslatef(-eye[0], -eye[1], -eye[2]);
     terrain_draw(terrain);
     glFinish();
-    std::vector<uint8_t> pixels(VIEW * VIEW * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, VIEW, VIEW, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
+    return window_.read_back();
   }
   void keep(const std::vector<uint8_t> &frame, const char *name) {
-    char *cwd = getcwd(nullptr, 0);
-    image_write_png_rgb((std::string(cwd ? cwd : ".") + "/" + name).c_str(), frame.data(), VIEW, VIEW);
-    free(cwd);
+    image_write_png_rgb(gl_artefact_path(name).c_str(), frame.data(), VIEW, VIEW);
   }
   // Rebuilds the whole-field texture at index with the given method and
   // reads its level 0 back.
@@ -121,7 +110,7 @@ class TerrainDrawGl : public TempHome {
     glBindTexture(GL_TEXTURE_2D, 0);
     return pixels;
   }
-  VorlWindow *window_ = nullptr;
+  GlWindow window_;
 };
 
 // The mean colour of a tile image's middle, where the composited tile
@@ -226,11 +215,7 @@ void compare(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b, doubl
 }
 
 TEST_F(TerrainDrawGl, TheThreeMethodsCompositeTheSamePicture) {
-  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
-  gl_objects_give_textures(terrain);
-  gl_objects_give_hardware(terrain);
-  terrain->camera_position[0] = RABBITHILL_START.x, terrain->camera_position[2] = RABBITHILL_START.z;
-  for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
+  load_for_every_method();
   // The whole-field texture holding the start: tiles, decals and light.
   std::vector<uint8_t> soft = rebuild_far(0, 1);
   std::vector<uint8_t> copied = rebuild_far(0, 2);
@@ -256,11 +241,7 @@ TEST_F(TerrainDrawGl, TheThreeMethodsCompositeTheSamePicture) {
 }
 
 TEST_F(TerrainDrawGl, AnIncompleteFramebufferHandsTheBuildsToTheProcessor) {
-  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
-  gl_objects_give_textures(terrain);
-  gl_objects_give_hardware(terrain);
-  terrain->camera_position[0] = RABBITHILL_START.x, terrain->camera_position[2] = RABBITHILL_START.z;
-  for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
+  load_for_every_method();
   std::vector<uint8_t> soft = rebuild_far(0, 1);
   // A depth texture cannot be a colour attachment.
   GLuint broken;
