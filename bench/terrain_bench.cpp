@@ -47,7 +47,7 @@ BENCHMARK(BM_LoadRabbithill)->Unit(benchmark::kMillisecond);
 
 // A whole error pass, as after every rut once the sliced passes add up.
 void BM_LodErrorPass(benchmark::State &state) {
-  use_game_folder();
+  bench_use_game_folder();
   if (!terrain_load(terrain, "@rabbithill", 1)) {
     state.SkipWithError("rabbithill did not load");
     return;
@@ -66,7 +66,7 @@ void count_fan(Terrain *, int, int, int, int, int count, void *context) { *(int 
 // The per-frame selection and fan walk from above the start, looking along
 // the track: what terrain_draw spends besides GL.
 void BM_LodSelectAndWalk(benchmark::State &state) {
-  use_game_folder();
+  bench_use_game_folder();
   if (!terrain_load(terrain, "@rabbithill", 1)) {
     state.SkipWithError("rabbithill did not load");
     return;

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "core/fs.h"
+#include "bench/game_folder.h"
 #include "gfx/span_blend.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
@@ -23,18 +23,23 @@ namespace {
 constexpr int VIEW = 512;
 constexpr float START_X = 200, START_Z = 200;  // rabbithill's start gate
 
-GlWindow *window = nullptr;
-
-bool open_track(benchmark::State &state) {
-  setenv("DV_HOME", DV_GAME_DIR, 1);
-  setenv("VORL_OPTIONS", "[dinput:off]", 1);
-  fs_reset_for_tests();
+// One window for the whole run; false when there is no display.
+bool have_window() {
+  static GlWindow *window = nullptr;
+  static bool open = false;
   if (!window) {
     window = new GlWindow;
-    if (!window->open(VIEW, VIEW)) {
-      state.SkipWithError("no display");
-      return false;
-    }
+    open = window->open(VIEW, VIEW);
+  }
+  return open;
+}
+
+bool open_track(benchmark::State &state) {
+  bench_use_game_folder();
+  setenv("VORL_OPTIONS", "[dinput:off]", 1);
+  if (!have_window()) {
+    state.SkipWithError("no display");
+    return false;
   }
   cpu_has_mmx();
   if (!terrain_load(terrain, "@rabbithill", 1)) {

@@ -434,7 +434,7 @@ void terrain_draw(Terrain *t) {
   terrain_select_frame(t);
   glDisable(GL_BLEND);
   if (t->use_shaders) {
-    shader_use(7);
+    shader_use(SHADER_TERRAIN);
     glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE2);
@@ -445,7 +445,7 @@ void terrain_draw(Terrain *t) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
   terrain_walk_fans(t, draw_fan_gl, &bound);
   if (t->use_shaders) {
-    shader_use(0);
+    shader_use(SHADER_FIXED);
     for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1}) {
       glActiveTexture(unit);
       glBindTexture(GL_TEXTURE_2D, 0);

@@ -328,7 +328,7 @@ void draw_normals_hw(Terrain *t, int a, int b, int tiles) {
   bind_low_detail_piece(t, 2 * a, 2 * b, 2 * tiles);
   full_quad(-1, -1, 1, 1);
   reset_texture_matrix();
-  shader_use(6);  // "terrain_normals"
+  shader_use(SHADER_TERRAIN_NORMALS);
   glActiveTexture(GL_TEXTURE1);
   bind_low_detail_piece(t, 2 * a, 2 * b, 2 * tiles);
   glActiveTexture(GL_TEXTURE0);
@@ -337,7 +337,7 @@ void draw_normals_hw(Terrain *t, int a, int b, int tiles) {
   reset_texture_matrix();
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
-  shader_use(0);
+  shader_use(SHADER_FIXED);
 }
 
 void draw_specular_hw(Terrain *t, int a, int b, int tiles) {
