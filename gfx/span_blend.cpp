@@ -55,8 +55,8 @@ inline int32_t limit(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : 
 
 void cpu_has_mmx(void) { has_mmx = 1; }
 
-void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height,
-                            int32_t u, int32_t v, int32_t du, int32_t dv) {
+void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height, int32_t u,
+                            int32_t v, int32_t du, int32_t dv) {
   uint32_t last_column = (uint32_t)width - 1, last_row = (uint32_t)height - 1;
   for (int i = 0; i < count; i++, destination += 3) {
     // Unsigned on purpose: a coordinate just below 0 lands on the far edge.
@@ -69,8 +69,8 @@ void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *tex
   }
 }
 
-void span_blend_bilinear_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height,
-                             int32_t u, int32_t v, int32_t du, int32_t dv) {
+void span_blend_bilinear_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height, int32_t u,
+                             int32_t v, int32_t du, int32_t dv) {
   // Our rule: the limits bound the sample only and are not written back, so
   // a span that starts off the image still advances from where it started
   // and pixel k samples at the caller's u + k * du. An image one texel wide

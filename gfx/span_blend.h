@@ -16,11 +16,11 @@ void cpu_has_mmx(void);
 
 // Blends the nearest texel into each of count RGB pixels, stepping (u, v) by
 // (du, dv) per pixel.
-void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height,
-                            int32_t u, int32_t v, int32_t du, int32_t dv);
+void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height, int32_t u,
+                            int32_t v, int32_t du, int32_t dv);
 // The same with a bilinearly filtered texel.
-void span_blend_bilinear_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height,
-                             int32_t u, int32_t v, int32_t du, int32_t dv);
+void span_blend_bilinear_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height, int32_t u,
+                             int32_t v, int32_t du, int32_t dv);
 // Multiplies each of count RGB pixels by twice the bilinearly filtered RGB
 // shading at (u, v), u stepping by du; the caller keeps (u, v) inside the
 // image, one pixel short of its right and bottom edges.

@@ -50,9 +50,7 @@ int crack_found = 0;
 
 inline int node_half(const Terrain *t, int level) { return (t->vertices_per_side - 1) >> (level + 1); }
 
-inline float vertex_height(const Terrain *t, int i, int j) {
-  return t->heights[(size_t)j * t->vertices_per_side + i];
-}
+inline float vertex_height(const Terrain *t, int i, int j) { return t->heights[(size_t)j * t->vertices_per_side + i]; }
 
 inline bool bit(const uint8_t *bits, size_t i) { return (bits[i >> 3] >> (i & 7)) & 1; }
 inline void set_bit(uint8_t *bits, size_t i) { bits[i >> 3] |= (uint8_t)(1 << (i & 7)); }
@@ -66,8 +64,8 @@ float error_at(const Terrain *t, int level, int x, int z) {
 // One row m of a node triangle: the vertices m steps from the right-angle
 // corner (cx, cz) along z, 0 .. 2h - m along x; returns the largest
 // departure from the triangle's plane.
-float triangle_row_error(const Terrain *t, int cx, int cz, int sx, int sz, int h, int m, float corner,
-                         float change_x, float change_z) {
+float triangle_row_error(const Terrain *t, int cx, int cz, int sx, int sz, int h, int m, float corner, float change_x,
+                         float change_z) {
   float span = (float)(2 * h);
   float along_z = corner + (float)m / span * change_z;
   float worst = 0;
@@ -196,8 +194,7 @@ void draw_node(Walk &w, int level, int x, int z) {
   Terrain *t = w.t;
   int h = node_half(t, level);
   int signs = t->view_sign_bits;
-  float corner[3] = {(float)((2 * x + 2 * (signs & 1)) * h) * t->cell_size,
-                     (signs & 2) ? t->max_height : t->min_height,
+  float corner[3] = {(float)((2 * x + 2 * (signs & 1)) * h) * t->cell_size, (signs & 2) ? t->max_height : t->min_height,
                      (float)((2 * z + 2 * ((signs >> 2) & 1)) * h) * t->cell_size};
   float to_corner[3];
   sub3(to_corner, corner, t->camera_position);
@@ -219,26 +216,13 @@ void draw_node(Walk &w, int level, int x, int z) {
   auto kid = [&](int k) { draw_node(w, level + 1, child[k][0], child[k][1]); };
   auto fan = [&](int first, int count) { emit_fan(w, level, x, z, first, count, q.rotation, texture_level); };
   switch (mask) {
-    case 0:
-      emit_fan(w, level, x, z, 1, 9, 0, texture_level);
-      return;
-    case 15:
-      kid(3), kid(2), kid(1), kid(0);
-      return;
-    case 2:
-      fan(3, 4), kid(1), fan(0, 4);
-      return;
-    case 4:
-      fan(4, 4), kid(2), fan(7, 4);
-      return;
-    case 6:
-      fan(4, 3), kid(1), kid(2), fan(0, 3);
-      return;
-    case 9:
-      kid(3), fan(6, 3), fan(2, 3), kid(0);
-      return;
-    default:
-      break;
+    case 0: emit_fan(w, level, x, z, 1, 9, 0, texture_level); return;
+    case 15: kid(3), kid(2), kid(1), kid(0); return;
+    case 2: fan(3, 4), kid(1), fan(0, 4); return;
+    case 4: fan(4, 4), kid(2), fan(7, 4); return;
+    case 6: fan(4, 3), kid(1), kid(2), fan(0, 3); return;
+    case 9: kid(3), fan(6, 3), fan(2, 3), kid(0); return;
+    default: break;
   }
   const FanSpan &one = single_fans[mask];
   if (mask & 8) {
@@ -279,7 +263,8 @@ void bind_node_texture(Terrain *t, Bound *bound, int level, int x, int z, int tl
   glBindTexture(GL_TEXTURE_2D, (GLuint)colour);
   if (!t->use_shaders) return;
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, (GLuint)node_texture(t, t->near_normal_textures, t->far_normal_textures, level, x, z, tl));
+  glBindTexture(GL_TEXTURE_2D,
+                (GLuint)node_texture(t, t->near_normal_textures, t->far_normal_textures, level, x, z, tl));
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D,
                 (GLuint)node_texture(t, t->near_specular_textures, t->far_specular_textures, level, x, z, tl));

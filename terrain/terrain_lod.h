@@ -31,8 +31,7 @@ struct TerrainFanBuffers {
   float texcoords[10][2];
 };
 extern TerrainFanBuffers terrain_fan_buffers;
-typedef void (*TerrainFanSink)(Terrain *terrain, int level, int x, int z, int texture_level, int count,
-                               void *context);
+typedef void (*TerrainFanSink)(Terrain *terrain, int level, int x, int z, int texture_level, int count, void *context);
 // Walks the selection farthest first, culling nodes behind the eye, and hands
 // every fan to sink; fan_vertices_drawn counts the ring vertices.
 void terrain_walk_fans(Terrain *terrain, TerrainFanSink sink, void *context);

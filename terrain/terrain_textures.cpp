@@ -95,11 +95,12 @@ void blend_plain(uint8_t *pixel, const uint8_t *texel) {
   for (int c = 0; c < 3; c++) pixel[c] = (uint8_t)(a == 255 ? texel[c] : (texel[c] * a + pixel[c] * (255 - a)) / 255);
 }
 
-void span_plain(uint8_t *out, int count, const uint8_t *texels, int w, int h, double u, double v, double du,
-                double dv, bool nearest) {
+void span_plain(uint8_t *out, int count, const uint8_t *texels, int w, int h, double u, double v, double du, double dv,
+                bool nearest) {
   for (int i = 0; i < count; i++, out += 3, u += du, v += dv) {
     if (nearest) {
-      int x = (int)clamp_nan_low(floor(u), 0.0, (double)(w - 1)), y = (int)clamp_nan_low(floor(v), 0.0, (double)(h - 1));
+      int x = (int)clamp_nan_low(floor(u), 0.0, (double)(w - 1)),
+          y = (int)clamp_nan_low(floor(v), 0.0, (double)(h - 1));
       blend_plain(out, texels + ((size_t)y * w + x) * 4);
       continue;
     }
@@ -112,7 +113,8 @@ void span_plain(uint8_t *out, int count, const uint8_t *texels, int w, int h, do
     const uint8_t *t11 = t01 + (w > 1 ? 4 : 0);
     uint8_t texel[4];
     for (int c = 0; c < 4; c++) {
-      int sum = t00[c] * (256 - fx) * (256 - fy) + t10[c] * fx * (256 - fy) + t11[c] * fx * fy + t01[c] * (256 - fx) * fy;
+      int sum = t00[c] * (256 - fx) * (256 - fy) + t10[c] * fx * (256 - fy) + t11[c] * fx * fy +
+                t01[c] * (256 - fx) * fy;
       texel[c] = (uint8_t)(sum >> 16);
     }
     blend_plain(out, texel);
@@ -168,7 +170,8 @@ void shade_image(const Terrain *t, uint8_t *image, int size, int a, int b, int t
       const uint8_t *s01 = t->shading + ((size_t)z1 * n + x0) * 3, *s11 = t->shading + ((size_t)z1 * n + x1) * 3;
       for (int c = 0; c < 3; c++) {
         int shade = (s00[c] * (256 - fx) * (256 - fz) + s10[c] * fx * (256 - fz) + s01[c] * (256 - fx) * fz +
-                     s11[c] * fx * fz) >> 16;
+                     s11[c] * fx * fz) >>
+                    16;
         int value = row[x * 3 + c] * shade * 2 / 256;
         row[x * 3 + c] = (uint8_t)(value > 255 ? 255 : value);
       }
@@ -617,7 +620,8 @@ void terrain_update_textures(Terrain *t) {
   for (int level = TERRAIN_NEAR_LEVELS - 1; level >= first; level--) {
     for (int r = 0; r < TERRAIN_NEAR_WINDOW; r++) {
       for (int q = 0; q < TERRAIN_NEAR_WINDOW; q++) {
-        if (t->near_valid[level][r][q] || !cell_on_field(t, level, origin[level][0] + q, origin[level][1] + r)) continue;
+        if (t->near_valid[level][r][q] || !cell_on_field(t, level, origin[level][0] + q, origin[level][1] + r))
+          continue;
         t->near_stamps[level][r][q] = 0;
         t->near_valid[level][r][q] = 1;
         build_near(t, level, r, q, origin[level]);

@@ -29,5 +29,4 @@ struct BlendQuad {
   float origin[2];
   float du_dx, dv_dx, du_dy, dv_dy;
 };
-void terrain_blend_quad(uint8_t *image, int size, const uint8_t *texels, int width, int height,
-                        const BlendQuad &quad);
+void terrain_blend_quad(uint8_t *image, int size, const uint8_t *texels, int width, int height, const BlendQuad &quad);

@@ -112,8 +112,7 @@ TEST(SpanBlend, BilinearLimitsBoundTheSampleButNotTheWalk) {
   // texels left of the image and walks right one texel a pixel, so pixel k
   // samples texel k - 2: the first two take the left edge, and the walk is
   // not pulled back by the limit (written back, pixel 1 would show 64).
-  const uint32_t row[4] = {texel(0, 0, 0, 255), texel(64, 0, 0, 255), texel(128, 0, 0, 255),
-                           texel(192, 0, 0, 255)};
+  const uint32_t row[4] = {texel(0, 0, 0, 255), texel(64, 0, 0, 255), texel(128, 0, 0, 255), texel(192, 0, 0, 255)};
   Rgb out[6] = {};
   span_blend_bilinear_mmx(&out[0].r, 6, row, 4, 1, -2 * 0x10000 + 0x8000, 0x8000, 0x10000, 0);
   // At a centre: (16448 * 65534) = 16447 -> 64, 32894 -> 128, 49342 -> 192;

@@ -90,11 +90,11 @@ struct Compositing : ::testing::Test {
   }
 };
 
-#define EXPECT_RGB(p, r, g, b, what)    \
-  do {                                  \
-    EXPECT_EQ((p)[0], r) << (what);     \
-    EXPECT_EQ((p)[1], g) << (what);     \
-    EXPECT_EQ((p)[2], b) << (what);     \
+#define EXPECT_RGB(p, r, g, b, what) \
+  do {                               \
+    EXPECT_EQ((p)[0], r) << (what);  \
+    EXPECT_EQ((p)[1], g) << (what);  \
+    EXPECT_EQ((p)[2], b) << (what);  \
   } while (0)
 
 TEST_F(Compositing, SolidTilesFillTheirSquaresTimesTwiceTheLight) {
@@ -180,9 +180,9 @@ TEST_F(Compositing, ARotatedDecalKeepsItsCentreAndLeavesTheCorners) {
 
 TEST_F(Compositing, GridQueriesListEachNearbyDecalOnce) {
   uint8_t *image = own(solid_chain(4, 1, 2, 3, 255));
-  add_decal(10, 10, 4, 0, image, 4);     // cell (0, 0)
-  add_decal(31, 31, 4, 0, image, 4);     // on the corner of four cells
-  add_decal(200, 10, 4, 0, image, 4);    // cell (6, 0)
+  add_decal(10, 10, 4, 0, image, 4);   // cell (0, 0)
+  add_decal(31, 31, 4, 0, image, 4);   // on the corner of four cells
+  add_decal(200, 10, 4, 0, image, 4);  // cell (6, 0)
   const GrowableArray *one = terrain_decal_grid_query(t, 1, 1, 5, 5);
   EXPECT_EQ(one, &t->decal_grid[0]);
   ASSERT_EQ(one->count, 2);

@@ -128,13 +128,13 @@ struct OriginCase {
 
 TEST(LodWindows, OriginsCentreOnTheCameraAndStayOnTheField) {
   const OriginCase cases[] = {
-      {8, 0, 100, 48},    // ((100 - 1) >> 1) - 1
-      {8, 2, 100, 11},    // ((100 - 4) >> 3) - 1
-      {8, 0, -50, 0},     // before the field
+      {8, 0, 100, 48},     // ((100 - 1) >> 1) - 1
+      {8, 2, 100, 11},     // ((100 - 4) >> 3) - 1
+      {8, 0, -50, 0},      // before the field
       {8, 0, 10000, 252},  // past it: 2^8 - 4
-      {8, 5, 300, 3},     // ((300 - 32) >> 6) - 1 = 3, at most 8 - 4
-      {7, 5, 200, 0},     // 4 textures: the window is the field
-      {6, 5, 200, 0},     // 2 textures: the window starts at 0 all the same
+      {8, 5, 300, 3},      // ((300 - 32) >> 6) - 1 = 3, at most 8 - 4
+      {7, 5, 200, 0},      // 4 textures: the window is the field
+      {6, 5, 200, 0},      // 2 textures: the window starts at 0 all the same
       {6, 5, -7, 0},
   };
   for (const OriginCase &c : cases) {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,7 +154,8 @@ TEST_F(TerrainDrawGl, RabbithillFromAboveTheStartShowsItsTiles) {
   // than any other type of the track.
   int here = terrain_ground_type_at(terrain, RABBITHILL_START.x, RABBITHILL_START.z);
   int n = terrain->vertices_per_side;
-  size_t vertex = (size_t)(RABBITHILL_START.z / terrain->cell_size) * n + (size_t)(RABBITHILL_START.x / terrain->cell_size);
+  size_t vertex = (size_t)(RABBITHILL_START.z / terrain->cell_size) * n +
+                  (size_t)(RABBITHILL_START.x / terrain->cell_size);
   double centre[3] = {0, 0, 0};
   for (int y = VIEW / 2 - 2; y < VIEW / 2 + 2; y++)
     for (int x = VIEW / 2 - 2; x < VIEW / 2 + 2; x++)
