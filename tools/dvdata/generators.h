@@ -35,6 +35,10 @@ void gen_lighting(void);
 void gen_flaggers(void);
 // The HUD map.
 void gen_map(void);
+// The three font sheets, rendered from the system's DejaVu Sans.
+void gen_fonts(void);
+// The tachometer, the shifter's gear atlas and the pit board.
+void gen_hud_images(void);
 // A sample points series of three rabbithill events.
 void gen_series(void);
 // A short demo of the race step on rabbithill; needs the rest of the data

@@ -61,6 +61,8 @@ int main(int argc, char **argv) {
   gen_lighting();
   gen_flaggers();
   gen_map();
+  gen_fonts();
+  gen_hud_images();
   gen_series();
 
   std::string archive = output_base_archive();

@@ -26,7 +26,9 @@ std::string art_plain_ppm(int width, int height, uint8_t r, uint8_t g, uint8_t b
   return art_ppm(rgb, width, height);
 }
 
-std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height) {
+namespace {
+
+std::string encode_png(const std::vector<uint8_t> &pixels, int width, int height, int colour_type, int depth) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -40,14 +42,24 @@ std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height) 
         static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<char *>(data), n);
       },
       [](png_structp) {});
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_bytep> rows(height);
-  for (int y = 0; y < height; y++) rows[y] = const_cast<png_bytep>(&rgb[(size_t)y * width * 3]);
+  for (int y = 0; y < height; y++) rows[y] = const_cast<png_bytep>(&pixels[(size_t)y * width * depth]);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+}  // namespace
+
+std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height) {
+  return encode_png(rgb, width, height, PNG_COLOR_TYPE_RGB, 3);
+}
+
+std::string art_png_rgba(const std::vector<uint8_t> &rgba, int width, int height) {
+  return encode_png(rgba, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4);
 }
 
 float art_lap_length(void) {

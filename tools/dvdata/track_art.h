@@ -14,6 +14,8 @@ std::string art_ppm(const std::vector<uint8_t> &rgb, int width, int height);
 std::string art_plain_ppm(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 // An 8-bit RGB PNG.
 std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height);
+// An 8-bit RGBA PNG.
+std::string art_png_rgba(const std::vector<uint8_t> &rgba, int width, int height);
 
 // The centre-line point nearest a distance along the lap, and the unit
 // direction of travel there.
