@@ -24,8 +24,6 @@ int frame_time_histogram[8];
 double min_frame_time = 1.0;
 double max_frame_time = 0.0;
 volatile sig_atomic_t quit_requested = 0;
-int window_width = 0;
-int window_height = 0;
 
 namespace {
 

@@ -48,7 +48,8 @@ extern double min_frame_time;
 extern double max_frame_time;
 // Set by the Quit page and by SIGINT or SIGTERM; the loop ends after its pass.
 extern volatile sig_atomic_t quit_requested;
-// The drawable size of the current frame.
+// The drawable size of the current frame (kept with the widgets, which lay
+// out by it).
 extern int window_width;
 extern int window_height;
 

@@ -67,6 +67,72 @@ extern UiKeys ui_keys;
 // The pointer in window pixels, kept by the frame loop.
 extern int pointer_x;
 extern int pointer_y;
+// The drawable size of the current frame, kept by the frame loop.
+extern int window_width;
+extern int window_height;
+// The view's half extents on the plane at distance 1, set by the projection.
+extern float view_half_width;
+extern float view_half_height;
+
+// Design units: a widget row is 1 high, y grows upward. The border is also
+// the menus' spacing unit.
+constexpr float widget_border = 0.125f;
+
+// Where the next widget's origin lies as seen from the window's top-left
+// corner: design units, y upward; the scale in window pixels per unit (sy
+// negative).
+struct LayoutCursor {
+  float x, y;
+  float sx, sy;
+};
+
+// A box colour and a text colour, RGBA.
+struct WidgetColours {
+  float box[4];
+  float text[4];
+};
+
+extern const WidgetColours colours_list_odd;
+extern const WidgetColours colours_list_even;
+extern const WidgetColours colours_normal;
+extern const WidgetColours colours_focused;
+extern const WidgetColours colours_go;
+extern const WidgetColours colours_go_focused;
+extern const WidgetColours colours_label;
+extern const WidgetColours colours_available;
+extern const WidgetColours colours_unavailable;
+
+// A design area size units high and 4/3 as wide, fitted into the view and
+// centred, with the origin moved by (x, y) from its top-left corner. Pushes
+// the model-view matrix; widget_pop_layout pops it.
+LayoutCursor widget_push_layout(float size, float x, float y);
+// The cursor such a push yields, without touching OpenGL.
+LayoutCursor widget_layout_cursor(float size, float x, float y);
+// size units equal the view's height, x from its left edge, the origin one
+// unit below its top edge.
+void widget_push_simple_layout(float size);
+void widget_pop_layout(void);
+void widget_translate(LayoutCursor *cursor, float dx, float dy);
+// The rect of a widget width units wide at the cursor.
+WidgetRect widget_rect_at(const LayoutCursor *cursor, float width);
+
+// Drawing, at the current origin; focused is 0 or 1.
+void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1);
+void widget_draw_label_box(const char *text, const float text_colour[4], const float box_colour[4], float width,
+                           float align);
+void widget_draw_button(ButtonWidget *button, int focused, const LayoutCursor *cursor, float width, float align);
+void widget_draw_button_coloured(ButtonWidget *button, const LayoutCursor *cursor, float width, float align,
+                                 const WidgetColours *colours);
+void widget_draw_list_item(ButtonWidget *button, int focused, const LayoutCursor *cursor, float width, float align,
+                           int row);
+void widget_draw_choice(ChoiceWidget *choice, int focused, const LayoutCursor *cursor, float width, float align,
+                        float split);
+void widget_draw_slider(SliderWidget *slider, int focused, const LayoutCursor *cursor, float width, float align,
+                        float split);
+void widget_draw_text_field(TextFieldWidget *field, int focused, const LayoutCursor *cursor, float width,
+                            float align, float split);
+// The block under the character at position, drawn before the text.
+void widget_draw_text_cursor(const TextFieldWidget *field, float r, float g, float b, int position);
 
 // Sent to an open menu when the pointer moves with the primary button held.
 enum { WIDGET_DRAG_CODE = 16 };
