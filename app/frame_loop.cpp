@@ -3,7 +3,10 @@
 #include <GL/gl.h>
 
 #include "app/frame_audio.h"
+#include "app/command_line.h"
+#include "app/plain_settings.h"
 #include "app/session.h"
+#include "app/settings.h"
 #include "app/step_input.h"
 #include "app/video_capture.h"
 #include "core/console.h"
@@ -17,8 +20,10 @@
 #include "race/net_state.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
+#include "render/projection.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
+#include "ui/hud.h"
 
 int frame_time_histogram[8];
 double min_frame_time = 1.0;
@@ -75,6 +80,25 @@ void correct_view(MainLoopState *state) {
   if (!track_loaded) state->view_mode = VIEW_TITLE;
 }
 
+// The instruments over the on-bike and chase views; the overlays in every
+// view, each of which starts a new measure of the longest frame.
+void draw_hud(const MainLoopState *state) {
+  hud_settings = HudSettings{draw_fps, draw_time, draw_ping, lean_indicator_choice.index == 1, draw_render_stats,
+                             max_frame_time};
+  if (state->view_mode == VIEW_ON_BIKE || state->view_mode == VIEW_CHASE) hud_draw(viewed_slot);
+  hud_draw_overlays(viewed_slot);
+  max_frame_time = 0;
+  min_frame_time = 1;
+}
+
+void draw_notices(const MainLoopState *state) {
+  if (state->paused && state->show_pause) hud_draw_centred_line("Paused", 1, 0);
+  bool local_viewed = viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == RIDER_LOCAL;
+  if (local_viewed && race_online() && net_start_position == NO_SLOT) {
+    hud_draw_centred_line("Warmup mode - collisions disabled", 28, 0);
+  }
+}
+
 // Then it draws one frame, when the window can show one.
 int draw_frame(MainLoopState *state) {
   VorlFrame *frame = vorl_begin_frame(state->window);
@@ -82,9 +106,12 @@ int draw_frame(MainLoopState *state) {
   window_width = frame->width;
   window_height = frame->height;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  render_set_projection((float)frame->width, (float)frame->height, (float)fov_slider.value);
+  if (state->show_hud) draw_hud(state);
   if (state->record_video && !state->paused && state->view_mode != VIEW_TITLE) {
     video_capture_frame(frame->width, frame->height);
   }
+  draw_notices(state);
   if (state->gl_finish) glFinish();
   return vorl_end_frame(state->window);
 }

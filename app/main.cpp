@@ -36,6 +36,7 @@
 #include "race/rider_slots.h"
 #include "render/render_init.h"
 #include "sound/engine_sound.h"
+#include "ui/hud.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ int main(int argc, char **argv) {
   terrain_shaders_wanted = render_texture_choice.index == 3 || render_texture_choice.index == 4 ? shaders_active : 0;
   glClear(GL_COLOR_BUFFER_BIT);
   render_init();
+  hud_load_textures();
   if (!vorl_end_frame(state.window)) {
     shutdown(&state);
     return 0;

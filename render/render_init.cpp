@@ -2,11 +2,15 @@
 
 #include <GL/gl.h>
 
+#include "gfx/font.h"
 #include "gfx/texture.h"
 
 int flat_shading = 0;
 
 void render_init(void) {
+  // The plate digits are painted on the CPU, so the fonts load with or
+  // without a context; only the screen font's upload needs one.
+  fonts_init();
   if (!texture_gl_ready()) return;
   glClearColor(0.196078f, 0.6f, 0.8f, 0);
   glEnable(GL_CULL_FACE);

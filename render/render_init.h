@@ -5,5 +5,6 @@
 // "--fugly": flat shading.
 extern int flat_shading;
 
-// Needs a current context; without one it does nothing.
+// Loads the fonts; the GL state and textures need a current context and
+// are skipped without one.
 void render_init(void);

@@ -1,0 +1,20 @@
+// What the world renderer counted while drawing the last frame, for the
+// render statistics overlay.
+#pragma once
+
+// Counted by the billboard and statue passes; 0 at the start of each frame.
+extern int billboards_drawn;
+extern int texture_switch_count;
+
+struct RenderStats {
+  int ground_polygons;
+  int model_polygons;
+  int billboards;
+  int decals;
+  int texture_changes;
+  int shader_changes;
+};
+
+// The counts of the frame drawn last; the parts of the picture no renderer
+// draws count 0.
+void render_stats_read(RenderStats *stats);
