@@ -229,3 +229,30 @@ TEST_F(Widget, PointerTestsAreStrictAndHiddenRectsHoldNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fit of the menus' 4:3 area: wide windows centre it horizontally,
+// narrow ones vertically; exactly 4:3 both give the same.
+TEST(WidgetLayout, CursorFitsTheAreaIntoTheView) {
+  struct Case {
+    float hw, hh;
+    int w, h;
+    float x, y, sx;
+  } cases[] = {
+      {1, 0.75f, 1024, 768, 2, -4, 24},
+      {4 / 3.f * 0.75f * 16 / 12, 0.75f, 1280, 720, 2 + (1.3333334f - 1) * 32 / 1.5f, -4, 22.5f},
+      {1, 1, 800, 800, 2, -4 - (1 - 0.75f) * (32 * 4 / 3.f) / 2, 18.75f},
+  };
+  for (const Case &c : cases) {
+    view_half_width = c.hw, view_half_height = c.hh;
+    window_width = c.w, window_height = c.h;
+    LayoutCursor cursor = widget_layout_cursor(32, 2, -4);
+    EXPECT_NEAR(cursor.x, c.x, 1e-4) << c.w << "x" << c.h;
+    EXPECT_NEAR(cursor.y, c.y, 1e-4) << c.w << "x" << c.h;
+    EXPECT_NEAR(cursor.sx, c.sx, 1e-4) << c.w << "x" << c.h;
+    EXPECT_FLOAT_EQ(cursor.sy, -cursor.sx);
+  }
+}
+
+}  // namespace
