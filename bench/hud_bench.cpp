@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "bench/game_folder.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/console.h"
-#include "core/fs.h"
 #include "gfx/font.h"
 #include "gfx/widget.h"
 #include "platform/vorl_window.h"
@@ -28,8 +28,7 @@ const char kConsoleLine[] =
 void load_fonts() {
   static bool done = false;
   if (done) return;
-  setenv("DV_HOME", DV_GAME_DIR, 1);
-  fs_reset_for_tests();
+  bench_use_game_folder();
   fonts_init();
   done = true;
 }

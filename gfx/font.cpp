@@ -152,8 +152,10 @@ void draw_batch(const TextQuad *quads, int count) {
   GLushort indices[kBatchQuads * 6];
   for (int i = 0; i < count; i++) {
     const TextQuad &q = quads[i];
-    const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y1, q.y1, q.y0, q.y0};
-    const float ss[4] = {q.s0, q.s1, q.s1, q.s0}, ts[4] = {q.t0, q.t0, q.t1, q.t1};
+    // Counter-clockwise from the bottom left: the game draws with back
+    // faces culled.
+    const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+    const float ss[4] = {q.s0, q.s1, q.s1, q.s0}, ts[4] = {q.t1, q.t1, q.t0, q.t0};
     for (int v = 0; v < 4; v++) {
       int k = i * 4 + v;
       positions[k * 3] = xs[v];

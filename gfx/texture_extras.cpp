@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "gfx/texture_registry.h"
@@ -33,12 +34,12 @@ void clear_edges(uint8_t *level, int width, int height) {
 
 }  // namespace
 
-void texture_number_plate_pixels(uint8_t *chain, int width, int height, const unsigned char plate_colour[3],
-                                 const unsigned char number_colour[3]) {
+void texture_number_plate_pixels(const char *text, uint8_t *chain, int width, int height,
+                                 const unsigned char plate_colour[3], const unsigned char number_colour[3]) {
   for (size_t i = 0; i < (size_t)width * height; i++) memcpy(chain + i * 4, kClearWhite, 4);
-  // No digit font is painted here, so every channel stays 255 and the plate
-  // comes out in its plate colour. A painted glyph is dark on the light
-  // plate: 255 maps to the plate colour, 0 to the number colour.
+  // The digits keep the colours of the digit font: dark on the light plate.
+  // 255 (no glyph) then maps to the plate colour, 0 to the number colour.
+  text_blit_rgba(chain, width, height, 1, 1, 1, 1, text);
   for (size_t i = 0; i < (size_t)width * height; i++) {
     uint8_t *p = chain + i * 4;
     for (int c = 0; c < 3; c++) {
@@ -59,10 +60,9 @@ void texture_number_plate_pixels(uint8_t *chain, int width, int height, const un
 
 int texture_number_plate(const char *text, int width, int height, const unsigned char plate_colour[3],
                          const unsigned char number_colour[3]) {
-  (void)text;  // the plate carries no digits: no digit font paints them
   if (width <= 0 || height <= 0 || !texture_gl_ready()) return 0;
   uint8_t *chain = image_chain_alloc(width, height, 4);
-  texture_number_plate_pixels(chain, width, height, plate_colour, number_colour);
+  texture_number_plate_pixels(text, chain, width, height, plate_colour, number_colour);
   int texture = texture_upload(chain, width, height, 4, 0);
   free(chain);
   return texture;

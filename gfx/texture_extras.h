@@ -11,5 +11,5 @@ const char *texture_text(int texture);
 int texture_number_plate(const char *text, int width, int height, const unsigned char plate_colour[3],
                          const unsigned char number_colour[3]);
 // The plate's RGBA chain as uploaded, into a chain of that size.
-void texture_number_plate_pixels(uint8_t *chain, int width, int height, const unsigned char plate_colour[3],
-                                 const unsigned char number_colour[3]);
+void texture_number_plate_pixels(const char *text, uint8_t *chain, int width, int height,
+                                 const unsigned char plate_colour[3], const unsigned char number_colour[3]);

@@ -317,6 +317,9 @@ void hud_draw_lean_indicator(RiderRecord *bike) {
 void hud_draw(int viewed_slot) {
   glPushMatrix();
   glDisable(GL_DEPTH_TEST);
+  // The lean wedge's strip turns either way with the lean.
+  GLboolean culling = glIsEnabled(GL_CULL_FACE);
+  glDisable(GL_CULL_FACE);
   RiderRecord *rider = viewed_rider(viewed_slot);
   if (rider) {
     draw_tachometer(rider);
@@ -329,5 +332,6 @@ void hud_draw(int viewed_slot) {
   draw_title();
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
+  if (culling) glEnable(GL_CULL_FACE);
   glPopMatrix();
 }

@@ -7,6 +7,7 @@
 #include "core/fs.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
+#include "gfx/texture_extras.h"
 #include "tests/common/temp_home.h"
 
 namespace {
@@ -301,6 +302,17 @@ TEST(TextBlit, EscapesPaintNothingAndAlphaScalesTheGlyph) {
   half.blit("1", 0.5f);
   EXPECT_EQ(half.at(3, 3)[0], 128);
   EXPECT_EQ(half.at(3, 3)[3], 64);  // alpha squared over a clear plate
+}
+
+TEST(TextBlit, PlatesShowTheDigitsInTheNumberColour) {
+  DigitFonts fonts(true);
+  const unsigned char plate[3] = {250, 200, 20}, number[3] = {10, 20, 200};
+  std::vector<uint8_t> chain(image_chain_bytes(8, 8, 4));
+  texture_number_plate_pixels("1", chain.data(), 8, 8, plate, number);
+  const uint8_t *digit = &chain[(3 * 8 + 3) * 4], *open = &chain[(1 * 8 + 1) * 4];
+  EXPECT_EQ(memcmp(digit, number, 3), 0);
+  EXPECT_EQ(digit[3], 255);
+  EXPECT_EQ(memcmp(open, plate, 3), 0);
 }
 
 TEST(TextBlit, NothingWithoutTheDigitFont) {

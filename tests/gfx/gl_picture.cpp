@@ -54,7 +54,8 @@ void GlPicture::clear(float r, float g, float b) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
+  // As the game sets it up: a primitive wound the wrong way is not drawn.
+  glEnable(GL_CULL_FACE);
   glClearColor(r, g, b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

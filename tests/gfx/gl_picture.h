@@ -18,7 +18,8 @@ class GlPicture {
   // Frees the fonts and closes the window.
   void close();
 
-  // Clears to the colour and sets up the projection and an identity model-view.
+  // Clears to the colour and sets up the projection, an identity model-view
+  // and back-face culling as the game has it.
   void clear(float r, float g, float b);
   void read_back();
   // The frame as "<name>.png" under the build's pictures folder.

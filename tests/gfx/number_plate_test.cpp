@@ -15,7 +15,7 @@ TEST(NumberPlate, PlateColourInsideAndAClearRingOnEveryLevel) {
   const unsigned char plate[3] = {250, 200, 20}, number[3] = {0, 0, 0};
   const int side = 16;
   uint8_t *chain = image_chain_alloc(side, side, 4);
-  texture_number_plate_pixels(chain, side, side, plate, number);
+  texture_number_plate_pixels("", chain, side, side, plate, number);
   const uint8_t *level = chain;
   for (int w = side; w >= 1; w /= 2) {
     SCOPED_TRACE(w);
