@@ -5,23 +5,12 @@
 
 #include "gfx/font.h"
 #include "gfx/widget.h"
-#include "tests/common/temp_home.h"
 #include "tests/gfx/gl_picture.h"
 
 namespace {
 
-class FontGl : public TempHome {
+class FontGl : public ScreenFontGl {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    use_game_data();
-    ASSERT_TRUE(gl_.open());
-    GlPicture::load_screen_font();
-  }
-  void TearDown() override {
-    gl_.close();
-    TempHome::TearDown();
-  }
   // Text lines lines_per_view high at the view's top-left corner.
   void draw_at_top(float lines_per_view, void (*draw)(void)) {
     widget_push_simple_layout(lines_per_view);
@@ -39,7 +28,6 @@ class FontGl : public TempHome {
     }
     return runs;
   }
-  GlPicture gl_;
 };
 
 TEST_F(FontGl, GlyphsAreCrispAndSingleAtTheOverlaySize) {

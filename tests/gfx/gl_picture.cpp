@@ -111,3 +111,15 @@ void GlPicture::load_screen_font() {
   ASSERT_NE(font_main.pixels, nullptr);
   font_main.texture = upload(font_main.pixels, font_main.width, font_main.height);
 }
+
+void ScreenFontGl::SetUp() {
+  TempHome::SetUp();
+  use_game_data();
+  ASSERT_TRUE(gl_.open());
+  GlPicture::load_screen_font();
+}
+
+void ScreenFontGl::TearDown() {
+  gl_.close();
+  TempHome::TearDown();
+}

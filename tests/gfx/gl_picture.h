@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_home.h"
+
 struct VorlWindow;
 
 // Fixtures hold one; "@" names resolve through whatever data folder the
@@ -36,4 +38,12 @@ class GlPicture {
  private:
   VorlWindow *window_ = nullptr;
   std::vector<uint8_t> frame_;
+};
+
+// A window over the build's data set with the screen font uploaded.
+class ScreenFontGl : public TempHome {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  GlPicture gl_;
 };

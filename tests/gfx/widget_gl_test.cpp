@@ -5,25 +5,13 @@
 
 #include "gfx/font.h"
 #include "gfx/widget.h"
-#include "tests/common/temp_home.h"
 #include "tests/gfx/gl_picture.h"
 
 namespace {
 
-class WidgetGl : public TempHome {
+class WidgetGl : public ScreenFontGl {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    use_game_data();
-    ASSERT_TRUE(gl_.open());
-    GlPicture::load_screen_font();
-  }
-  void TearDown() override {
-    gl_.close();
-    TempHome::TearDown();
-  }
   int grey(int x, int y) { return gl_.pixel(x, y)[0]; }
-  GlPicture gl_;
 };
 
 // A page at 1024 x 768 (exactly 4:3): 32 rows make 24 pixels a unit, and a
