@@ -15,6 +15,6 @@ struct RenderStats {
   int shader_changes;
 };
 
-// The counts of the frame drawn last; the parts of the picture no renderer
-// draws count 0.
+// The counts of the frame drawn last: the terrain's fans and decals, the
+// model triangles, the billboards, and the texture and program switches.
 void render_stats_read(RenderStats *stats);
