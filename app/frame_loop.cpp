@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "app/frame_audio.h"
 #include "app/command_line.h"
+#include "app/frame_audio.h"
 #include "app/plain_settings.h"
 #include "app/session.h"
 #include "app/settings.h"
@@ -11,8 +11,8 @@
 #include "app/video_capture.h"
 #include "core/console.h"
 #include "core/game_clock.h"
-#include "net/net.h"
 #include "gfx/widget.h"
+#include "net/net.h"
 #include "platform/vorl_input.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_time.h"
@@ -83,8 +83,8 @@ void correct_view(MainLoopState *state) {
 // The instruments over the on-bike and chase views; the overlays in every
 // view, each of which starts a new measure of the longest frame.
 void draw_hud(const MainLoopState *state) {
-  hud_settings = HudSettings{draw_fps, draw_time, draw_ping, lean_indicator_choice.index == 1, draw_render_stats,
-                             max_frame_time};
+  hud_settings = HudSettings{draw_fps,          draw_time,     draw_ping, lean_indicator_choice.index == 1,
+                             draw_render_stats, max_frame_time};
   if (state->view_mode == VIEW_ON_BIKE || state->view_mode == VIEW_CHASE) hud_draw(viewed_slot);
   hud_draw_overlays(viewed_slot);
   max_frame_time = 0;

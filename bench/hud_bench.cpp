@@ -1,8 +1,8 @@
 // Text is measured and laid out for every overlay line of every frame, and
 // the HUD with a full console is the heaviest 2-D frame. The drawing cases
 // need a display (run under Xvfb); without one they are skipped.
-#include <benchmark/benchmark.h>
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
 #include <cstdlib>

@@ -25,10 +25,10 @@ const float kBoldRaise = 0.25f;
 
 // The escapes' palette: 0-7 normal, 8-15 the bold forms.
 const float kPalette[16][3] = {
-    {0, 0, 0},       {0.75f, 0, 0},    {0, 0.75f, 0},    {0.75f, 0.75f, 0},
-    {0, 0, 0.75f},   {0.75f, 0, 0.75f}, {0, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f},
-    {0, 0, 0},       {1, 0, 0},        {0, 1, 0},        {1, 1, 0},
-    {0, 0, 1},       {1, 0, 1},        {0, 1, 1},        {1, 1, 1},
+    {0, 0, 0},     {0.75f, 0, 0},     {0, 0.75f, 0},     {0.75f, 0.75f, 0},
+    {0, 0, 0.75f}, {0.75f, 0, 0.75f}, {0, 0.75f, 0.75f}, {0.75f, 0.75f, 0.75f},
+    {0, 0, 0},     {1, 0, 0},         {0, 1, 0},         {1, 1, 0},
+    {0, 0, 1},     {1, 0, 1},         {0, 1, 1},         {1, 1, 1},
 };
 
 void font_clear(Font *font) {
@@ -211,8 +211,8 @@ int clip_span(int *dest, int dest_size, int *src, int src_size, int length) {
 
 uint8_t blend_byte(float v) { return (uint8_t)lroundf(v * 255); }
 
-void blit_glyph(uint8_t *pixels, int width, int height, const Font *font, const float colour[4], int sx, int sy,
-                int sw, int sh, int x, int y) {
+void blit_glyph(uint8_t *pixels, int width, int height, const Font *font, const float colour[4], int sx, int sy, int sw,
+                int sh, int x, int y) {
   int w = clip_span(&x, width, &sx, font->width, sw);
   int h = clip_span(&y, height, &sy, font->height, sh);
   for (int row = 0; row < h; row++) {

@@ -129,8 +129,8 @@ void widget_draw_choice(ChoiceWidget *choice, int focused, const LayoutCursor *c
                         float split);
 void widget_draw_slider(SliderWidget *slider, int focused, const LayoutCursor *cursor, float width, float align,
                         float split);
-void widget_draw_text_field(TextFieldWidget *field, int focused, const LayoutCursor *cursor, float width,
-                            float align, float split);
+void widget_draw_text_field(TextFieldWidget *field, int focused, const LayoutCursor *cursor, float width, float align,
+                            float split);
 // The block under the character at position, drawn before the text.
 void widget_draw_text_cursor(const TextFieldWidget *field, float r, float g, float b, int position);
 

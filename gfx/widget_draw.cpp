@@ -124,8 +124,8 @@ void widget_draw_slider(SliderWidget *slider, int focused, const LayoutCursor *c
   widget_fill_rect(c[0], c[1], c[2], c[3], x, 0, x + (width - x) * fraction, 1);
 }
 
-void widget_draw_text_field(TextFieldWidget *field, int focused, const LayoutCursor *cursor, float width,
-                            float align, float split) {
+void widget_draw_text_field(TextFieldWidget *field, int focused, const LayoutCursor *cursor, float width, float align,
+                            float split) {
   const float b = widget_border;
   field->rect = widget_rect_at(cursor, width);
   const WidgetColours *pair = pair_for(focused);

@@ -115,9 +115,7 @@ int hud_entry_lap(int gates) {
   return (gates - gate_sequence_first_lap) / gate_sequence_lap + 1;
 }
 
-float hud_heading_degrees(const double rotation[12]) {
-  return (float)(atan2(rotation[2], rotation[10]) * 180 / M_PI);
-}
+float hud_heading_degrees(const double rotation[12]) { return (float)(atan2(rotation[2], rotation[10]) * 180 / M_PI); }
 
 int hud_console_line(int j) { return ((console_ring_next - j) % CONSOLE_LINES + CONSOLE_LINES) % CONSOLE_LINES; }
 

@@ -48,7 +48,8 @@ void draw_results_rows(const RunningOrderEntry *order, int count, int viewed_slo
   static const struct {
     const char *head;
     float left, right;
-  } kHeads[] = {{"Pos.", 0, 4}, {"No.", 4, 8}, {"Lap", 8, 12.5f}, {"Gap", 12.5f, 23}, {"Best Time", 23, 33}, {"BLap", 33, 38}};
+  } kHeads[] = {{"Pos.", 0, 4},     {"No.", 4, 8},         {"Lap", 8, 12.5f},
+                {"Gap", 12.5f, 23}, {"Best Time", 23, 33}, {"BLap", 33, 38}};
   glPushMatrix();
   glScalef(0.5f, 0.5f, 0.5f);
   for (const auto &h : kHeads) text_draw_centred_shadowed(1, 1, 1, 1, h.left, h.right, h.head);
@@ -96,7 +97,8 @@ void draw_penalties(const RunningOrderEntry *order, int count) {
     char line[256];
     int length = snprintf(line, sizeof line, "%3s penalized ", bike_get_number_text(rider));
     int taken = bike_laps_completed(rider) - hud_entry_lap(order[i].gates);
-    if (taken > 0) length += snprintf(line + length, sizeof line - length, "%d %s ", taken, taken == 1 ? "lap" : "laps");
+    if (taken > 0)
+      length += snprintf(line + length, sizeof line - length, "%d %s ", taken, taken == 1 ? "lap" : "laps");
     snprintf(line + length, sizeof line - length, "%.2f seconds for cutting track",
              (order[i].step - own_step) * kStepSeconds);
     text_draw_shadowed(1, 0, 0, 1, line);

@@ -113,20 +113,13 @@ TEST_F(TextLayout, WidthsSkipEscapesAndFollowTabsAndLines) {
     const char *text;
     float width;
   } cases[] = {
-      {"ab", 1.25f},
-      {"a b", 1.5f},
-      {"\t", 2.0f},
+      {"ab", 1.25f},       {"a b", 1.5f},           {"\t", 2.0f},
       {"aaaa\t", 4.0f},  // exactly on a stop moves to the next one
-      {"a\tb", 2.75f},
-      {"bbbbb\n", 0},
-      {"bbbbb\na", 0.5f},
-      {"bbbbb\ra", 0.5f},
-      {"a\x1b[1;31mb", 1.25f},
-      {"a\x1b[\xc3\xa9mb", 1.25f},  // high bytes run inside the escape
-      {"a\x1bxb", 1.25f},           // an escape without "["
-      {"a\x1b[1;3", 0.5f},          // cut short by the end of the text
-      {"a\x1b", 0.5f},
-      {"z", 2 / 3.f},
+      {"a\tb", 2.75f},     {"bbbbb\n", 0},          {"bbbbb\na", 0.5f},
+      {"bbbbb\ra", 0.5f},  {"a\x1b[1;31mb", 1.25f}, {"a\x1b[\xc3\xa9mb", 1.25f},  // high bytes run inside the escape
+      {"a\x1bxb", 1.25f},                                                         // an escape without "["
+      {"a\x1b[1;3", 0.5f},                                                        // cut short by the end of the text
+      {"a\x1b", 0.5f},     {"z", 2 / 3.f},
   };
   for (const Case &c : cases) EXPECT_FLOAT_EQ(text_width(c.text), c.width) << c.text;
 }
@@ -160,7 +153,7 @@ TEST_F(TextLayout, EscapesChooseThePaletteByMode) {
       {"\x1b[31ma", TEXT_BACKGROUND, 0, 0, 0, 0},
       {"\x1b[41ma", TEXT_BACKGROUND, 0, 0.75f, 0, 0},
       {"\x1b[41m\x1b[0;32ma", TEXT_BACKGROUND, 0, 0, 0, 0},
-      {"\x1b[31ab", TEXT_FOREGROUND, 0.2f, 0.2f, 0.2f, 0.2f},  // final byte "a" is no colour
+      {"\x1b[31ab", TEXT_FOREGROUND, 0.2f, 0.2f, 0.2f, 0.2f},   // final byte "a" is no colour
       {many.c_str(), TEXT_FOREGROUND, 0.2f, 0.2f, 0.2f, 0.2f},  // the 65th parameter is not read
   };
   for (const Case &c : cases) {

@@ -81,12 +81,12 @@ TEST(HudNumbers, LappingWindow) {
     int ahead_step, gate_step, viewed_last;
     int listed;
   } windows[] = {
-      {1000 + 384, 1000, 1100, 1},        // 3.0 s behind
-      {1000 + 397, 1000, 1100, 0},        // 3.1 s
-      {1000, 1000, 1000, 0},              // level
-      {900, 1000, 1000, 0},               // passed before the viewed rider
-      {1100, -1, 1000, 0},                // the viewed rider never passed
-      {1100, 1000, 1000 + 15 * 128, 1},   // 15 s on: still looked at
+      {1000 + 384, 1000, 1100, 1},       // 3.0 s behind
+      {1000 + 397, 1000, 1100, 0},       // 3.1 s
+      {1000, 1000, 1000, 0},             // level
+      {900, 1000, 1000, 0},              // passed before the viewed rider
+      {1100, -1, 1000, 0},               // the viewed rider never passed
+      {1100, 1000, 1000 + 15 * 128, 1},  // 15 s on: still looked at
       {1100, 1000, 1001 + 15 * 128, 0},
   };
   for (const Window &w : windows) {

@@ -45,8 +45,8 @@ struct Sheet {
 
 // Copies the rendered glyph into its cell, clipped to the cell so that no
 // ink leaks into a neighbour or over a marker line.
-void paint_glyph(Sheet *sheet, const FT_GlyphSlot glyph, int cell_x, int cell_y, int cell_w, int row_h,
-                 int baseline, uint8_t ink) {
+void paint_glyph(Sheet *sheet, const FT_GlyphSlot glyph, int cell_x, int cell_y, int cell_w, int row_h, int baseline,
+                 uint8_t ink) {
   const FT_Bitmap &bitmap = glyph->bitmap;
   for (unsigned row = 0; row < bitmap.rows; row++) {
     int y = cell_y + baseline - glyph->bitmap_top + (int)row;

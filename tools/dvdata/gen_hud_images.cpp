@@ -70,8 +70,8 @@ const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0
 void numeral(Canvas *c, int digit, int x0, int y0, int w, int h, int t) {
   uint8_t s = kSegments[digit];
   int xm = x0 + w - t, ym = y0 + (h - t) / 2, yb = y0 + h - t;
-  const int rects[7][4] = {{x0, y0, x0 + w, y0 + t},     {xm, y0, x0 + w, ym + t}, {xm, ym, x0 + w, y0 + h},
-                           {x0, yb, x0 + w, y0 + h},     {x0, ym, x0 + t, y0 + h}, {x0, y0, x0 + t, ym + t},
+  const int rects[7][4] = {{x0, y0, x0 + w, y0 + t}, {xm, y0, x0 + w, ym + t}, {xm, ym, x0 + w, y0 + h},
+                           {x0, yb, x0 + w, y0 + h}, {x0, ym, x0 + t, y0 + h}, {x0, y0, x0 + t, ym + t},
                            {x0, ym, x0 + w, ym + t}};
   for (int i = 0; i < 7; i++) {
     if (s & (1 << i)) c->box(rects[i][0], rects[i][1], rects[i][2], rects[i][3], 255, 230, 40, 255);
