@@ -1,5 +1,5 @@
 // One simulation step of 40 bikes riding, split into our collision pass, the
-// world step and the bikes' own physics.
+// world step and the bikes' own physics, and the world step's floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -115,5 +115,25 @@ void BM_BikePhysicsStep(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_BikePhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(512);
+
+// The floor under any race step: the world step alone for 40 bikes ridden
+// apart, each wheel with its one ground contact and no other.
+void BM_WorldStepFloor(benchmark::State &state) {
+  Field f;
+  f.warm_up();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (RiderRecord *b : f.bikes) {
+      collide_wheel_ground(f.t, &b->front, 1);
+      collide_wheel_ground(f.t, &b->rear, 1);
+    }
+    state.ResumeTiming();
+    f.world();
+    state.PauseTiming();
+    f.physics();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WorldStepFloor)->Unit(benchmark::kMicrosecond)->Iterations(2048);
 
 }  // namespace

@@ -36,12 +36,17 @@ void (*race_engine_volume_hook)(int slot, float volume) = nullptr;
 void (*race_engine_free_hook)(int slot) = nullptr;
 void (*race_engine_init_hook)(int slot, const char *bike_texture) = nullptr;
 void (*race_world_step)(dWorldID world, dReal step) = [](dWorldID world, dReal step) { dWorldStep(world, step); };
+void (*race_part_hook)(int part) = nullptr;
 
 namespace {
 
 const double kDt = SIM_DT;
 // How far a start gate swings down when it falls (rad).
 const float kGateDropAngle = (float)(3 * PI / 16);
+
+void enter_part(int part) {
+  if (race_part_hook) race_part_hook(part);
+}
 
 int remembered_laps[2];
 
@@ -70,6 +75,7 @@ bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_s
 
 // Collisions: terrain, objects, and bike against bike, the fastest first.
 void collide_riders(void) {
+  enter_part(RACE_PART_COLLISIONS);
   RiderRecord *list[MAX_RIDERS];
   int count = 0;
   if (!race_online()) {
@@ -143,8 +149,10 @@ void step_world(void) {
       if (riders[slot] && rider_kinds[slot] == RIDER_FRAMES) bike_save_velocities(riders[slot]);
     }
   }
+  enter_part(RACE_PART_WORLD);
   race_world_step(physics_world, kDt);
   dJointGroupEmpty(contact_group);
+  enter_part(RACE_PART_REST);
   if (online) {
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
       if (riders[slot] && rider_kinds[slot] == RIDER_FRAMES) bike_restore_velocities(riders[slot]);
@@ -183,10 +191,15 @@ void step_riders(void) {
     RiderRecord *rider = riders[slot];
     if (!rider) continue;
     int kind = rider_kinds[slot];
-    if (kind == RIDER_AUTOPILOT) autopilot_drive(rider);
+    if (kind == RIDER_AUTOPILOT) {
+      enter_part(RACE_PART_AUTOPILOT);
+      autopilot_drive(rider);
+    }
     if (online && kind == RIDER_FRAMES) bike_disable_bodies(rider);
     if (online && kind == RIDER_LOCAL) false_start(rider);
+    enter_part(RACE_PART_BIKE_PHYSICS);
     bike_physics_step(rider, kind != RIDER_FRAMES);
+    enter_part(RACE_PART_REST);
     if (!online || kind == RIDER_LOCAL) rider_update_progress(rider);
   }
 }
@@ -317,6 +330,7 @@ void race_step(void) {
     remembered_laps[1] = riders[1] ? bike_laps_completed(riders[1]) : 0;
   }
   collide_riders();
+  enter_part(RACE_PART_REST);
   throw_roost();
   step_world();
   if (erosion_amount > 0) {
@@ -333,4 +347,5 @@ void race_step(void) {
   demo_record_step();
   demo_play_step();
   if (time_trial_mode) time_trial_laps();
+  enter_part(RACE_PART_REST);
 }
