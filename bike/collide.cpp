@@ -114,6 +114,28 @@ void cell_triangles(const Terrain *t, int i, int j, float first[3][3], float sec
   vertex(t, i, j + 1 - s, second[2]);
 }
 
+// 1 when the sphere's lowest point is above every vertex of the cells, so
+// that no triangle of them can reach it: every point a sphere test measures
+// to lies on a triangle, no higher than its highest vertex. The margin of
+// 2^-16 of the coordinates' size covers the tests' float roundings, as the
+// triangle tests' own early rejections do.
+bool above_cells(const Terrain *t, const CellRange &r, const float centre[3], float radius) {
+  int n = t->vertices_per_side;
+  if (n <= 0 || !t->heights) return false;
+  // The cells past the field's edge take the border heights, as vertex does.
+  auto index = [n](int v) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); };
+  int a0 = index(r.i0), a1 = index(r.i1 + 1), b0 = index(r.j0), b1 = index(r.j1 + 1);
+  float top = -INFINITY;
+  for (int b = b0; b <= b1; b++) {
+    const float *row = t->heights + (size_t)b * n;
+    for (int a = a0; a <= a1; a++)
+      if (row[a] > top) top = row[a];
+  }
+  float size = radius + fabsf(centre[0]) + fabsf(centre[1]) + fabsf(centre[2]) + fabsf(top) +
+               t->cell_size * (float)(r.i1 - r.i0 + r.j1 - r.j0 + 2);
+  return centre[1] - radius - top > size * 0.0000152587890625f;
+}
+
 void wheel_centre(const WheelState *wheel, float centre[3]) {
   const dReal *w = dBodyGetPosition(wheel->body);
   for (int i = 0; i < 3; i++) centre[i] = (float)w[i];
@@ -263,6 +285,7 @@ int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float 
                            float normal[3], float *depth) {
   CellRange range;
   if (!cell_range(terrain, centre, radius, &range)) return 0;
+  if (above_cells(terrain, range, centre, radius)) return 0;
   float best = 0;
   float tri[2][3][3];
   for (int j = range.j0; j <= range.j1; j++)
@@ -287,6 +310,14 @@ int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float 
 
 int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
                           const Terrain *terrain) {
+  // Most parts ride well clear of the ground: one test of the whole shape's
+  // bound then stands for all its spheres. The bound is widened by a little
+  // more than the rounding of the posed centres, so each sphere's cells lie
+  // inside the bound's.
+  float bound = shape->bounding_radius * 1.001f + 0.001f;
+  CellRange range;
+  if (!cell_range(terrain, pos, bound, &range)) return 0;
+  if (above_cells(terrain, range, pos, bound)) return 0;
   shape_pose(shape, pos, rot);
   int hit = 0;
   for (int i = 0; i < shape->sphere_count; i++) {

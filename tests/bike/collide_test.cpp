@@ -7,6 +7,7 @@
 #include "bike/physics_world.h"
 #include "terrain/terrain.h"
 #include "tests/bike/bike_world.h"
+#include "tests/common/test_terrain.h"
 
 namespace {
 
@@ -132,6 +133,46 @@ TEST_F(Contacts, TerrainNormalNeverPointsDown) {
   EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1, 1e-5);
   const float far_away[3] = {NAN, 0, 0};
   EXPECT_EQ(collide_sphere_terrain(terrain, far_away, 0.5f, point, normal, &depth), 0);
+}
+
+// A sphere let down onto the ground a little at a time first touches it
+// with less than one step of depth: had any test skipped a triangle it
+// could reach, the first contact would come late and deep. Spots where the
+// highest vertex under the sphere decides it, and where it does not.
+TEST(SphereOnTerrain, FirstContactComesAsTheSphereArrives) {
+  Terrain *t = test_terrain_make(4, 6, [](float x, float z) {
+    float h = 100 + 3 * sinf(x * 0.7f) * cosf(z * 0.5f);
+    if (x == 60 && z == 60) h += 4;  // a spike on one vertex
+    return h;
+  });
+  struct Spot {
+    const char *where;
+    float x, z, radius;
+  } spots[] = {
+      {"over the spike", 60, 60, 0.5f},
+      {"beside the spike, over its edges", 63, 60, 0.5f},
+      {"over a face near the spike", 64, 65, 0.3f},
+      {"just past the spike's cells", 66.2f, 60, 0.5f},
+      {"a big sphere over the spike", 61, 59, 4},
+      {"a small sphere between vertices", 33, 45, 0.1f},
+      {"past the field's edge", -20, 50, 1},
+  };
+  const float step = 1.0f / 512;
+  for (const Spot &spot : spots) {
+    float top = 0;
+    for (int j = 0; j < t->vertices_per_side; j++)
+      for (int i = 0; i < t->vertices_per_side; i++) top = fmaxf(top, t->heights[j * t->vertices_per_side + i]);
+    float point[3], normal[3], depth = 0;
+    int lowered = 0;
+    for (float y = top + spot.radius + 0.25f;; y -= step, lowered++) {
+      ASSERT_LT(lowered, 100000) << spot.where << ": never touched";
+      const float centre[3] = {spot.x, y, spot.z};
+      if (collide_sphere_terrain(t, centre, spot.radius, point, normal, &depth)) break;
+    }
+    EXPECT_GT(depth, 0) << spot.where;
+    EXPECT_LE(depth, step * 1.01f) << spot.where << ": first touched " << depth << " deep";
+  }
+  test_terrain_free(t);
 }
 
 TEST_F(Contacts, RollingResistanceFadesBelowOneFootPerSecond) {
