@@ -147,6 +147,53 @@ void bike_box(const RiderRecord *rider, float corners[4][3], float heading[3], f
   autopilot_box_corners(corners, centre, frame, -2, -4 - chassis_speed(rider), 2, 4);
 }
 
+// A rider's traffic box and the chassis state it is made from, which alone
+// decides it. The drives of a step move no chassis, so each rider's box,
+// kept by slot, serves every other rider's drive of that step.
+struct TrafficBox {
+  bool made;
+  dReal position[3], velocity[3];
+  float corners[4][3], heading[3], centre[3];
+  float lo[2], hi[2];  // x and z extent of the corners
+};
+
+TrafficBox traffic_boxes[MAX_RIDERS];
+
+void make_traffic_box(const RiderRecord *rider, TrafficBox *box) {
+  box->made = true;
+  memcpy(box->position, dBodyGetPosition(rider->bodies[BODY_CHASSIS]), sizeof box->position);
+  memcpy(box->velocity, dBodyGetLinearVel(rider->bodies[BODY_CHASSIS]), sizeof box->velocity);
+  bike_box(rider, box->corners, box->heading, box->centre);
+  for (int axis = 0; axis < 2; axis++) {
+    int c = axis * 2;
+    box->lo[axis] = box->hi[axis] = box->corners[0][c];
+    for (int k = 1; k < 4; k++) {
+      box->lo[axis] = fminf(box->lo[axis], box->corners[k][c]);
+      box->hi[axis] = fmaxf(box->hi[axis], box->corners[k][c]);
+    }
+  }
+}
+
+const TrafficBox *slot_traffic_box(const RiderRecord *rider, int slot) {
+  TrafficBox *box = &traffic_boxes[slot];
+  const dReal *p = dBodyGetPosition(rider->bodies[BODY_CHASSIS]);
+  const dReal *v = dBodyGetLinearVel(rider->bodies[BODY_CHASSIS]);
+  if (!box->made || memcmp(box->position, p, sizeof box->position) != 0 ||
+      memcmp(box->velocity, v, sizeof box->velocity) != 0)
+    make_traffic_box(rider, box);
+  return box;
+}
+
+// Two edges that cross meet at a point inside both boxes' extents; boxes
+// apart by more than a foot, well beyond the sign tests' rounding, have no
+// crossing edges.
+bool boxes_apart(const TrafficBox *a, const TrafficBox *b) {
+  for (int axis = 0; axis < 2; axis++) {
+    if (a->lo[axis] > b->hi[axis] + 1 || b->lo[axis] > a->hi[axis] + 1) return true;
+  }
+  return false;
+}
+
 float side_of(const float a[3], const float b[3], const float p[3]) {
   return (b[0] - a[0]) * (p[2] - a[2]) - (b[2] - a[2]) * (p[0] - a[0]);
 }
@@ -579,16 +626,22 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
     lean_radius = clampf(-v * v / (kGravity * grip * tan_lean), -kStraightRadius, kStraightRadius);
 
   AutopilotFrame frame;
-  float heading[3], centre[3], corners[4][3];
+  float heading[3];
   velocity_frame(rider, frame, heading);
-  bike_box(rider, corners, heading, centre);
+  TrafficBox own;
+  make_traffic_box(rider, &own);
+  const float(*corners)[3] = own.corners;
+  const float *centre = own.centre;
   const RiderRecord *taken = nullptr;
   float nearest = 1000000;
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     const RiderRecord *other = riders[slot];
     if (!other || other == rider || bike_is_parked(other)) continue;
-    float other_corners[4][3], other_heading[3], other_centre[3];
-    bike_box(other, other_corners, other_heading, other_centre);
+    const TrafficBox *box = slot_traffic_box(other, slot);
+    if (boxes_apart(&own, box)) continue;
+    const float(*other_corners)[3] = box->corners;
+    const float *other_heading = box->heading;
+    const float *other_centre = box->centre;
     for (int k = 0; k < 4; k++) {
       if (!edges_cross(corners[k], corners[(k + 1) & 3], other_corners[k], other_corners[(k + 1) & 3])) continue;
       float dx = other_centre[0] - centre[0], dz = other_centre[2] - centre[2];
