@@ -441,13 +441,26 @@ int collide_tyre_friction_direction(const float normal[3], const float velocity[
   return 1;
 }
 
+void collide_wheel_ground_find(const Terrain *terrain, const WheelState *wheel, WheelGroundHit *out) {
+  out->hit = collide_wheel_terrain_deepest(terrain, wheel, out->point, out->normal, &out->depth);
+}
+
 int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale) {
+  WheelGroundHit found;
+  collide_wheel_ground_find(terrain, wheel, &found);
+  return collide_wheel_ground_found(terrain, wheel, friction_scale, &found);
+}
+
+int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float friction_scale,
+                               const WheelGroundHit *found) {
   ContactRecord *c = &wheel->contact;
-  float point[3], n[3], depth;
-  if (!collide_wheel_terrain_deepest(terrain, wheel, point, n, &depth)) {
+  if (!found->hit) {
     c->depth = 0;
     return 0;
   }
+  float point[3], n[3], depth = found->depth;
+  memcpy(point, found->point, sizeof point);
+  memcpy(n, found->normal, sizeof n);
   float velocity[3];
   point_velocity(wheel->body, point, velocity);
   memcpy(c->point, point, sizeof point);
@@ -484,15 +497,26 @@ int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float fricti
   return 1;
 }
 
+void bike_find_wheel_ground(const RiderRecord *bike, WheelGroundHit out[2]) {
+  collide_wheel_ground_find(terrain, &bike->front, &out[0]);
+  collide_wheel_ground_find(terrain, &bike->rear, &out[1]);
+}
+
 int bike_collide_terrain(RiderRecord *bike) {
+  WheelGroundHit wheels[2];
+  bike_find_wheel_ground(bike, wheels);
+  return bike_collide_terrain_found(bike, wheels);
+}
+
+int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]) {
   float scale = 1;
   if (bike->options & OPTION_ARCADE) {
     float lean = fabsf(bike_lean_angle(bike->bodies[BODY_CHASSIS]));
     float t = 4 * lean / (float)M_PI;
     scale = 1 - 0.375f * (t < 0 ? 0 : (t > 1 ? 1 : t));
   }
-  int contact = collide_wheel_ground(terrain, &bike->front, scale);
-  contact |= collide_wheel_ground(terrain, &bike->rear, scale);
+  int contact = collide_wheel_ground_found(terrain, &bike->front, scale, &wheels[0]);
+  contact |= collide_wheel_ground_found(terrain, &bike->rear, scale, &wheels[1]);
   float pos[3], rot[9];
   if (bike->frame_shape) {
     bike_pose(bike, BODY_CHASSIS, pos, rot);

@@ -56,9 +56,23 @@ void collide_tyre_softness(float depth, float tube_radius, float *k, float *c);
 int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3],
                                     float out[3]);
 int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale);
+// collide_wheel_ground in two halves: the search for the deepest tyre point,
+// which reads only the wheel's body and the terrain (so a field's wheels can
+// be searched side by side), and the contact, forces and record made from it.
+struct WheelGroundHit {
+  int hit;
+  float point[3], normal[3], depth;
+};
+void collide_wheel_ground_find(const Terrain *terrain, const WheelState *wheel, WheelGroundHit *out);
+int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float friction_scale,
+                               const WheelGroundHit *found);
 
 // Against the global terrain.
 int bike_collide_terrain(RiderRecord *bike);
+// The same with both wheels' searches done beforehand (front, rear), no body
+// having moved since.
+void bike_find_wheel_ground(const RiderRecord *bike, WheelGroundHit out[2]);
+int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]);
 int bike_collide_skip(RiderRecord *bike);
 int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                                   const float rot[9], int mode, int soft);

@@ -16,6 +16,7 @@
 #include "core/fs.h"
 #include "core/heap_sort.h"
 #include "core/vec.h"
+#include "core/worker_pool.h"
 #include "race/demo.h"
 #include "race/gate_progress.h"
 #include "race/net_state.h"
@@ -73,6 +74,16 @@ void place_remote_riders(void) {
 
 bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
 
+struct WheelSearch {
+  RiderRecord *const *bikes;
+  WheelGroundHit (*found)[2];
+};
+
+void find_wheel_ground(int index, void *context) {
+  const WheelSearch *search = static_cast<const WheelSearch *>(context);
+  bike_find_wheel_ground(search->bikes[index], search->found[index]);
+}
+
 // Collisions: terrain, objects, and bike against bike, the fastest first.
 void collide_riders(void) {
   enter_part(RACE_PART_COLLISIONS);
@@ -88,9 +99,15 @@ void collide_riders(void) {
         bike_collide_skip(rider);
         continue;
       }
-      track_collide_bike(rider);
       list[count++] = rider;
     }
+    // A wheel's ground search reads only its own bike's bodies and the
+    // terrain, which no contact of another bike changes: the pool searches
+    // the whole field at once, and the contacts are made in slot order.
+    WheelGroundHit found[MAX_RIDERS][2];
+    WheelSearch search = {list, found};
+    worker_pool_run(count, find_wheel_ground, &search);
+    for (int i = 0; i < count; i++) track_collide_bike_found(list[i], found[i]);
     heap_sort(list, count, sizeof list[0], compare_bikes_by_speed);
     // Bike pairs move no body, so each bike's reach holds for every pair.
     BikeReach reach[MAX_RIDERS];

@@ -67,7 +67,13 @@ void track_object_grid_rebuild(void) {
 }
 
 void track_collide_bike(RiderRecord *bike) {
-  bike_collide_terrain(bike);
+  WheelGroundHit wheels[2];
+  bike_find_wheel_ground(bike, wheels);
+  track_collide_bike_found(bike, wheels);
+}
+
+void track_collide_bike_found(RiderRecord *bike, const WheelGroundHit wheels[2]) {
+  bike_collide_terrain_found(bike, wheels);
   const dReal *p = dBodyGetPosition(bike_get_chassis_body(bike));
   float x = (float)p[0], z = (float)p[2];
   int c0 = track_object_grid_cell(x - 6), c1 = track_object_grid_cell(x + 6);

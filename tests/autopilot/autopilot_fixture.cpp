@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/session.h"
+#include "app/track_scan.h"
 #include "bike/physics_world.h"
 #include "core/alloc.h"
+#include "terrain/terrain.h"
 #include "terrain/track_lighting.h"
 #include "track/track.h"
 
@@ -12,6 +15,23 @@ std::vector<LinePoint> straight_points(float x, float z, float dx, float dz, int
   std::vector<LinePoint> points;
   for (int i = 0; i < count; i++) points.push_back({x + 4 * dx * i, 0, z + 4 * dz * i, speed, 0});
   return points;
+}
+
+void RabbithillField::SetUp() {
+  TempHome::SetUp();
+  use_game_data();
+  terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
+  physics_world_create();
+  ASSERT_GT(track_scan(), 0);
+  ASSERT_GE(track_find("rabbithill"), 0);
+  track_choice.index = track_find("rabbithill");
+}
+
+void RabbithillField::TearDown() {
+  session_end();
+  free(terrain);
+  terrain = nullptr;
+  TempHome::TearDown();
 }
 
 void LineTable::SetUp() {

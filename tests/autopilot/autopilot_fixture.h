@@ -42,6 +42,14 @@ class BareBike : public LineTable {
   RiderRecord *other_ = nullptr;
 };
 
+// The generated rabbithill chosen for a session, over a fresh terrain and
+// physics world; the session ends with the case.
+class RabbithillField : public TempHome {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 // An empty table for the current first_lap_sections and lap_sections, and
 // its release.
 void allocate_line_table(void);

@@ -16,7 +16,7 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
-#include "tests/common/temp_home.h"
+#include "tests/autopilot/autopilot_fixture.h"
 #include "track/track.h"
 
 namespace {
@@ -33,24 +33,8 @@ struct RaceOutcome {
   float best_learned_lap = 0;
 };
 
-class AutopilotRace : public TempHome {
+class AutopilotRace : public RabbithillField {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    use_game_data();
-    terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
-    physics_world_create();
-    ASSERT_GT(track_scan(), 0);
-    ASSERT_GE(track_find("rabbithill"), 0);
-    track_choice.index = track_find("rabbithill");
-  }
-  void TearDown() override {
-    session_end();
-    free(terrain);
-    terrain = nullptr;
-    TempHome::TearDown();
-  }
-
   // The quickest normal lap the table knows, from the quickest recorded
   // line of every normal-lap row. (The first lap's lines count from the
   // session start, the wait at the gate included.)

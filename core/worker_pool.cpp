@@ -1,0 +1,112 @@
+#include "core/worker_pool.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// More threads than this find too little work in one step's jobs to pay
+// for their waking.
+const int kMostThreads = 4;
+
+struct Pool {
+  int threads = 0;  // 0 until sized from the machine
+  int started = 0;  // worker threads running (threads - 1 once started)
+  std::thread workers[kMostThreads - 1];
+  std::mutex mutex;
+  std::condition_variable wake, done;
+  unsigned generation = 0;
+  bool quit = false;
+  void (*job)(int, void *) = nullptr;
+  void *context = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+  int finished = 0;  // indices done, under the mutex
+
+  ~Pool() { stop(); }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_all();
+    for (int i = 0; i < started; i++) workers[i].join();
+    started = 0;
+    quit = false;
+  }
+
+  // Takes indices until none are left; returns how many it ran.
+  int work() {
+    int ran = 0;
+    for (int i; (i = next.fetch_add(1)) < count; ran++) job(i, context);
+    return ran;
+  }
+
+  void finish(int ran) {
+    if (ran == 0) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    finished += ran;
+    if (finished == count) done.notify_one();
+  }
+
+  void serve() {
+    unsigned seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return quit || generation != seen; });
+        if (quit) return;
+        seen = generation;
+      }
+      finish(work());
+    }
+  }
+};
+
+Pool pool;
+
+int machine_threads(void) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores <= 1) return 1;
+  return cores < (unsigned)kMostThreads ? (int)cores : kMostThreads;
+}
+
+}  // namespace
+
+int worker_pool_threads(void) {
+  if (pool.threads == 0) pool.threads = machine_threads();
+  return pool.threads;
+}
+
+void worker_pool_set_threads(int threads) {
+  pool.stop();
+  pool.threads = threads < 1 ? 1 : (threads > kMostThreads ? kMostThreads : threads);
+}
+
+void worker_pool_run(int count, void (*job)(int index, void *context), void *context) {
+  if (count <= 0) return;
+  if (worker_pool_threads() == 1 || count == 1) {
+    for (int i = 0; i < count; i++) job(i, context);
+    return;
+  }
+  while (pool.started < pool.threads - 1) {
+    pool.workers[pool.started] = std::thread([] { pool.serve(); });
+    pool.started++;
+  }
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.job = job;
+    pool.context = context;
+    pool.count = count;
+    pool.next = 0;
+    pool.finished = 0;
+    pool.generation++;
+  }
+  pool.wake.notify_all();
+  pool.finish(pool.work());
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  pool.done.wait(lock, [] { return pool.finished == pool.count; });
+}
