@@ -17,13 +17,17 @@ struct Pool {
   std::thread workers[kMostThreads - 1];
   std::mutex mutex;
   std::condition_variable wake, done;
+  // Under the mutex. A worker takes part in a run from the moment it counts
+  // itself active until it hands back what it ran; a run is over, and the
+  // next may be set up, only when no worker is active.
   unsigned generation = 0;
   bool quit = false;
   void (*job)(int, void *) = nullptr;
   void *context = nullptr;
   int count = 0;
+  int finished = 0;
+  int active = 0;
   std::atomic<int> next{0};
-  int finished = 0;  // indices done, under the mutex
 
   ~Pool() { stop(); }
 
@@ -39,29 +43,33 @@ struct Pool {
   }
 
   // Takes indices until none are left; returns how many it ran.
-  int work() {
+  int work(void (*run)(int, void *), void *with, int total) {
     int ran = 0;
-    for (int i; (i = next.fetch_add(1)) < count; ran++) job(i, context);
+    for (int i; (i = next.fetch_add(1)) < total; ran++) run(i, with);
     return ran;
-  }
-
-  void finish(int ran) {
-    if (ran == 0) return;
-    std::lock_guard<std::mutex> lock(mutex);
-    finished += ran;
-    if (finished == count) done.notify_one();
   }
 
   void serve() {
     unsigned seen = 0;
     for (;;) {
+      void (*run)(int, void *);
+      void *with;
+      int total;
       {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return quit || generation != seen; });
         if (quit) return;
         seen = generation;
+        active++;
+        run = job;
+        with = context;
+        total = count;
       }
-      finish(work());
+      int ran = work(run, with, total);
+      std::lock_guard<std::mutex> lock(mutex);
+      finished += ran;
+      active--;
+      done.notify_one();
     }
   }
 };
@@ -97,7 +105,8 @@ void worker_pool_run(int count, void (*job)(int index, void *context), void *con
     pool.started++;
   }
   {
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.done.wait(lock, [] { return pool.active == 0; });
     pool.job = job;
     pool.context = context;
     pool.count = count;
@@ -106,7 +115,8 @@ void worker_pool_run(int count, void (*job)(int index, void *context), void *con
     pool.generation++;
   }
   pool.wake.notify_all();
-  pool.finish(pool.work());
+  int ran = pool.work(job, context, count);
   std::unique_lock<std::mutex> lock(pool.mutex);
-  pool.done.wait(lock, [] { return pool.finished == pool.count; });
+  pool.finished += ran;
+  pool.done.wait(lock, [] { return pool.finished == pool.count && pool.active == 0; });
 }
