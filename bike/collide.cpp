@@ -123,8 +123,8 @@ bool above_cells(const Terrain *t, const CellRange &r, const float centre[3], fl
   int n = t->vertices_per_side;
   if (n <= 0 || !t->heights) return false;
   // The cells past the field's edge take the border heights, as vertex does.
-  auto index = [n](int v) { return v < 0 ? 0 : (v > n - 1 ? n - 1 : v); };
-  int a0 = index(r.i0), a1 = index(r.i1 + 1), b0 = index(r.j0), b1 = index(r.j1 + 1);
+  int a0 = clampi(r.i0, 0, n - 1), a1 = clampi(r.i1 + 1, 0, n - 1);
+  int b0 = clampi(r.j0, 0, n - 1), b1 = clampi(r.j1 + 1, 0, n - 1);
   float top = -INFINITY;
   for (int b = b0; b <= b1; b++) {
     const float *row = t->heights + (size_t)b * n;
