@@ -6,6 +6,7 @@
 #include "bike/crash.h"
 #include "bike/physics_world.h"
 #include "bike/terrain_triangle.h"
+#include "core/heap_sort.h"
 #include "core/vec.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
@@ -680,7 +681,55 @@ bool bikes_out_of_reach(const BikeReach *a, const BikeReach *b) {
   return std::isfinite(d2) && d2 > reach * reach;
 }
 
+// Fields up to this size are swept; a larger one has every pair measured.
+const int BIKE_PAIR_FIELD = 256;
+
+int compare_pairs(const void *a, const void *b) {
+  const BikePair *p = static_cast<const BikePair *>(a), *q = static_cast<const BikePair *>(b);
+  if (p->first != q->first) return p->first < q->first ? -1 : 1;
+  return p->second < q->second ? -1 : (p->second > q->second ? 1 : 0);
+}
+
 }  // namespace
+
+int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs) {
+  int n = 0;
+  // Half the foot of margin on each side, and a little more for the
+  // rounding of the distances: a pair apart along x by more than both reaches
+  // and the foot is out of reach however it lies in y and z.
+  double lo[BIKE_PAIR_FIELD], hi[BIKE_PAIR_FIELD];
+  short order[BIKE_PAIR_FIELD];
+  bool sweep = count <= BIKE_PAIR_FIELD;
+  for (int i = 0; i < count && sweep; i++) {
+    double x = reach[i].centre[0], r = reach[i].radius;
+    double margin = 0.5 + (fabs(x) + r) * 0x1p-20;
+    lo[i] = x - r - margin;
+    hi[i] = x + r + margin;
+    sweep = std::isfinite(lo[i]) && std::isfinite(hi[i]);
+    order[i] = (short)i;
+  }
+  if (!sweep) {
+    // A reach that is not a number meets every other.
+    for (int i = 0; i < count; i++)
+      for (int j = i + 1; j < count; j++) pairs[n++] = {(short)i, (short)j};
+    return n;
+  }
+  for (int i = 1; i < count; i++) {
+    short k = order[i];
+    int m = i;
+    for (; m > 0 && lo[order[m - 1]] > lo[k]; m--) order[m] = order[m - 1];
+    order[m] = k;
+  }
+  for (int i = 0; i < count; i++) {
+    short a = order[i];
+    for (int m = i + 1; m < count && lo[order[m]] <= hi[a]; m++) {
+      short b = order[m];
+      pairs[n++] = a < b ? BikePair{a, b} : BikePair{b, a};
+    }
+  }
+  heap_sort(pairs, n, sizeof *pairs, compare_pairs);
+  return n;
+}
 
 int bike_shape_out_of_reach(const BikeReach *reach, const CollisionShape *shape, const float pos[3]) {
   // Every part test against the shape first asks for a part's own bound and

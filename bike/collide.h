@@ -96,3 +96,14 @@ int bike_shape_out_of_reach(const BikeReach *reach, const CollisionShape *shape,
 // pairs measures each bike once; no body may have moved since.
 int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRecord *b, const BikeReach *reach_b,
                                int soft);
+// Two bikes of a field, by index, first < second.
+struct BikePair {
+  short first, second;
+};
+// The pairs of a field's reaches that could meet, ordered as a loop over the
+// first bike and then the second would meet them: every pair that
+// bike_collide_bikes_reached does not turn away at once is among them. The
+// rest lie apart along x, which a sweep over the field sorted by x finds
+// without measuring every pair. pairs has room for count (count - 1) / 2;
+// returns how many were written.
+int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs);

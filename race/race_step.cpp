@@ -112,8 +112,11 @@ void collide_riders(void) {
     // Bike pairs move no body, so each bike's reach holds for every pair.
     BikeReach reach[MAX_RIDERS];
     for (int i = 0; i < count; i++) bike_reach(list[i], &reach[i]);
-    for (int i = 0; i < count; i++) {
-      for (int j = i + 1; j < count; j++) bike_collide_bikes_reached(list[i], &reach[i], list[j], &reach[j], 0);
+    static BikePair pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];
+    int pair_count = bike_pairs_in_reach(reach, count, pairs);
+    for (int k = 0; k < pair_count; k++) {
+      int i = pairs[k].first, j = pairs[k].second;
+      bike_collide_bikes_reached(list[i], &reach[i], list[j], &reach[j], 0);
     }
     return;
   }

@@ -1,7 +1,11 @@
 // Sphere pairs, tyre contacts and the terrain contact normal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "bike/collide.h"
 #include "bike/physics_world.h"
@@ -173,6 +177,61 @@ TEST(SphereOnTerrain, FirstContactComesAsTheSphereArrives) {
     EXPECT_LE(depth, step * 1.01f) << spot.where << ": first touched " << depth << " deep";
   }
   test_terrain_free(t);
+}
+
+// The sweep keeps every pair whose reaches come within the foot of margin
+// the pair test allows, in the order of the plain double loop.
+TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
+  auto field = [](int count, float spacing, float jitter, uint32_t seed) {
+    std::vector<BikeReach> reach(count);
+    for (int i = 0; i < count; i++) {
+      seed = seed * 1664525u + 1013904223u;
+      float r = (float)(seed >> 8) / 16777216.0f;
+      // Shuffled along x, so the sweep's order is not the slots'.
+      int place = (int)((i * 37u) % (unsigned)count);
+      reach[i] = {{spacing * place + jitter * r, 100 + jitter * r, 500 - jitter * (1 - r)}, 3.5f + r};
+    }
+    return reach;
+  };
+  struct Case {
+    const char *what;
+    std::vector<BikeReach> reach;
+  };
+  std::vector<Case> cases = {
+      {"a gate row three feet apart", field(40, 3, 0, 1)},
+      {"a field strung out round the track", field(40, 25, 40, 2)},
+      {"a big field close together", field(160, 2, 12, 3)},
+      {"all on one spot", field(8, 0, 0, 4)},
+      {"one bike", field(1, 0, 0, 5)},
+  };
+  cases.push_back({"one reach not a number", field(12, 6, 3, 6)});
+  cases.back().reach[5].centre[0] = NAN;
+  // Exactly at the limit along x: both reaches and the foot.
+  cases.push_back({"touching at the limit", {{{0, 0, 0}, 2}, {{5, 0, 0}, 2}, {{10.0001, 0, 0}, 2}}});
+
+  for (const Case &c : cases) {
+    int n = (int)c.reach.size();
+    std::vector<BikePair> pairs((size_t)(n * (n - 1) / 2 + 1));
+    int found = bike_pairs_in_reach(c.reach.data(), n, pairs.data());
+    std::vector<std::pair<int, int>> swept, needed;
+    for (int k = 0; k < found; k++) swept.push_back({pairs[k].first, pairs[k].second});
+    for (int i = 0; i < n; i++)
+      for (int j = i + 1; j < n; j++) {
+        const BikeReach &a = c.reach[i], &b = c.reach[j];
+        double d[3] = {a.centre[0] - b.centre[0], a.centre[1] - b.centre[1], a.centre[2] - b.centre[2]};
+        double limit = (double)a.radius + b.radius + 1;
+        double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(d2 > limit * limit)) needed.push_back({i, j});
+      }
+    EXPECT_TRUE(std::is_sorted(swept.begin(), swept.end())) << c.what;
+    EXPECT_TRUE(std::adjacent_find(swept.begin(), swept.end()) == swept.end()) << c.what << ": a pair twice";
+    EXPECT_TRUE(std::includes(swept.begin(), swept.end(), needed.begin(), needed.end()))
+        << c.what << ": a pair in reach was dropped";
+  }
+  // Spread out, the sweep measures far fewer pairs than all of them.
+  std::vector<BikeReach> spread = field(40, 25, 0, 7);
+  std::vector<BikePair> pairs(40 * 39 / 2);
+  EXPECT_LT(bike_pairs_in_reach(spread.data(), 40, pairs.data()), 100);
 }
 
 TEST_F(Contacts, RollingResistanceFadesBelowOneFootPerSecond) {
