@@ -695,13 +695,28 @@ int compare_pairs(const void *a, const void *b) {
 int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs) {
   int n = 0;
   // Half the foot of margin on each side, and a little more for the
-  // rounding of the distances: a pair apart along x by more than both reaches
-  // and the foot is out of reach however it lies in y and z.
+  // rounding of the distances: a pair apart along one axis by more than both
+  // reaches and the foot is out of reach however it lies along the others.
   double lo[BIKE_PAIR_FIELD], hi[BIKE_PAIR_FIELD];
   short order[BIKE_PAIR_FIELD];
   bool sweep = count <= BIKE_PAIR_FIELD;
+  // Along whichever of x and z the field spreads farther: a gate row lies
+  // across the track, a strung-out field along it.
+  int axis = 0;
+  if (sweep && count > 1) {
+    double extent[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+      double least = reach[0].centre[2 * k], most = least;
+      for (int i = 1; i < count; i++) {
+        least = fmin(least, reach[i].centre[2 * k]);
+        most = fmax(most, reach[i].centre[2 * k]);
+      }
+      extent[k] = most - least;
+    }
+    axis = extent[1] > extent[0] ? 2 : 0;
+  }
   for (int i = 0; i < count && sweep; i++) {
-    double x = reach[i].centre[0], r = reach[i].radius;
+    double x = reach[i].centre[axis], r = reach[i].radius;
     double margin = 0.5 + (fabs(x) + r) * 0x1p-20;
     lo[i] = x - r - margin;
     hi[i] = x + r + margin;

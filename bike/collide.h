@@ -103,7 +103,7 @@ struct BikePair {
 // The pairs of a field's reaches that could meet, ordered as a loop over the
 // first bike and then the second would meet them: every pair that
 // bike_collide_bikes_reached does not turn away at once is among them. The
-// rest lie apart along x, which a sweep over the field sorted by x finds
-// without measuring every pair. pairs has room for count (count - 1) / 2;
+// rest lie apart along x or z, which a sweep over the field sorted along the
+// axis it spreads farther on finds without measuring every pair. pairs has room for count (count - 1) / 2;
 // returns how many were written.
 int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs);

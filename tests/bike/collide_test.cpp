@@ -182,7 +182,7 @@ TEST(SphereOnTerrain, FirstContactComesAsTheSphereArrives) {
 // The sweep keeps every pair whose reaches come within the foot of margin
 // the pair test allows, in the order of the plain double loop.
 TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
-  auto field = [](int count, float spacing, float jitter, uint32_t seed) {
+  auto field = [](int count, float spacing, float jitter, uint32_t seed, bool along_z = false) {
     std::vector<BikeReach> reach(count);
     for (int i = 0; i < count; i++) {
       seed = seed * 1664525u + 1013904223u;
@@ -190,6 +190,7 @@ TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
       // Shuffled along x, so the sweep's order is not the slots'.
       int place = (int)((i * 37u) % (unsigned)count);
       reach[i] = {{spacing * place + jitter * r, 100 + jitter * r, 500 - jitter * (1 - r)}, 3.5f + r};
+      if (along_z) std::swap(reach[i].centre[0], reach[i].centre[2]);
     }
     return reach;
   };
@@ -199,6 +200,7 @@ TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
   };
   std::vector<Case> cases = {
       {"a gate row three feet apart", field(40, 3, 0, 1)},
+      {"a gate row along z", field(40, 3, 1, 8, true)},
       {"a field strung out round the track", field(40, 25, 40, 2)},
       {"a big field close together", field(160, 2, 12, 3)},
       {"all on one spot", field(8, 0, 0, 4)},
@@ -228,10 +230,12 @@ TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
     EXPECT_TRUE(std::includes(swept.begin(), swept.end(), needed.begin(), needed.end()))
         << c.what << ": a pair in reach was dropped";
   }
-  // Spread out, the sweep measures far fewer pairs than all of them.
-  std::vector<BikeReach> spread = field(40, 25, 0, 7);
-  std::vector<BikePair> pairs(40 * 39 / 2);
-  EXPECT_LT(bike_pairs_in_reach(spread.data(), 40, pairs.data()), 100);
+  // Spread out along either axis, the sweep keeps far fewer pairs than all.
+  for (bool along_z : {false, true}) {
+    std::vector<BikeReach> spread = field(40, 25, 0, 7, along_z);
+    std::vector<BikePair> pairs(40 * 39 / 2);
+    EXPECT_LT(bike_pairs_in_reach(spread.data(), 40, pairs.data()), 100) << (along_z ? "along z" : "along x");
+  }
 }
 
 TEST_F(Contacts, RollingResistanceFadesBelowOneFootPerSecond) {
