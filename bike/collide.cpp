@@ -235,10 +235,22 @@ int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3],
   if (!(dot3(d, d) < reach * reach)) return 0;
   shape_pose(a, pos_a, rot_a);
   shape_pose(b, pos_b, rot_b);
+  // Every sphere of a posed b lies within b's bound of its centre, so a
+  // sphere of a farther from that centre than its own radius and the bound
+  // meets none of them. The margin covers the rounding of the posed centres
+  // and of the pair distances. A shape that keeps its own frame is not
+  // posed about pos_b and has every pair measured.
+  bool posed = b->master != nullptr;
+  float margin = 0.001f + b->bounding_radius * 0.001f;
   int hit = 0;
-  for (int i = 0; i < a->sphere_count; i++)
+  for (int i = 0; i < a->sphere_count; i++) {
+    const ShapeSphere *s = &a->spheres[i];
+    float e[3] = {s->centre[0] - pos_b[0], s->centre[1] - pos_b[1], s->centre[2] - pos_b[2]};
+    float limit = s->radius + b->bounding_radius + margin;
+    if (posed && dot3(e, e) > limit * limit) continue;
     for (int j = 0; j < b->sphere_count; j++)
-      hit |= collide_sphere_pair(&a->spheres[i], body_a, &b->spheres[j], body_b, mode, nullptr);
+      hit |= collide_sphere_pair(s, body_a, &b->spheres[j], body_b, mode, nullptr);
+  }
   return hit;
 }
 

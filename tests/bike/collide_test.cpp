@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,40 @@ TEST(TyreFriction, DirectionAcrossTheSlideOrAlongTheRoll) {
   EXPECT_NEAR(f[2], -1, 1e-6);
   // A wheel lying flat has none.
   EXPECT_EQ(collide_tyre_friction_direction(up, still, axle_up, f), 0);
+}
+
+// Two posed shapes touch exactly when some sphere of one meets some sphere
+// of the other, however near the edge of the other's bound they come.
+TEST_F(Contacts, ShapesTouchWhenAnySpheresMeet) {
+  CollisionShape *frame = shape_instance_new("@generic_frame.shp");
+  CollisionShape *rider = shape_instance_new("@generic_rider.shp");
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(rider, nullptr);
+  const float turned[9] = {0.6f, 0, 0.8f, 0, 1, 0, -0.8f, 0, 0.6f};
+  const float upright[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const float origin[3] = {0, 0, 0};
+  int touching = 0, apart = 0, wrong = 0;
+  // Every place round the frame on a grid finer than the spheres.
+  for (float x = -3.5f; x <= 3.5f; x += 0.25f)
+    for (float y = -3; y <= 3.5f; y += 0.25f)
+      for (float z = -4; z <= 4; z += 0.25f) {
+        const float at[3] = {x, y, z};
+        int hit = collide_shape_shape(frame, nullptr, origin, upright, rider, nullptr, at, turned, COLLIDE_TEST_ONLY);
+        shape_pose(frame, origin, upright);
+        shape_pose(rider, at, turned);
+        int any = 0;
+        for (int i = 0; i < frame->sphere_count; i++)
+          for (int j = 0; j < rider->sphere_count; j++)
+            any |= collide_sphere_pair(&frame->spheres[i], nullptr, &rider->spheres[j], nullptr, COLLIDE_TEST_ONLY,
+                                       nullptr);
+        if (hit != any && wrong++ < 5) ADD_FAILURE() << "rider at " << x << " " << y << " " << z << ": " << hit;
+        (any ? touching : apart)++;
+      }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(touching, 0);
+  EXPECT_GT(apart, 0);
+  free(frame);
+  free(rider);
 }
 
 TEST_F(Contacts, TerrainNormalNeverPointsDown) {
