@@ -1,12 +1,12 @@
 #include "bike/collide.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "bike/crash.h"
 #include "bike/physics_world.h"
 #include "bike/terrain_triangle.h"
-#include "core/heap_sort.h"
 #include "core/vec.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
@@ -696,12 +696,6 @@ bool bikes_out_of_reach(const BikeReach *a, const BikeReach *b) {
 // Fields up to this size are swept; a larger one has every pair measured.
 const int BIKE_PAIR_FIELD = 256;
 
-int compare_pairs(const void *a, const void *b) {
-  const BikePair *p = static_cast<const BikePair *>(a), *q = static_cast<const BikePair *>(b);
-  if (p->first != q->first) return p->first < q->first ? -1 : 1;
-  return p->second < q->second ? -1 : (p->second > q->second ? 1 : 0);
-}
-
 }  // namespace
 
 int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs) {
@@ -747,14 +741,24 @@ int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs) {
     for (; m > 0 && lo[order[m - 1]] > lo[k]; m--) order[m] = order[m - 1];
     order[m] = k;
   }
+  // The overlaps found are marked per first bike, so the pairs come out in
+  // loop order without sorting them.
+  uint64_t later[BIKE_PAIR_FIELD][BIKE_PAIR_FIELD / 64];
+  int words = (count + 63) / 64;
+  for (int i = 0; i < count; i++)
+    for (int w = 0; w < words; w++) later[i][w] = 0;
   for (int i = 0; i < count; i++) {
     short a = order[i];
     for (int m = i + 1; m < count && lo[order[m]] <= hi[a]; m++) {
       short b = order[m];
-      pairs[n++] = a < b ? BikePair{a, b} : BikePair{b, a};
+      short first = a < b ? a : b, second = a < b ? b : a;
+      later[first][second / 64] |= (uint64_t)1 << (second % 64);
     }
   }
-  heap_sort(pairs, n, sizeof *pairs, compare_pairs);
+  for (int i = 0; i < count; i++)
+    for (int w = 0; w < words; w++)
+      for (uint64_t bits = later[i][w]; bits; bits &= bits - 1)
+        pairs[n++] = {(short)i, (short)(w * 64 + __builtin_ctzll(bits))};
   return n;
 }
 
