@@ -1,5 +1,7 @@
 #include "core/worker_pool.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -76,10 +78,14 @@ struct Pool {
 
 Pool pool;
 
+// The cores this process may run on: a process held to fewer cores than
+// the machine has (taskset, a container) counts only those.
 int machine_threads(void) {
-  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                  : (int)std::thread::hardware_concurrency();
   if (cores <= 1) return 1;
-  return cores < (unsigned)kMostThreads ? (int)cores : kMostThreads;
+  return cores < kMostThreads ? cores : kMostThreads;
 }
 
 }  // namespace

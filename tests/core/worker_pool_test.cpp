@@ -2,6 +2,8 @@
 // are done, on one thread and on several, run after run.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <vector>
 
@@ -33,6 +35,16 @@ TEST(WorkerPool, EveryIndexRunsOnceBeforeTheRunReturns) {
     }
   }
   worker_pool_set_threads(1);
+}
+
+// Held to one core, as on a one-core machine, the pool runs everything on
+// the caller. (Each case runs in its own process, so the pool is unsized.)
+TEST(WorkerPool, OneCoreMeansOneThread) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(worker_pool_threads(), 1);
 }
 
 }  // namespace
