@@ -11,6 +11,7 @@
 
 #include "app/session.h"
 #include "app/track_scan.h"
+#include "bench/game_folder.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/fs.h"
@@ -30,12 +31,11 @@ std::string home;
 
 void open_track(void) {
   if (!home.empty()) return;
-  setenv("DV_HOME", DV_GAME_DIR, 1);
   char folder[] = "/tmp/race-field-bench-XXXXXX";
   if (mkdtemp(folder)) home = folder;
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_DATA_HOME", home.c_str(), 1);
-  fs_reset_for_tests();
+  bench_use_game_folder();
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
   track_scan();
