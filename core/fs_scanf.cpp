@@ -4,6 +4,8 @@
 // an archive member is never read beyond its end.
 #include "core/fs_scanf.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 
@@ -117,6 +119,16 @@ static long double scan_power_of_ten(long magnitude) {
   }
   for (long n = magnitude >> (SCAN_POWER_COUNT - 1); n > 0; n--) power *= scan_powers[SCAN_POWER_COUNT - 1];
   return power;
+}
+
+// 1 when the value is finite in the stored type: 0 float, 1 double, 2 long
+// double.
+static int scan_fits(long double value, int type) {
+  if (!std::isfinite(value)) return 0;
+  long double magnitude = value < 0 ? -value : value;
+  if (type == 0) return magnitude <= (long double)FLT_MAX;
+  if (type == 1) return magnitude <= (long double)DBL_MAX;
+  return 1;
 }
 
 // The f conversion, same results as scan_integer. The digits are gathered into
@@ -315,6 +327,9 @@ static int scan_stream(ScanInput *in, const char *format, va_list *args) {
         int r = scan_float(in, width, &value);
         if (r < 0) return at_end_result;
         if (r == 0) return stored;
+        // Outside files feed the physics and array indexes: a number too
+        // large for the type it is stored in does not match, like letters.
+        if (!scan_fits(value, long_double ? 2 : size == SCAN_SIZE_LONG ? 1 : 0)) return stored;
         if (!suppress) {
           if (long_double) {
             *va_arg(*args, long double *) = value;

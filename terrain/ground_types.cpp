@@ -79,7 +79,11 @@ void set_defaults(WorkingType *w, int first_roost_kind) {
   memcpy(w->erosion, erosion, sizeof erosion);
 }
 
-void load_texture(Terrain *t, WorkingType *w, const char *name) {
+// The name is the file's own text: a refused one leaves the type without a
+// texture, as a missing file would.
+void load_texture(Terrain *t, WorkingType *w, const char *text, const char *source) {
+  char name[sizeof w->name];
+  if (!fs_outside_name(text, "!", source, name, sizeof name)) return;
   snprintf(w->name, sizeof w->name, "%s", name);
   if (t->render_method == 1) {
     if (!image_load(name, &w->pixels, &w->width, &w->height)) {
@@ -183,7 +187,8 @@ double token_number(const char *rest, const char *key) {
 
 void roost_token(RoostEmitter *e, const char *token) {
   if (starts_with(token, "texture=")) {
-    e->texture = texture_load(token + 8);
+    char name[1024];
+    e->texture = fs_outside_name(token + 8, "!", "tileinfo", name, sizeof name) ? texture_load(name) : 0;
     return;
   }
   if (starts_with(token, "splash=")) {
@@ -254,7 +259,7 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     store_type(t, w);
     set_defaults(w, 0);
   } else if (strcmp(keyword, "texture") == 0) {
-    load_texture(t, w, argument);
+    load_texture(t, w, argument, "tileinfo");
   } else if (strcmp(keyword, "friction") == 0) {
     float value, speed;
     if (w->friction_given >= TERRAIN_CURVE_POINTS) {
@@ -337,7 +342,7 @@ void terrain_read_texturelist(Terrain *t, FileStream *stream) {
     }
     char full[1025];
     snprintf(full, sizeof full, "@%s", name);
-    load_texture(t, &w, full);
+    load_texture(t, &w, full, "texturelist");
     store_type(t, &w);
   }
 }

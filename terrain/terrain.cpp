@@ -376,9 +376,10 @@ void load_decals(Terrain *t, FileStream *stream) {
   vorl_array_create(&t->decals, sizeof(Decal), 16);
   for (GrowableArray &list : t->decal_query) vorl_array_create(&list, sizeof(int), 16);
   for (GrowableArray &list : t->decal_grid) vorl_array_create(&list, sizeof(int), 16);
-  char name[1024];
+  char text[1024], name[1026];
   Decal d;
-  while (fs_scanf(stream, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, name) == 6) {
+  while (fs_scanf(stream, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, text) == 6) {
+    if (!fs_outside_name(text, "!", "decals", name, sizeof name)) continue;
     d.pixels = nullptr;
     d.width = d.height = 0;
     d.texture = d.normal_texture = d.specular_texture = 0;
