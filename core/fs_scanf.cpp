@@ -26,15 +26,20 @@ static const long SCAN_EXPONENT_CAP = 1000000;
 
 enum ScanSize { SCAN_SIZE_INT, SCAN_SIZE_SHORT, SCAN_SIZE_LONG, SCAN_SIZE_LONG_LONG };
 
+// A stream, or a text in memory when the stream is null.
 struct ScanInput {
   FileStream *stream;
+  const char *text;
   int consumed;  // characters taken since the call began, for "%n"
 };
 
-static int scan_peek(ScanInput *in) { return fs_peekc(in->stream); }
+static int scan_peek(ScanInput *in) {
+  if (!in->stream) return *in->text ? (unsigned char)*in->text : -1;
+  return fs_peekc(in->stream);
+}
 
 static int scan_take(ScanInput *in) {
-  int c = fs_getc(in->stream);
+  int c = in->stream ? fs_getc(in->stream) : (*in->text ? (unsigned char)*in->text++ : -1);
   if (c >= 0) in->consumed++;
   return c;
 }
@@ -405,7 +410,16 @@ static int scan_stream(ScanInput *in, const char *format, va_list *args) {
 }
 
 int fs_scanf(FileStream *stream, const char *format, ...) {
-  ScanInput in = {stream, 0};
+  ScanInput in = {stream, nullptr, 0};
+  va_list args;
+  va_start(args, format);
+  int result = scan_stream(&in, format, &args);
+  va_end(args);
+  return result;
+}
+
+int fs_sscanf(const char *text, const char *format, ...) {
+  ScanInput in = {nullptr, text, 0};
   va_list args;
   va_start(args, format);
   int result = scan_stream(&in, format, &args);
@@ -422,7 +436,7 @@ int fs_read_int(FileStream *stream) {
 // result says nothing useful (an empty "#" line stores nothing), so whether it
 // took any character decides whether to go on.
 static int scan_skip_one_comment(FileStream *stream, ...) {
-  ScanInput in = {stream, 0};
+  ScanInput in = {stream, nullptr, 0};
   va_list args;
   va_start(args, stream);
   scan_stream(&in, " #%*[^\n]%n", &args);

@@ -2,6 +2,7 @@
 // and the transition codes derived from the texture file names.
 #include "terrain/ground_types.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/fs_scanf.h"
 #include "core/vec.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
@@ -174,13 +176,16 @@ const RoostField COLOUR_FIELDS[] = {
 
 bool starts_with(const char *text, const char *prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
-// Converts the rest of a token; reports the key when nothing converts.
+// Converts the rest of a token; reports the key when nothing converts. A
+// number that is no finite float is as bad as none: roost sizes and speeds
+// feed the particles every step.
 double token_number(const char *rest, const char *key) {
   char *end;
   double v = strtod(rest, &end);
-  if (end == rest) {
+  if (end == rest || !(fabs(v) <= FLT_MAX)) {
     int key_length = (int)strlen(key) - 1;  // without the '='
     console_messagef("tileinfo warning: bad %.*s\n", key_length, key);
+    return 0;
   }
   return v;
 }
@@ -264,7 +269,7 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     float value, speed;
     if (w->friction_given >= TERRAIN_CURVE_POINTS) {
       console_message("tileinfo warning: too many friction points\n");
-    } else if (sscanf(argument, "%f %f", &value, &speed) < 2) {
+    } else if (fs_sscanf(argument, "%f %f", &value, &speed) < 2) {
       console_message("tileinfo warning: bad friction parameters\n");
     } else {
       w->friction_value[w->friction_given] = value > 0 ? value : 0;
@@ -275,7 +280,7 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     float a, b, speed;
     if (w->roll_given >= TERRAIN_CURVE_POINTS) {
       console_message("tileinfo warning: too many roll_resist points\n");
-    } else if (sscanf(argument, "%f %f %f", &a, &b, &speed) < 3) {
+    } else if (fs_sscanf(argument, "%f %f %f", &a, &b, &speed) < 3) {
       console_message("tileinfo warning: bad roll_resist parameters\n");
     } else {
       w->roll_resist[w->roll_given] = RollResist{a >= 0 ? a : 0, b >= 0 ? b : 0};
@@ -288,7 +293,7 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     for (int i = 0; i < TERRAIN_EROSION_PARAMETERS; i++) {
       if (strcmp(keyword, EROSION_KEYWORDS[i]) != 0) continue;
       float value;
-      if (sscanf(argument, "%f", &value) == 1) {
+      if (fs_sscanf(argument, "%f", &value) == 1) {
         w->erosion[i] = value;
       } else {
         console_messagef("tileinfo warning: bad %s\n", EROSION_KEYWORDS[i]);
@@ -331,7 +336,7 @@ void terrain_read_texturelist(Terrain *t, FileStream *stream) {
     float friction = 1.0f, a = 5.0f, b = 15.0f;
     int used = 0;
     const char *name = line;
-    if (sscanf(line, "%f %f %f %n", &friction, &a, &b, &used) == 3 && used > 0) {
+    if (fs_sscanf(line, "%f %f %f %n", &friction, &a, &b, &used) == 3 && used > 0) {
       name = line + used;
     } else {
       friction = 1.0f, a = 5.0f, b = 15.0f;

@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/fs_scanf.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "track/track.h"
@@ -32,27 +33,10 @@ void fresh_flare(LensFlare *flare) {
   }
 }
 
-// Every value read is stored, except one that is not finite: an infinity or
-// NaN would only ever turn the light or the fog into NaN.
-void read_vector(const char *text, float v[3]) {
-  float read[3];
-  int count = sscanf(text, " [ %f %f %f ] ", &read[0], &read[1], &read[2]);
-  for (int i = 0; i < count && i < 3; i++) {
-    if (std::isfinite(read[i])) v[i] = read[i];
-  }
-}
-
-bool finite_all(const float *values, int count) {
-  for (int i = 0; i < count; i++) {
-    if (!std::isfinite(values[i])) return false;
-  }
-  return true;
-}
-
-void read_plane(const char *text, float *plane) {
-  float value;
-  if (sscanf(text, "%f", &value) == 1 && std::isfinite(value)) *plane = value;
-}
+// The formatted reader stores the values up to the first that is missing or
+// not finite as a float: an infinity or NaN would only turn the light or the
+// fog into NaN.
+void read_vector(const char *text, float v[3]) { fs_sscanf(text, " [ %f %f %f ] ", &v[0], &v[1], &v[2]); }
 
 // A texture named by the file itself; a refused name loads nothing.
 int load_named_texture(const char *text) {
@@ -81,8 +65,8 @@ int apply_line(const char *keyword, const char *text, LensFlare *flare) {
   } else if (strcmp(keyword, "flare_element") == 0) {
     float v[6];
     char name[1024];
-    if (sscanf(text, " [ %f %f ] [ %f %f %f ] %f %1023s", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], name) == 7 &&
-        finite_all(v, 6) && flare->count < LENS_FLARE_ELEMENTS) {
+    if (fs_sscanf(text, " [ %f %f ] [ %f %f %f ] %f %1023s", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], name) == 7 &&
+        flare->count < LENS_FLARE_ELEMENTS) {
       int i = flare->count++;
       flare->elements[i][0] = v[0];
       flare->elements[i][1] = v[1];
@@ -98,7 +82,7 @@ int apply_line(const char *keyword, const char *text, LensFlare *flare) {
     finish_flare(flare, text, 1);
   } else if (strcmp(keyword, "fog") == 0) {
     float v[4];
-    if (sscanf(text, " [ %f %f %f ] %f ", &v[0], &v[1], &v[2], &v[3]) == 4 && finite_all(v, 4)) {
+    if (fs_sscanf(text, " [ %f %f %f ] %f ", &v[0], &v[1], &v[2], &v[3]) == 4) {
       fog_color[0] = v[0];
       fog_color[1] = v[1];
       fog_color[2] = v[2];
@@ -107,9 +91,9 @@ int apply_line(const char *keyword, const char *text, LensFlare *flare) {
   } else if (strcmp(keyword, "dynamic_lighting") == 0) {
     l->dynamic_lighting = atoi(text) > 0 ? 1 : 0;
   } else if (strcmp(keyword, "near_plane") == 0) {
-    read_plane(text, &l->near_plane);
+    fs_sscanf(text, "%f", &l->near_plane);
   } else if (strcmp(keyword, "far_plane") == 0) {
-    read_plane(text, &l->far_plane);
+    fs_sscanf(text, "%f", &l->far_plane);
   } else {
     for (int i = 0; i < 6; i++) {
       if (strcmp(keyword, kSkyKeywords[i]) == 0) {

@@ -277,6 +277,28 @@ TEST_F(FsScanf, NumbersBeyondTheStoredTypeDoNotMatch) {
   }
 }
 
+// Lines already read are scanned by the same reader, with the same refusal
+// of numbers that are not finite; the end of the text is the end of input.
+TEST(FsSscanf, ReadsTextLikeAStream) {
+  float a = 0, b = 0, c = 0;
+  int used = 0;
+  EXPECT_EQ(fs_sscanf(" [ 1.5 -2 ] 3e2 rest", " [ %f %f ] %f %n", &a, &b, &c, &used), 3);
+  EXPECT_EQ(a, 1.5f);
+  EXPECT_EQ(b, -2.0f);
+  EXPECT_EQ(c, 300.0f);
+  EXPECT_EQ(used, 16);
+  a = b = 7;
+  EXPECT_EQ(fs_sscanf("0.5 1e39 2", "%f %f %f", &a, &b, &c), 1) << "the reading stops at the number beyond a float";
+  EXPECT_EQ(a, 0.5f);
+  EXPECT_EQ(b, 7.0f);
+  EXPECT_EQ(fs_sscanf("inf", "%f", &a), 0) << "no inf or nan forms";
+  EXPECT_EQ(fs_sscanf("", "%f", &a), -1);
+  EXPECT_EQ(fs_sscanf("x", "[", &a), -1);
+  char word[8];
+  EXPECT_EQ(fs_sscanf("  dirt.png  ", "%7s", word), 1);
+  EXPECT_STREQ(word, "dirt.pn");
+}
+
 TEST_F(FsScanf, SizesSelectTheStoredType) {
   short h = 0;
   ASSERT_EQ(fs_scanf(open_text("70000"), "%hd", &h), 1);

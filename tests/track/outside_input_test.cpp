@@ -140,12 +140,33 @@ TEST_F(OutsideInput, NonFiniteNumbersNeverReachTheTrack) {
     EXPECT_EQ(start_flagger.billboard, -1);
     put(c.file, "");
   }
-  // Lighting keeps its defaults for values that are not finite.
-  ASSERT_EQ(load_with("lighting", "sun_color [ 1e39 0.5 0.25 ]\nfog [ 1 1 1 ] 1e39\nnear_plane 1e39\n"), 1);
-  EXPECT_EQ(track_lighting.sun_color[0], 1.0f);
-  EXPECT_EQ(track_lighting.sun_color[1], 0.5f);
+  // Lighting stores the values before the first that is no finite float and
+  // keeps its defaults for the rest.
+  ASSERT_EQ(load_with("lighting", "sun_color [ 0.5 1e39 0.25 ]\nfog [ 1 1 1 ] 1e39\nnear_plane 1e39\n"
+                                  "far_plane -1e39\nflare_element [ 0 1e39 ] [ 1 1 1 ] 1 @f.png\nflare_point [ 1 2 3 ]\n"),
+            1);
+  EXPECT_EQ(track_lighting.sun_color[0], 0.5f);
+  EXPECT_EQ(track_lighting.sun_color[1], 1.0f);
+  EXPECT_EQ(track_lighting.sun_color[2], 1.0f);
   EXPECT_EQ(fog_density, 0.0f);
-  EXPECT_TRUE(std::isfinite(track_lighting.near_plane));
+  EXPECT_EQ(track_lighting.near_plane, 0.25f);
+  EXPECT_EQ(track_lighting.far_plane, 5000.0f);
+  ASSERT_EQ(lens_flares.count, 1);
+  EXPECT_EQ(vorl_array_items<LensFlare>(&lens_flares)[0].count, 0) << "the element was refused";
+
+  // tileinfo: a bad number is a bad line, warned about, the default kept.
+  ASSERT_EQ(load_with("tileinfo", "texture @t/a.png\nfriction 1e39 5\nroll_resist 1 2 -1e39\nerode_radius 1e39\n"
+                                  "roost size=1e39 count=2\naddtile\n"),
+            1);
+  EXPECT_EQ(terrain->friction_value[0][0], 1.0f);
+  EXPECT_EQ(terrain->roll_resist[0][0].a, 5.0f);
+  EXPECT_EQ(terrain->erosion[0][4], 4.0f);
+  EXPECT_EQ(terrain->roost_emitters[0][0].size, 0.0f);
+  EXPECT_EQ(terrain->roost_emitters[0][0].count, 2.0f);
+  EXPECT_TRUE(console_mentions("tileinfo warning: bad friction parameters"));
+  EXPECT_TRUE(console_mentions("tileinfo warning: bad erode_radius"));
+  EXPECT_TRUE(console_mentions("tileinfo warning: bad size"));
+  put("tileinfo", "texture @t/a.png\naddtile\n");
 }
 
 // A starting gate far off the field would have its bikes lifted forever: it
