@@ -10,55 +10,10 @@
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 #include "tests/common/outside_files.h"
-#include "tests/common/temp_home.h"
+#include "tests/track/track_folder.h"
 #include "track/track.h"
 
 namespace {
-
-const int N = (2 << 6) + 1;  // a 6-level field, 2 ft apart: 256 ft a side
-
-bool console_mentions(const std::string &text) {
-  for (auto &line : console_ring) {
-    if (strstr(line, text.c_str())) return true;
-  }
-  return false;
-}
-
-// Track folder "t" over a flat terrain, with the files a case adds; the
-// outside files sit beside the data folder.
-class OutsideInput : public TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    console_clear();
-    terrain_reset_for_tests();
-    shape_cache_reset_for_tests();
-    put("terrain.hf", "6 2.0 -10.0 30.0 :" + std::string((size_t)N * N * 2, '\0'));
-    put("shadingx2.ppm", "P6\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n" +
-                             std::string((size_t)N * N * 3, '\x40'));
-    put("tilemap", std::string(64 * 64, '\0'));
-    put("tileinfo", "texture @t/a.png\naddtile\n");
-    write_file(data_dir() + "startgate.shp", "1\n0 1 0  1 0.5 5000 500\n");
-    track_dir = "t";
-  }
-  void TearDown() override {
-    track_free();
-    track_dir = nullptr;
-    textures_reset_for_tests();
-    shape_cache_reset_for_tests();
-    terrain_reset_for_tests();
-    TempHome::TearDown();
-  }
-  void put(const char *name, const std::string &text) { write_file(data_dir() + "t/" + name, text); }
-  // Loads the track again with one file rewritten.
-  int load_with(const char *name, const std::string &text) {
-    track_free();
-    console_clear();
-    put(name, text);
-    track_dir = "t";
-    return track_load();
-  }
-};
 
 struct NameReader {
   const char *file;     // the track file that gives the name
@@ -72,7 +27,7 @@ struct NameReader {
 // Every name a track file gives is resolved inside the search folders: one
 // that leaves them is refused with a line naming the file, and the file it
 // points at is never opened, whatever the reader does with the name.
-TEST_F(OutsideInput, NamesFromTrackFilesNeverLeaveTheSearchFolders) {
+TEST_F(TrackFolder, NamesFromTrackFilesNeverLeaveTheSearchFolders) {
   const NameReader readers[] = {
       {"tileinfo", "texture ", "\naddtile\n", "secret.png"},
       {"tileinfo", "roost texture=", "\ntexture @t/a.png\naddtile\n", "secret.png"},
@@ -105,7 +60,7 @@ TEST_F(OutsideInput, NamesFromTrackFilesNeverLeaveTheSearchFolders) {
 
 // texturelist names are "@" names already: the climbs that leave the folders
 // are refused and open nothing.
-TEST_F(OutsideInput, TexturelistNamesStayInside) {
+TEST_F(TrackFolder, TexturelistNamesStayInside) {
   OutsideFiles outside(root(), {"secret.png"});
   std::remove((data_dir() + "t/tileinfo").c_str());
   for (const std::string &name : outside.names_for("secret.png")) {
@@ -117,7 +72,7 @@ TEST_F(OutsideInput, TexturelistNamesStayInside) {
 
 // Numbers that do not fit a float, in any track file, are refused where they
 // are read: the record is dropped and the track loads on the rest.
-TEST_F(OutsideInput, NonFiniteNumbersNeverReachTheTrack) {
+TEST_F(TrackFolder, NonFiniteNumbersNeverReachTheTrack) {
   struct Case {
     const char *file;
     std::string text;
@@ -171,7 +126,7 @@ TEST_F(OutsideInput, NonFiniteNumbersNeverReachTheTrack) {
 
 // A starting gate far off the field would have its bikes lifted forever: it
 // is dropped with a console line and the gates on the field stay.
-TEST_F(OutsideInput, StartingGatesFarOffTheFieldAreDropped) {
+TEST_F(TrackFolder, StartingGatesFarOffTheFieldAreDropped) {
   ASSERT_EQ(load_with("timing_gates", "startinggate:\n[1e30 0 20] 0\n[10 0 -1e30] 0\n[10 0 20] 0\n[-200 0 500] 0\n"),
             1);
   ASSERT_EQ(start_gate_count, 2);
@@ -182,7 +137,7 @@ TEST_F(OutsideInput, StartingGatesFarOffTheFieldAreDropped) {
 
 // A terrain.png that is there but cannot be read fails the load; without
 // one the field is flat.
-TEST_F(OutsideInput, AnUnreadableTerrainImageFailsTheTrack) {
+TEST_F(TrackFolder, AnUnreadableTerrainImageFailsTheTrack) {
   put("terrain.hf", "6 2.0 -10.0 30.0\n");
   // A PNG signature and a header claiming an image far past any limit.
   std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x10\0\0\0\0\0\0\0\0", 33);
