@@ -93,6 +93,17 @@ TEST_F(DemoHead, RiderNamesNeverLeaveTheSearchFolders) {
     EXPECT_FALSE(outside.opened());
     demo_close_playback();
   }
+  // The track line names a folder whose files are loaded and written: one
+  // that leaves the data folder refuses the whole demo. (With an "@" in front
+  // it names a folder called "@..." inside it.)
+  for (std::string name : outside.names_for("")) {
+    name.pop_back();
+    if (name[0] == '@') continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(open("DV05 1 0 5\n" + name + "\nm\n12\n"), 0);
+    EXPECT_EQ(demo_track_name, nullptr);
+    EXPECT_FALSE(outside.opened());
+  }
 }
 
 // A demo named on the command line that is no regular file is refused at
