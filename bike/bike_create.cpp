@@ -613,7 +613,8 @@ void bike_stand_on_ground(RiderRecord *rider, float x, float y, float z, float y
 }
 
 void bike_rotate_about_origin(RiderRecord *rider, float ax, float ay, float az, float angle) {
-  if (!pose_ok("bike_rotate_about_origin", {ax, ay, az, angle}) || !(ax * ax + ay * ay + az * az > 0)) return;
+  const float axis[3] = {ax, ay, az};
+  if (!pose_ok("bike_rotate_about_origin", {ax, ay, az, angle}) || !(dot3(axis, axis) > 0)) return;
   dMatrix3 r;
   dRFromAxisAndAngle(r, ax, ay, az, angle);
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {

@@ -139,13 +139,15 @@ TEST_F(TrackFolder, StartingGatesFarOffTheFieldAreDropped) {
 // one the field is flat.
 TEST_F(TrackFolder, AnUnreadableTerrainImageFailsTheTrack) {
   put("terrain.hf", "6 2.0 -10.0 30.0\n");
-  // A PNG signature and a header claiming an image far past any limit.
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x10\0\0\0\0\0\0\0\0", 33);
-  put("terrain.png", png);
+  // A whole IHDR chunk, its CRC right, claiming a 16-bit grey image far past
+  // the decoder's size limit.
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x10\0\0\0\0\x61\x32\x88\xf9",
+                        33);
   EXPECT_EQ(load_with("terrain.png", png), 0);
   EXPECT_EQ(track_dir, nullptr);
   EXPECT_TRUE(console_mentions("Error reading heights"));
   std::remove((data_dir() + "t/terrain.png").c_str());
+  track_free();
   track_dir = "t";
   EXPECT_EQ(track_load(), 1) << "no terrain.png: a flat field";
 }
