@@ -102,8 +102,9 @@ void track_read_timing_gates(void) {
         skipped++;
         continue;
       }
-      // Bikes are placed at the gate and lifted until they clear the ground:
-      // far off the field the lift is lost in the rounding and never ends.
+      // Bikes start at the gate: far off the field the float positions of
+      // their bodies lose every foot of precision and the physics would be
+      // handed one point for seven bodies.
       if (!gate_on_field(x, z)) {
         console_messagef("timing_gates: ignoring the starting gate at [%g %g %g], far off the terrain\n", x, y, z);
         continue;

@@ -53,7 +53,7 @@ TEST_F(HostileTrack, NumbersBeyondAFloatOrFarOffTheFieldNeverReachThePhysics) {
       {"timing_gates", "startinggate:\n[200 0 170] 1e39\n" + rest},
       {"timing_gates", "startinggate:\n[1e39 0 170] 0\n" + rest},
       {"timing_gates", "startinggate:\n[200 0 170] -" + std::string(60, '9') + "e9999\n" + rest},
-      // Finite but far off: the bike would be lifted forever.
+      // Finite but far off the field, where a float keeps no precision.
       {"timing_gates", "startinggate:\n[1e30 0 1e30] 0\n" + rest},
       {"statues", "[ 1e39 0 176 ] 0 @rabbithill/haybale.zm @rabbithill/haybale.ppm @rabbithill/haybale.shp\n" +
                       original("statues")},

@@ -124,8 +124,9 @@ TEST_F(TrackFolder, NonFiniteNumbersNeverReachTheTrack) {
   put("tileinfo", "texture @t/a.png\naddtile\n");
 }
 
-// A starting gate far off the field would have its bikes lifted forever: it
-// is dropped with a console line and the gates on the field stay.
+// A starting gate far off the field would start its bikes where a float has
+// no precision left: it is dropped with a console line and the gates on the
+// field stay.
 TEST_F(TrackFolder, StartingGatesFarOffTheFieldAreDropped) {
   ASSERT_EQ(load_with("timing_gates", "startinggate:\n[1e30 0 20] 0\n[10 0 -1e30] 0\n[10 0 20] 0\n[-200 0 500] 0\n"),
             1);
