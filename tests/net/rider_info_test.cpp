@@ -104,7 +104,7 @@ TEST_F(RiderInfo, RemoteTextureNamesNeverLeaveTheSearchFolders) {
     SCOPED_TRACE(name);
     std::string text = "kx250f|" + name + "|" + name + "|" + name + "|" + name + "\n5\nX";
     net_parse_rider_info(9, text.c_str());
-    NetRiderIdentity id;
+    RiderIdentity id;
     ASSERT_EQ(net_remote_identity(9, &id), 1);
     EXPECT_EQ(id.body_texture, nullptr);
     EXPECT_EQ(id.bike_texture, nullptr);
