@@ -10,9 +10,9 @@
 
 OutsideFiles::OutsideFiles(const std::string &root, const std::vector<std::string> &files) : root_(root) {
   for (const std::string &file : files) write_file(root + "/outside/" + file, "outside " + file + "\n");
-  std::filesystem::create_directories(root + "/cwd");
+  std::filesystem::create_directories(root + "/outside");
   previous_cwd_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(root + "/cwd");
+  std::filesystem::current_path(root + "/outside");
   inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_ >= 0) inotify_add_watch(inotify_, (root + "/outside").c_str(), IN_OPEN | IN_ACCESS);
 }

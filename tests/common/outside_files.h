@@ -1,7 +1,7 @@
 // Files outside every search folder, watched with inotify: a test points the
 // names a file gives at them and checks afterwards that nothing opened them.
-// The working folder moves to a fresh folder beside them for the test's
-// life, so a name opened as a real path climbs to them too.
+// The working folder moves to their folder for the test's life, so a plain
+// name opened as a real path, not as a search-folder name, reaches them too.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 class OutsideFiles {
  public:
-  // Creates root/outside/<file> for each file and root/cwd, and enters it.
+  // Creates root/outside/<file> for each file and enters root/outside.
   OutsideFiles(const std::string &root, const std::vector<std::string> &files);
   ~OutsideFiles();
   OutsideFiles(const OutsideFiles &) = delete;

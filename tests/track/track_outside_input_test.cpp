@@ -49,6 +49,11 @@ TEST_F(TrackFolder, NamesFromTrackFilesNeverLeaveTheSearchFolders) {
       EXPECT_FALSE(outside.opened());
       EXPECT_TRUE(console_mentions(std::string(r.file) + ": refusing the file name"));
     }
+    // A plain name is looked up in the search folders, not the working
+    // folder, where the outside files sit.
+    SCOPED_TRACE(std::string(r.file) + ": " + r.before + r.outside);
+    ASSERT_EQ(load_with(r.file, std::string(r.before) + r.outside + r.after), 1);
+    EXPECT_FALSE(outside.opened());
     put(r.file, strcmp(r.file, "tileinfo") == 0 ? "texture @t/a.png\naddtile\n" : "");
   }
   // The same folders still serve good names: a shape beside the track loads.
