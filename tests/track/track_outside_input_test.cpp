@@ -45,7 +45,8 @@ TEST_F(TrackFolder, NamesFromTrackFilesNeverLeaveTheSearchFolders) {
   for (const NameReader &r : readers) {
     for (const std::string &name : outside.names_for(r.outside)) {
       SCOPED_TRACE(std::string(r.file) + ": " + r.before + name);
-      ASSERT_EQ(load_with(r.file, r.before + name + r.after), 1) << "a refused name is a missing file, not a broken track";
+      ASSERT_EQ(load_with(r.file, r.before + name + r.after), 1)
+          << "a refused name is a missing file, not a broken track";
       EXPECT_FALSE(outside.opened());
       EXPECT_TRUE(console_mentions(std::string(r.file) + ": refusing the file name"));
     }
@@ -102,8 +103,9 @@ TEST_F(TrackFolder, NonFiniteNumbersNeverReachTheTrack) {
   }
   // Lighting stores the values before the first that is no finite float and
   // keeps its defaults for the rest.
-  ASSERT_EQ(load_with("lighting", "sun_color [ 0.5 1e39 0.25 ]\nfog [ 1 1 1 ] 1e39\nnear_plane 1e39\n"
-                                  "far_plane -1e39\nflare_element [ 0 1e39 ] [ 1 1 1 ] 1 @f.png\nflare_point [ 1 2 3 ]\n"),
+  ASSERT_EQ(load_with("lighting",
+                      "sun_color [ 0.5 1e39 0.25 ]\nfog [ 1 1 1 ] 1e39\nnear_plane 1e39\n"
+                      "far_plane -1e39\nflare_element [ 0 1e39 ] [ 1 1 1 ] 1 @f.png\nflare_point [ 1 2 3 ]\n"),
             1);
   EXPECT_EQ(track_lighting.sun_color[0], 0.5f);
   EXPECT_EQ(track_lighting.sun_color[1], 1.0f);
@@ -115,8 +117,9 @@ TEST_F(TrackFolder, NonFiniteNumbersNeverReachTheTrack) {
   EXPECT_EQ(vorl_array_items<LensFlare>(&lens_flares)[0].count, 0) << "the element was refused";
 
   // tileinfo: a bad number is a bad line, warned about, the default kept.
-  ASSERT_EQ(load_with("tileinfo", "texture @t/a.png\nfriction 1e39 5\nroll_resist 1 2 -1e39\nerode_radius 1e39\n"
-                                  "roost size=1e39 count=2\naddtile\n"),
+  ASSERT_EQ(load_with("tileinfo",
+                      "texture @t/a.png\nfriction 1e39 5\nroll_resist 1 2 -1e39\nerode_radius 1e39\n"
+                      "roost size=1e39 count=2\naddtile\n"),
             1);
   EXPECT_EQ(terrain->friction_value[0][0], 1.0f);
   EXPECT_EQ(terrain->roll_resist[0][0].a, 5.0f);
