@@ -117,7 +117,16 @@ const OptionRow option_table[] = {
     {"--lod-scale", NUMBER_CHECKED, 0.000001f, 1000000.0f,
      [](MainLoopState *, const OptionValue &v) { return model_lod_scale = v.f, go_on; }},
     {"--lod-bias", NUMBER_CHECKED, 0, 0, [](MainLoopState *, const OptionValue &v) { return model_lod_bias = v.f, go_on; }},
-    {"--lock-fps", NUMBER_CHECKED, 0, 0, [](MainLoopState *s, const OptionValue &v) { return s->lock_fps = v.f, go_on; }},
+    {"--lock-fps", NUMBER_CHECKED, 0, 0,
+     [](MainLoopState *s, const OptionValue &v) {
+       // 0 or below turns the lock off; a rate outside what a frame loop can
+       // honour would freeze the window or spin it.
+       if (v.f > 0 && !(v.f >= LOCK_FPS_MIN && v.f <= LOCK_FPS_MAX)) {
+         fprintf(stderr, "Bad arg for %s\n", "--lock-fps");
+         return 1;
+       }
+       return s->lock_fps = v.f, go_on;
+     }},
     {"--fake-lag", NUMBER_CHECKED, 0, 0,
      [](MainLoopState *, const OptionValue &v) { return fake_lag_seconds = clamped(v.f * 0.001f, 0, 1), go_on; }},
     {"--fake-loss", INT_CHECKED, 0, 100,

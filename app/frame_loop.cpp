@@ -33,7 +33,10 @@ volatile sig_atomic_t quit_requested = 0;
 namespace {
 
 void real_sleep(double seconds) {
-  if (seconds <= 0) return;
+  // The lock rate's bound keeps a wait to a minute; the clamp keeps the
+  // conversion below in range whatever the clock reports.
+  if (!(seconds > 0)) return;
+  if (seconds > 1 / LOCK_FPS_MIN) seconds = 1 / LOCK_FPS_MIN;
   int64_t us = (int64_t)(seconds * 1e6);
   vorl_sleep(us / 1000000, (int32_t)(us % 1000000));
 }

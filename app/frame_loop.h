@@ -12,6 +12,11 @@ struct AxisHandle;
 constexpr double STEP_SECONDS = 1.0 / 128.0;
 // A slow frame slows the game down rather than piling up steps.
 constexpr double MAX_FRAME_ADVANCE = 0.125;
+// The frame lock a loop can honour: one frame a minute at the slowest, since
+// a longer period would leave the window frozen, and no faster than the
+// clock can tell frames apart.
+constexpr double LOCK_FPS_MIN = 1.0 / 60.0;
+constexpr double LOCK_FPS_MAX = 10000.0;
 
 enum ViewMode { VIEW_ON_BIKE = 0, VIEW_EDITOR = 2, VIEW_CHASE = 3, VIEW_FREE = 4, VIEW_TITLE = 5 };
 

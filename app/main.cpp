@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include "app/bindings.h"
 #include "app/command_line.h"
@@ -162,7 +164,16 @@ int main(int argc, char **argv) {
 
   // A demo named on the command line chooses the start track; the session
   // opens it again to play it.
-  if (command_line_demo && demo_open_playback()) {
+  int console_before = console_ring_next;
+  if (command_line_demo && !demo_open_playback()) {
+    // The title follows, so the reason must reach the player: on the console
+    // and, started from a terminal, on standard error too.
+    if (isatty(STDERR_FILENO)) {
+      for (int i = console_before; i != console_ring_next; i = (i + 1) % CONSOLE_LINES) {
+        fprintf(stderr, "%.*s\n", (int)strcspn(console_ring[i], "\n"), console_ring[i]);
+      }
+    }
+  } else if (command_line_demo) {
     int demo_track = track_find(demo_track_name);
     if (demo_track >= 0) widget_choice_set(&track_choice, track_display_names[demo_track]);
     start_track_name = demo_track_name;

@@ -2,7 +2,6 @@
 // (rescaling old statistics and thinning crowded rows) and written back when
 // learning is on.
 #include <clocale>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -22,14 +21,10 @@ namespace {
 const int kSumLimit = 100000000;
 const int kCountLimit = 65535;
 
-int finite_point(const LinePoint *p) {
-  return std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z) && std::isfinite(p->speed) &&
-         std::isfinite(p->lean);
-}
-
+// The formatted reader refuses a number that is not finite as a float, so a
+// point read whole is one the driver can steer at.
 int read_point(FileStream *stream, LinePoint *p) {
-  return fs_scanf(stream, " [ %f %f %f ] %f %f ", &p->x, &p->y, &p->z, &p->speed, &p->lean) == 5 &&
-         finite_point(p);
+  return fs_scanf(stream, " [ %f %f %f ] %f %f ", &p->x, &p->y, &p->z, &p->speed, &p->lean) == 5;
 }
 
 // Old files may hold statistics from many sessions: halve them until they

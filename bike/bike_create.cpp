@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "bike/bike.h"
 #include "bike/collide.h"
@@ -17,6 +18,7 @@
 #include "gfx/shaders.h"
 #include "gfx/texture.h"
 #include "gfx/texture_extras.h"
+#include "platform/vorl_log.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -574,7 +576,23 @@ void bike_apply_setup(RiderRecord *rider, const BikeSetup *s) {
   bike_set_rider_mass_distribution(rider, s->rider_mass_distribution);
 }
 
+namespace {
+
+// The last guard before the physics library, which aborts on a NaN: a pose
+// built from a bad number is refused and the bike stays where it was.
+bool pose_ok(const char *operation, std::initializer_list<float> values) {
+  for (float v : values) {
+    if (std::isfinite(v)) continue;
+    vorl_log("%s: refusing a non-finite pose\n", operation);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void bike_translate(RiderRecord *rider, float dx, float dy, float dz) {
+  if (!pose_ok("bike_translate", {dx, dy, dz})) return;
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {
     const dReal *p = dBodyGetPosition(rider->bodies[i]);
     dBodySetPosition(rider->bodies[i], p[0] + dx, p[1] + dy, p[2] + dz);
@@ -595,6 +613,8 @@ void bike_stand_on_ground(RiderRecord *rider, float x, float y, float z, float y
 }
 
 void bike_rotate_about_origin(RiderRecord *rider, float ax, float ay, float az, float angle) {
+  const float axis[3] = {ax, ay, az};
+  if (!pose_ok("bike_rotate_about_origin", {ax, ay, az, angle}) || !(dot3(axis, axis) > 0)) return;
   dMatrix3 r;
   dRFromAxisAndAngle(r, ax, ay, az, angle);
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {

@@ -79,6 +79,40 @@ namespace {
 
 char *join_or_null(const char *a, const char *b) { return fs_path_join(a, b); }
 
+int open_flags(const char *mode) {
+  bool update = strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT;
+    case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: return update ? O_RDWR : O_RDONLY;
+  }
+}
+
+// Only regular files are opened: stdio would open a folder, and opening a
+// FIFO or a device waits for a writer or reads forever. The descriptor is
+// opened without blocking and checked before anything is truncated.
+FILE *open_file(const char *path, const char *mode) {
+  int fd = open(path, open_flags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+  // A socket, or a FIFO opened for writing with no reader, fails here.
+  if (fd < 0 && errno == ENXIO) console_messagef("Can't open %s: not a regular file\n", path);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  bool known = fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    bool folder = known && S_ISDIR(status.st_mode);
+    if (!folder) console_messagef("Can't open %s: not a regular file\n", path);
+    close(fd);
+    errno = folder ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  bool ok = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  if (ok && mode[0] == 'w') ok = ftruncate(fd, 0) == 0;
+  FILE *file = ok ? fdopen(fd, mode) : nullptr;
+  if (!file) close(fd);
+  return file;
+}
+
 void make_parent_folders(const char *path) {
   size_t length = strlen(path);
   if (length >= 1024) return;
@@ -209,7 +243,7 @@ bool read_header_line(FILE *file, char *line, long *bytes) {
 // Indexes the members of one archive; a header that is not exactly right
 // leaves the whole archive out rather than index members at wrong offsets.
 void index_archive(const char *path, int32_t priority) {
-  FILE *file = fopen(path, "rb");
+  FILE *file = open_file(path, "rb");
   if (!file) return;
   int first = file_index.count;
   long header_bytes = 0;
@@ -284,6 +318,24 @@ int fs_name_ok(const char *name) {
     if (length > 0 && strspn(component, ".") >= length) return 0;
     if (!end) break;
     component = end + 1;
+  }
+  return 1;
+}
+
+int fs_outside_name(const char *name, const char *keep, const char *source, char *out, size_t size) {
+  if (size > 0) out[0] = 0;
+  if (!name || !name[0]) return 0;
+  size_t prefix = keep ? strspn(name, keep) : 0;
+  const char *bare = name + prefix;
+  if (bare[0] == '@') bare++;
+  if (!fs_name_ok(bare)) {
+    console_messagef("%s: refusing the file name \"%.900s\"\n", source ? source : "?", name);
+    return 0;
+  }
+  if ((size_t)snprintf(out, size, "%.*s@%s", (int)prefix, name, bare) >= size) {
+    console_messagef("%s: the file name \"%.900s\" is too long\n", source ? source : "?", name);
+    if (size > 0) out[0] = 0;
+    return 0;
   }
   return 1;
 }
@@ -450,19 +502,6 @@ void free_stream(FileStream *s) {
   free(s->replace_target);
   free(s->replace_temp);
   free(s);
-}
-
-// A folder is never a readable file, though stdio will open one.
-FILE *open_file(const char *path, const char *mode) {
-  FILE *file = fopen(path, mode);
-  if (!file) return nullptr;
-  struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    fclose(file);
-    errno = EISDIR;
-    return nullptr;
-  }
-  return file;
 }
 
 bool open_real_path(FileStream *s, const char *path, const char *mode) {
@@ -733,7 +772,7 @@ int fs_startup(void) {
   if (strlen(expected_base_digest) != 40) return 0;
   for (int i = 0; data_folders[i]; i++) {
     char *path = fs_path_join(data_folders[i], "zzzz.saf");
-    FILE *file = path ? fopen(path, "rb") : nullptr;
+    FILE *file = path ? open_file(path, "rb") : nullptr;
     free(path);
     if (!file) continue;
     Rmd160Context context;

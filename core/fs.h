@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 struct FileStream;
 
@@ -19,6 +20,15 @@ char *fs_path_join(const char *a, const char *b);
 // track file, a console command): no ".." or all-dot component, no absolute
 // path, no backslash, not empty. 1 when the name is safe to use.
 int fs_name_ok(const char *name);
+
+// A name read from a track file, a demo, a lines or series file or a packet
+// stands for a file inside the search folders, with or without its "@": only
+// names the user types may be real paths. Writes the "@" name into out (size
+// bytes), with any leading characters from `keep` (the texture manager's
+// "!") left in front of the "@". 1 when the name passes fs_name_ok and fits;
+// otherwise 0, after a console line naming the name and `source`, the file
+// it came from. An empty name is none and gives 0 without a line.
+int fs_outside_name(const char *name, const char *keep, const char *source, char *out, size_t size);
 
 // Creates the home folder and opens it in the desktop's file browser.
 void fs_open_home_folder(void);

@@ -4,6 +4,8 @@
 // an archive member is never read beyond its end.
 #include "core/fs_scanf.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 
@@ -24,15 +26,20 @@ static const long SCAN_EXPONENT_CAP = 1000000;
 
 enum ScanSize { SCAN_SIZE_INT, SCAN_SIZE_SHORT, SCAN_SIZE_LONG, SCAN_SIZE_LONG_LONG };
 
+// A stream, or a text in memory when the stream is null.
 struct ScanInput {
   FileStream *stream;
+  const char *text;
   int consumed;  // characters taken since the call began, for "%n"
 };
 
-static int scan_peek(ScanInput *in) { return fs_peekc(in->stream); }
+static int scan_peek(ScanInput *in) {
+  if (!in->stream) return *in->text ? (unsigned char)*in->text : -1;
+  return fs_peekc(in->stream);
+}
 
 static int scan_take(ScanInput *in) {
-  int c = fs_getc(in->stream);
+  int c = in->stream ? fs_getc(in->stream) : (*in->text ? (unsigned char)*in->text++ : -1);
   if (c >= 0) in->consumed++;
   return c;
 }
@@ -117,6 +124,16 @@ static long double scan_power_of_ten(long magnitude) {
   }
   for (long n = magnitude >> (SCAN_POWER_COUNT - 1); n > 0; n--) power *= scan_powers[SCAN_POWER_COUNT - 1];
   return power;
+}
+
+// 1 when the value is finite in the stored type: 0 float, 1 double, 2 long
+// double.
+static int scan_fits(long double value, int type) {
+  if (!std::isfinite(value)) return 0;
+  long double magnitude = value < 0 ? -value : value;
+  if (type == 0) return magnitude <= (long double)FLT_MAX;
+  if (type == 1) return magnitude <= (long double)DBL_MAX;
+  return 1;
 }
 
 // The f conversion, same results as scan_integer. The digits are gathered into
@@ -315,6 +332,9 @@ static int scan_stream(ScanInput *in, const char *format, va_list *args) {
         int r = scan_float(in, width, &value);
         if (r < 0) return at_end_result;
         if (r == 0) return stored;
+        // Outside files feed the physics and array indexes: a number too
+        // large for the type it is stored in does not match, like letters.
+        if (!scan_fits(value, long_double ? 2 : size == SCAN_SIZE_LONG ? 1 : 0)) return stored;
         if (!suppress) {
           if (long_double) {
             *va_arg(*args, long double *) = value;
@@ -390,7 +410,16 @@ static int scan_stream(ScanInput *in, const char *format, va_list *args) {
 }
 
 int fs_scanf(FileStream *stream, const char *format, ...) {
-  ScanInput in = {stream, 0};
+  ScanInput in = {stream, nullptr, 0};
+  va_list args;
+  va_start(args, format);
+  int result = scan_stream(&in, format, &args);
+  va_end(args);
+  return result;
+}
+
+int fs_sscanf(const char *text, const char *format, ...) {
+  ScanInput in = {nullptr, text, 0};
   va_list args;
   va_start(args, format);
   int result = scan_stream(&in, format, &args);
@@ -407,7 +436,7 @@ int fs_read_int(FileStream *stream) {
 // result says nothing useful (an empty "#" line stores nothing), so whether it
 // took any character decides whether to go on.
 static int scan_skip_one_comment(FileStream *stream, ...) {
-  ScanInput in = {stream, 0};
+  ScanInput in = {stream, nullptr, 0};
   va_list args;
   va_start(args, stream);
   scan_stream(&in, " #%*[^\n]%n", &args);

@@ -13,6 +13,8 @@ struct FileStream;
 // long long with "ll", "L" or "q"; "%f" stores float, double with "l" and
 // long double with "L", "q" or "ll".
 int fs_scanf(FileStream *stream, const char *format, ...);
+// The same reader over a text in memory, for formats read a line at a time.
+int fs_sscanf(const char *text, const char *format, ...);
 
 // The integer read with "%d", or INT_MIN when none could be read.
 int fs_read_int(FileStream *stream);

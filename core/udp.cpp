@@ -92,7 +92,13 @@ int udp_resolve(SocketAddress *out, const char *text, int default_port) {
     }
   }
   out->family = AF_INET;
-  out->port = htons((uint16_t)(port & 0xFFFF));
+  // A port that does not fit in 16 bits would silently become another one;
+  // it fails like a host that cannot be found.
+  if (port < 1 || port > 65535) {
+    free(host);
+    return 0;
+  }
+  out->port = htons((uint16_t)port);
   int ok = lookup(host ? host : text, &out->address);
   free(host);
   return ok;

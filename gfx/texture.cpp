@@ -63,14 +63,6 @@ int next_power_of_two(int v) {
 
 int next_side(int side) { return side > 1 ? side / 2 : 1; }
 
-// A name read from a texture's own files: an "@" name or a plain one, both
-// under the one outside-name check.
-bool file_name_ok(const char *name) {
-  if (name[0] == '!') name++;
-  if (name[0] == '@') name++;
-  return fs_name_ok(name) != 0;
-}
-
 // Offset of the level left after dropping up to reduce top levels while both
 // sides are above the floor.
 size_t reduced_level(int reduce, int *width, int *height, int depth) {
@@ -155,11 +147,13 @@ int follow_link(FileStream *stream, const char *name) {
   while (*start && isspace((unsigned char)*start)) start++;
   char *end = start + strlen(start);
   while (end > start && isspace((unsigned char)end[-1])) *--end = 0;
+  // The target is a search-folder name, "@" or not, never a real path.
   int texture = 0;
-  if (!file_name_ok(start)) {
+  char checked[kLinkTextMax + 3];
+  if (!fs_outside_name(start, "!", name, checked, sizeof checked)) {
     console_messagef("Bad link target in \"%.900s\"", name);
   } else {
-    texture = texture_load(start);
+    texture = texture_load(checked);
   }
   if (index >= 0) {
     TextureLink *l = vorl_array_items<TextureLink>(&links) + index;

@@ -72,9 +72,10 @@ bool read_frame(FileStream *stream, int index, AnimFrame *frame) {
     while (*name && isspace((unsigned char)*name)) name++;
     char *end = name + strlen(name);
     while (end > name && isspace((unsigned char)end[-1])) *--end = 0;
-    const char *checked = name[0] == '@' ? name + 1 : name;
-    if (fs_name_ok(checked) &&
-        image_read_png(name, &frame->pixels, &frame->width, &frame->height, &frame->bytes_per_pixel, nullptr)) {
+    // A frame file is a search-folder name, "@" or not, never a real path.
+    char checked[kFrameLineMax + 2];
+    if (fs_outside_name(name, "", ".seq", checked, sizeof checked) &&
+        image_read_png(checked, &frame->pixels, &frame->width, &frame->height, &frame->bytes_per_pixel, nullptr)) {
       return true;
     }
     console_messagef("Can't read %.900s", name);

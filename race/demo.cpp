@@ -61,15 +61,21 @@ int read_line(FileStream *stream, char *line, int *head_bytes) {
   return 1;
 }
 
-// A file name from a demo is used to load textures, so one that fails the
-// name check is treated as missing. An empty name stays empty.
-const char *checked_name(const char *name, const char *demo) {
-  if (!name[0]) return string_intern(name);
-  const char *bare = name;
-  while (*bare == '!' || *bare == '@') bare++;
-  if (fs_name_ok(bare)) return string_intern(name);
-  console_messagef("Demo %s: ignoring the bad name \"%s\"\n", demo, name);
-  return nullptr;
+// A texture name from a demo is loaded from the search folders, never as a
+// real path, so one that fails the name check is treated as missing. An
+// empty name stays empty: the rider's default.
+const char *checked_texture(const char *text, const char *demo) {
+  if (!text[0]) return string_intern(text);
+  char name[kLineBytes + 2];
+  return fs_outside_name(text, "!", demo, name, sizeof name) ? string_intern(name) : nullptr;
+}
+
+// The model picks a bike definition by name, never a file; a bad or refused
+// one is unknown.
+const char *checked_model(const char *text, const char *demo) {
+  if (!text[0] || fs_name_ok(text)) return string_intern(text);
+  console_messagef("Demo %s: ignoring the bad name \"%s\"\n", demo, text);
+  return string_intern("");
 }
 
 void parse_rider_line(char *line, RiderIdentity *rider, const char *demo) {
@@ -79,10 +85,9 @@ void parse_rider_line(char *line, RiderIdentity *rider, const char *demo) {
   for (int i = 0; i < 5 && field; i++) {
     char *bar = strchr(field, '|');
     if (bar) *bar = 0;
-    *fields[i] = checked_name(field, demo);
+    *fields[i] = i == 0 ? checked_model(field, demo) : checked_texture(field, demo);
     field = bar ? bar + 1 : nullptr;
   }
-  // The model picks a bike definition by name; a refused one is unknown.
   if (!rider->model) rider->model = string_intern("");
 }
 
@@ -245,6 +250,7 @@ int demo_open_playback(void) {
   char *name = playback_name();
   demo_reader = fs_open(name, "rb");
   if (!demo_reader) {
+    console_messagef("Demo %s: can't open it\n", name);
     free(name);
     return 0;
   }

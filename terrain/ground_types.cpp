@@ -2,6 +2,7 @@
 // and the transition codes derived from the texture file names.
 #include "terrain/ground_types.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "core/alloc.h"
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/fs_scanf.h"
 #include "core/vec.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
@@ -79,7 +81,11 @@ void set_defaults(WorkingType *w, int first_roost_kind) {
   memcpy(w->erosion, erosion, sizeof erosion);
 }
 
-void load_texture(Terrain *t, WorkingType *w, const char *name) {
+// The name is the file's own text: a refused one leaves the type without a
+// texture, as a missing file would.
+void load_texture(Terrain *t, WorkingType *w, const char *text, const char *source) {
+  char name[sizeof w->name];
+  if (!fs_outside_name(text, "!", source, name, sizeof name)) return;
   snprintf(w->name, sizeof w->name, "%s", name);
   if (t->render_method == 1) {
     if (!image_load(name, &w->pixels, &w->width, &w->height)) {
@@ -170,20 +176,24 @@ const RoostField COLOUR_FIELDS[] = {
 
 bool starts_with(const char *text, const char *prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
-// Converts the rest of a token; reports the key when nothing converts.
+// Converts the rest of a token; reports the key when nothing converts. A
+// number that is no finite float is as bad as none: roost sizes and speeds
+// feed the particles every step.
 double token_number(const char *rest, const char *key) {
   char *end;
   double v = strtod(rest, &end);
-  if (end == rest) {
+  if (end == rest || !(fabs(v) <= FLT_MAX)) {
     int key_length = (int)strlen(key) - 1;  // without the '='
     console_messagef("tileinfo warning: bad %.*s\n", key_length, key);
+    return 0;
   }
   return v;
 }
 
 void roost_token(RoostEmitter *e, const char *token) {
   if (starts_with(token, "texture=")) {
-    e->texture = texture_load(token + 8);
+    char name[1024];
+    e->texture = fs_outside_name(token + 8, "!", "tileinfo", name, sizeof name) ? texture_load(name) : 0;
     return;
   }
   if (starts_with(token, "splash=")) {
@@ -254,12 +264,12 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     store_type(t, w);
     set_defaults(w, 0);
   } else if (strcmp(keyword, "texture") == 0) {
-    load_texture(t, w, argument);
+    load_texture(t, w, argument, "tileinfo");
   } else if (strcmp(keyword, "friction") == 0) {
     float value, speed;
     if (w->friction_given >= TERRAIN_CURVE_POINTS) {
       console_message("tileinfo warning: too many friction points\n");
-    } else if (sscanf(argument, "%f %f", &value, &speed) < 2) {
+    } else if (fs_sscanf(argument, "%f %f", &value, &speed) < 2) {
       console_message("tileinfo warning: bad friction parameters\n");
     } else {
       w->friction_value[w->friction_given] = value > 0 ? value : 0;
@@ -270,7 +280,7 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     float a, b, speed;
     if (w->roll_given >= TERRAIN_CURVE_POINTS) {
       console_message("tileinfo warning: too many roll_resist points\n");
-    } else if (sscanf(argument, "%f %f %f", &a, &b, &speed) < 3) {
+    } else if (fs_sscanf(argument, "%f %f %f", &a, &b, &speed) < 3) {
       console_message("tileinfo warning: bad roll_resist parameters\n");
     } else {
       w->roll_resist[w->roll_given] = RollResist{a >= 0 ? a : 0, b >= 0 ? b : 0};
@@ -283,7 +293,7 @@ void parse_line(Terrain *t, WorkingType *w, char *line) {
     for (int i = 0; i < TERRAIN_EROSION_PARAMETERS; i++) {
       if (strcmp(keyword, EROSION_KEYWORDS[i]) != 0) continue;
       float value;
-      if (sscanf(argument, "%f", &value) == 1) {
+      if (fs_sscanf(argument, "%f", &value) == 1) {
         w->erosion[i] = value;
       } else {
         console_messagef("tileinfo warning: bad %s\n", EROSION_KEYWORDS[i]);
@@ -326,7 +336,7 @@ void terrain_read_texturelist(Terrain *t, FileStream *stream) {
     float friction = 1.0f, a = 5.0f, b = 15.0f;
     int used = 0;
     const char *name = line;
-    if (sscanf(line, "%f %f %f %n", &friction, &a, &b, &used) == 3 && used > 0) {
+    if (fs_sscanf(line, "%f %f %f %n", &friction, &a, &b, &used) == 3 && used > 0) {
       name = line + used;
     } else {
       friction = 1.0f, a = 5.0f, b = 15.0f;
@@ -337,7 +347,7 @@ void terrain_read_texturelist(Terrain *t, FileStream *stream) {
     }
     char full[1025];
     snprintf(full, sizeof full, "@%s", name);
-    load_texture(t, &w, full);
+    load_texture(t, &w, full, "texturelist");
     store_type(t, &w);
   }
 }

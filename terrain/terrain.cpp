@@ -117,15 +117,23 @@ uint16_t *read_samples(Terrain *t, FileStream *stream, const char *folder) {
   }
   uint16_t *image;
   int w, h;
-  if (image_read_png_gray16(joined(folder, "terrain.png").c_str(), &image, &w, &h)) {
+  std::string png = joined(folder, "terrain.png");
+  if (image_read_png_gray16(png.c_str(), &image, &w, &h)) {
     for (int j = 0; j < n; j++) {
       int row = j < h ? j : h - 1;
       for (int i = 0; i < n; i++) samples[(size_t)j * n + i] = image[(size_t)row * w + (i < w ? i : w - 1)];
     }
     free(image);
-  } else {
-    memset(samples, 0, count * 2);
+    return samples;
   }
+  // Without a terrain.png the field is flat; one that is there but does not
+  // read is a broken track, not a flat one.
+  if (FileStream *present = fs_open(png.c_str(), "rb")) {
+    fs_close(present);
+    free(samples);
+    return nullptr;
+  }
+  memset(samples, 0, count * 2);
   return samples;
 }
 
@@ -376,9 +384,10 @@ void load_decals(Terrain *t, FileStream *stream) {
   vorl_array_create(&t->decals, sizeof(Decal), 16);
   for (GrowableArray &list : t->decal_query) vorl_array_create(&list, sizeof(int), 16);
   for (GrowableArray &list : t->decal_grid) vorl_array_create(&list, sizeof(int), 16);
-  char name[1024];
+  char text[1024], name[1026];
   Decal d;
-  while (fs_scanf(stream, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, name) == 6) {
+  while (fs_scanf(stream, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, text) == 6) {
+    if (!fs_outside_name(text, "!", "decals", name, sizeof name)) continue;
     d.pixels = nullptr;
     d.width = d.height = 0;
     d.texture = d.normal_texture = d.specular_texture = 0;
@@ -475,6 +484,10 @@ int terrain_load(Terrain *t, const char *folder, int method) {
   t->heights = (float *)xmalloc(count * sizeof(float));
 
   uint16_t *samples = read_samples(t, stream, folder);
+  if (!samples) {
+    console_message("Error reading heights");
+    return release(t, stream);
+  }
   float range = high - low;
   for (size_t i = 0; i < count; i++) t->heights[i] = low + (float)samples[i] * range / 65535.0f;
   if (verbose == 2) log_height_digest(samples, count);

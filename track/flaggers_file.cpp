@@ -9,10 +9,17 @@
 
 namespace {
 
-bool read_name(FileStream *in, char name[1024]) { return fs_scanf(in, " %1023s ", name) == 1; }
+// A name that is refused reads as none, so the texture stays 0 and the
+// file goes on.
+bool read_name(FileStream *in, char name[1026]) {
+  char text[1024];
+  if (fs_scanf(in, " %1023s ", text) != 1) return false;
+  if (!track_texture_name_from_file(text, "flaggers", name, 1026)) name[0] = 0;
+  return true;
+}
 
 void read_flaggers(FileStream *in) {
-  char name[1024];
+  char name[1026];
   StartFlagger *s = &start_flagger;
   float width, height;
   if (fs_scanf(in, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &s->from[0], &s->from[1], &s->from[2], &s->to[0],

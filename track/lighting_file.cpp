@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/fs.h"
+#include "core/fs_scanf.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "track/track.h"
@@ -32,7 +33,16 @@ void fresh_flare(LensFlare *flare) {
   }
 }
 
-void read_vector(const char *text, float v[3]) { sscanf(text, " [ %f %f %f ] ", &v[0], &v[1], &v[2]); }
+// The formatted reader stores the values up to the first that is missing or
+// not finite as a float: an infinity or NaN would only turn the light or the
+// fog into NaN.
+void read_vector(const char *text, float v[3]) { fs_sscanf(text, " [ %f %f %f ] ", &v[0], &v[1], &v[2]); }
+
+// A texture named by the file itself; a refused name loads nothing.
+int load_named_texture(const char *text) {
+  char name[1026];
+  return fs_outside_name(text, "!", "lighting", name, sizeof name) ? texture_load(name) : 0;
+}
 
 void finish_flare(LensFlare *flare, const char *text, int is_direction) {
   read_vector(text, flare->position);
@@ -53,41 +63,41 @@ int apply_line(const char *keyword, const char *text, LensFlare *flare) {
   } else if (strcmp(keyword, "global_ambient") == 0) {
     read_vector(text, l->global_ambient);
   } else if (strcmp(keyword, "flare_element") == 0) {
-    float p0, p1, r, g, b, scale;
+    float v[6];
     char name[1024];
-    if (sscanf(text, " [ %f %f ] [ %f %f %f ] %f %1023s", &p0, &p1, &r, &g, &b, &scale, name) == 7 &&
+    if (fs_sscanf(text, " [ %f %f ] [ %f %f %f ] %f %1023s", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], name) == 7 &&
         flare->count < LENS_FLARE_ELEMENTS) {
       int i = flare->count++;
-      flare->elements[i][0] = p0;
-      flare->elements[i][1] = p1;
-      flare->colors[i][0] = r;
-      flare->colors[i][1] = g;
-      flare->colors[i][2] = b;
-      flare->scales[i] = scale;
-      flare->textures[i] = texture_load(name);
+      flare->elements[i][0] = v[0];
+      flare->elements[i][1] = v[1];
+      flare->colors[i][0] = v[2];
+      flare->colors[i][1] = v[3];
+      flare->colors[i][2] = v[4];
+      flare->scales[i] = v[5];
+      flare->textures[i] = load_named_texture(name);
     }
   } else if (strcmp(keyword, "flare_point") == 0) {
     finish_flare(flare, text, 0);
   } else if (strcmp(keyword, "flare_vector") == 0) {
     finish_flare(flare, text, 1);
   } else if (strcmp(keyword, "fog") == 0) {
-    float r, g, b, density;
-    if (sscanf(text, " [ %f %f %f ] %f ", &r, &g, &b, &density) == 4) {
-      fog_color[0] = r;
-      fog_color[1] = g;
-      fog_color[2] = b;
-      fog_density = density;
+    float v[4];
+    if (fs_sscanf(text, " [ %f %f %f ] %f ", &v[0], &v[1], &v[2], &v[3]) == 4) {
+      fog_color[0] = v[0];
+      fog_color[1] = v[1];
+      fog_color[2] = v[2];
+      fog_density = v[3];
     }
   } else if (strcmp(keyword, "dynamic_lighting") == 0) {
     l->dynamic_lighting = atoi(text) > 0 ? 1 : 0;
   } else if (strcmp(keyword, "near_plane") == 0) {
-    sscanf(text, "%f", &l->near_plane);
+    fs_sscanf(text, "%f", &l->near_plane);
   } else if (strcmp(keyword, "far_plane") == 0) {
-    sscanf(text, "%f", &l->far_plane);
+    fs_sscanf(text, "%f", &l->far_plane);
   } else {
     for (int i = 0; i < 6; i++) {
       if (strcmp(keyword, kSkyKeywords[i]) == 0) {
-        sky_textures[i] = texture_load(text);
+        sky_textures[i] = load_named_texture(text);
         return 1;
       }
     }

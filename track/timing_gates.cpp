@@ -12,6 +12,7 @@
 #include "core/fs_scanf.h"
 #include "core/vec.h"
 #include "platform/vorl_log.h"
+#include "terrain/terrain.h"
 #include "track/track.h"
 
 namespace {
@@ -66,6 +67,13 @@ int normalise_entries(int *list, int count, int gates) {
   return plain;
 }
 
+// Within one field's width of the terrain (any place while none is loaded).
+bool gate_on_field(float x, float z) {
+  if (!terrain || !terrain->heights) return true;
+  float extent = terrain->extent;
+  return x >= -extent && x <= 2 * extent && z >= -extent && z <= 2 * extent;
+}
+
 float wrap_angle(float a) {
   const float pi = (float)PI;
   if (a >= -pi && a <= pi) return a;
@@ -92,6 +100,13 @@ void track_read_timing_gates(void) {
     while (fs_scanf(in, " [ %f %f %f ] %f ", &x, &y, &z, &a) == 4) {
       if (n == START_GATES_MAX) {
         skipped++;
+        continue;
+      }
+      // Bikes start at the gate: far off the field the float positions of
+      // their bodies lose every foot of precision and the physics would be
+      // handed one point for seven bodies.
+      if (!gate_on_field(x, z)) {
+        console_messagef("timing_gates: ignoring the starting gate at [%g %g %g], far off the terrain\n", x, y, z);
         continue;
       }
       pos[n][0] = x;

@@ -4,6 +4,7 @@
 // that identifies the track to a race server.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/vorl_array.h"
@@ -134,6 +135,10 @@ int track_load(void);
 void track_free(void);
 
 int track_add_billboard(float x, float y_offset, float z, float width, float height, const char *texture);
+// A texture name read from a track file ("billboards", "flaggers"), kept with
+// its "#rrggbb#" tint and made the search-folder name it stands for; 0 after
+// a console line naming `source` when the name is refused (fs_outside_name).
+int track_texture_name_from_file(const char *text, const char *source, char *out, size_t size);
 int track_add_statue(float x, float y_offset, float z, float angle, const char *model, const char *texture,
                      const char *shape);
 void track_statue_reseat(Statue *statue);

@@ -84,6 +84,15 @@ const char *or_null(const char *name) { return strcmp(name, "null") == 0 ? nullp
 
 }  // namespace
 
+int track_texture_name_from_file(const char *text, const char *source, char *out, size_t size) {
+  uint8_t r, g, b;
+  const char *name = parse_tint(text, &r, &g, &b);
+  size_t tint = (size_t)(name - text);
+  if (tint >= size) return 0;
+  memcpy(out, text, tint);
+  return fs_outside_name(name, "!", source, out + tint, size - tint);
+}
+
 int track_add_billboard(float x, float y_offset, float z, float width, float height, const char *texture) {
   Billboard billboard = {};
   const char *name = parse_tint(texture, &billboard.r, &billboard.g, &billboard.b);
@@ -148,9 +157,10 @@ void track_read_billboards(void) {
   free(path);
   if (!in) return;
   float x, y, z, width, height;
-  char name[1024];
+  char text[1024], name[1026];
   int skipped = 0;
-  while (fs_scanf(in, "[ %f %f %f ] %f %f %1023s ", &x, &y, &z, &width, &height, name) == 6) {
+  while (fs_scanf(in, "[ %f %f %f ] %f %f %1023s ", &x, &y, &z, &width, &height, text) == 6) {
+    if (!track_texture_name_from_file(text, "billboards", name, sizeof name)) continue;
     if (skipped || track_add_billboard(x, y, z, width, height, name) < 0) skipped++;
   }
   fs_close(in);
@@ -166,10 +176,16 @@ void track_read_statues(void) {
   free(path);
   if (!in) return;
   float x, y, z, angle;
-  char model[1024], texture[1024], shape[1024];
+  char text[3][1024], names[3][1026];
   int skipped = 0;
-  while (fs_scanf(in, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &angle, model, texture, shape) == 7) {
-    if (skipped || track_add_statue(x, y, z, angle, or_null(model), or_null(texture), or_null(shape)) < 0) skipped++;
+  while (fs_scanf(in, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &angle, text[0], text[1], text[2]) == 7) {
+    // A refused name counts as none: the statue stands without it.
+    const char *name[3];
+    for (int i = 0; i < 3; i++) {
+      const char *keep = i == 1 ? "!" : "";
+      name[i] = or_null(text[i]) && fs_outside_name(text[i], keep, "statues", names[i], sizeof names[i]) ? names[i] : nullptr;
+    }
+    if (skipped || track_add_statue(x, y, z, angle, name[0], name[1], name[2]) < 0) skipped++;
   }
   fs_close(in);
   if (skipped) {

@@ -108,6 +108,28 @@ TEST_F(CommandLine, UnreadableCheckedValuesEndTheProgram) {
   for (const char *value : {"nan,0,0", "0,inf,0", "0,0,-nan"}) EXPECT_EQ(run({"--chase-center", value}).status, 1) << value;
 }
 
+TEST_F(CommandLine, LockRateOutsideWhatAFrameLoopHonoursIsRefused) {
+  struct Case {
+    const char *value;
+    int status;
+    float lock_fps;
+  };
+  // A period of 1e30 s would freeze the window; 0 and below leave the lock off.
+  const Case cases[] = {
+      {"1e-30", 1, 0}, {"0.01", 1, 0},       {"20000", 1, 0}, {"1e30", 1, 0},
+      {"0", -1, 0},    {"0.0166667", -1, 0.0166667f}, {"10000", -1, 10000}, {"-5", -1, -5},
+  };
+  for (const Case &c : cases) {
+    state.lock_fps = 0;
+    Parsed p = run({"--lock-fps", c.value});
+    EXPECT_EQ(p.status, c.status) << c.value;
+    EXPECT_FLOAT_EQ(state.lock_fps, c.lock_fps) << c.value;
+    if (c.status == 1) {
+      EXPECT_EQ(p.err, "Bad arg for --lock-fps\n") << c.value;
+    }
+  }
+}
+
 TEST_F(CommandLine, UncheckedValuesAreIgnoredWhenMissingOrUnreadable) {
   xres = 640;
   EXPECT_EQ(run({"--width", "wide"}).status, -1);

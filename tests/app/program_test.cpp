@@ -59,6 +59,8 @@ TEST_F(Program, CommandLineErrorsEndWithStatusOne) {
       {{"one.dvdemo", "two.dvdemo"}, "Too many files!\n"},
       {{"--erode", "lots"}, "Bad arg for --erode\n"},
       {{"--lock-fps"}, "Bad arg for --lock-fps\n"},
+      // A frame a day would freeze the window before its first frame.
+      {{"--lock-fps", "1e-30"}, "Bad arg for --lock-fps\n"},
   };
   for (const Case &c : cases) {
     ProgramResult r = run(c.args);

@@ -8,6 +8,7 @@
 #include "core/fs.h"
 #include "race/demo.h"
 #include "race/series.h"
+#include "tests/common/outside_files.h"
 #include "tests/common/temp_home.h"
 
 namespace {
@@ -95,6 +96,21 @@ TEST_F(Scans, SeriesFiles) {
   EXPECT_EQ(series.events[0].points_by_position[40], 0);
   EXPECT_EQ(series.events[2].points_by_standing[0], 10);
   free(series.events);
+}
+
+// An event's track is one of the installed folders: a name that climbs out
+// of the data folder, even to a real track folder there, drops the series and
+// opens nothing.
+TEST_F(Scans, SeriesTrackNamesNeverLeaveTheDataFolder) {
+  OutsideFiles outside(root(), {"terrain.hf", "desc"});
+  for (std::string name : outside.names_for("")) {
+    name.pop_back();  // the folder outside, without its last "/"
+    SCOPED_TRACE(name);
+    SeriesRecord series;
+    EXPECT_EQ(parse(series_text(5, event("One", "\"" + name + "\""), 1), &series), 0);
+    EXPECT_EQ(series.events, nullptr);
+    EXPECT_FALSE(outside.opened());
+  }
 }
 
 TEST_F(Scans, SavedStandings) {

@@ -130,6 +130,8 @@ TEST_F(LinesFile, BadFilesAreRefusedWithoutHarm) {
       {"points cut short", "ct03 3\n2\n" + record(2, 0, 0, 0, 0) + "3 1 2 0 1 2 0 0 0\n[1 2 3] 4 5\n[1 2", 1},
       {"a number where a point should be", "ct03 3\n1\n2 1 2 0 1 2 0 0 0\n[1 2 3] 4 5\nnan\n", 0},
       {"non-finite point", "ct03 3\n1\n1 1 2 0 1 2 0 0 0\n[1 inf 3] 4 5\n", 0},
+      {"a point beyond a float", "ct03 3\n1\n1 1 2 0 1 2 0 0 0\n[1 1e39 3] 4 5\n", 0},
+      {"a speed beyond a float", "ct03 3\n1\n1 1 2 0 1 2 0 0 0\n[1 2 3] -1e39 5\n", 0},
       {"huge point count", "ct03 3\n1\n2000000000 1 2 0 1 2 0 0 0\n[1 2 3] 4 5\n", 0},
       {"negative point count", "ct03 3\n1\n-5 1 2 0 1 2 0 0 0\n", 0},
       {"huge row count", "ct03 3\n2000000000\n" + record(1, 0, 0, 0, 0), 0},

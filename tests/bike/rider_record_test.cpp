@@ -194,6 +194,35 @@ TEST_F(RiderRecordTest, RotateAboutOriginTurnsEveryBody) {
   for (int i = 0; i < BIKE_BODY_COUNT; i++) EXPECT_NEAR(dBodyGetRotation(bike_->bodies[i])[0], -1, 1e-9);
 }
 
+// The body-set operations are the last guard before the physics library,
+// which aborts on a NaN: a non-finite move or turn, or a turn about no axis,
+// leaves every body where it was.
+TEST_F(RiderRecordTest, NonFinitePosesAreRefused) {
+  const float inf = INFINITY, nan = NAN;
+  struct Case {
+    float v[4];
+    bool rotate;
+  };
+  const Case cases[] = {
+      {{inf, 0, 0, 0}, false}, {{0, nan, 0, 0}, false}, {{0, 0, -inf, 0}, false},
+      {{0, 1, 0, nan}, true},  {{0, 1, 0, inf}, true},  {{nan, 1, 0, 1}, true}, {{0, 0, 0, 1}, true},
+  };
+  for (const Case &c : cases) {
+    dReal before[BIKE_BODY_COUNT][3];
+    for (int i = 0; i < BIKE_BODY_COUNT; i++) memcpy(before[i], dBodyGetPosition(bike_->bodies[i]), sizeof before[i]);
+    if (c.rotate) {
+      bike_rotate_about_origin(bike_, c.v[0], c.v[1], c.v[2], c.v[3]);
+    } else {
+      bike_translate(bike_, c.v[0], c.v[1], c.v[2]);
+    }
+    for (int i = 0; i < BIKE_BODY_COUNT; i++) {
+      const dReal *p = dBodyGetPosition(bike_->bodies[i]);
+      for (int k = 0; k < 3; k++) EXPECT_EQ(p[k], before[i][k]) << c.rotate << " body " << i;
+      EXPECT_EQ(dBodyGetRotation(bike_->bodies[i])[0], 1) << "still upright";
+    }
+  }
+}
+
 TEST_F(RiderRecordTest, SetupValuesAreConverted) {
   BikeSetup s{};
   s.leveling = 30;

@@ -236,15 +236,67 @@ TEST_F(FsScanf, FloatsGatherInExtendedPrecision) {
   ASSERT_EQ(fs_scanf(open_text("1e-4000"), "%Lf", &v), 1);
   EXPECT_NEAR((double)(v * 1e4000L), 1.0, 1e-15);
 
-  ASSERT_EQ(fs_scanf(open_text("1e9000"), "%Lf", &v), 1);
-  EXPECT_TRUE(std::isinf(v));
   ASSERT_EQ(fs_scanf(open_text("1e-9000"), "%Lf", &v), 1);
   EXPECT_EQ(v, 0.0L);
 
-  // A mantissa of many digits with an exponent of many digits still ends.
+  // A mantissa of many digits with an exponent of many digits still ends;
+  // the infinite mantissa makes it no number at all.
   std::string longest = "1" + std::string(5000, '0') + "e-" + std::string(3000, '9');
-  ASSERT_EQ(fs_scanf(open_text(longest), "%Lf", &v), 1);
+  v = 7;
+  ASSERT_EQ(fs_scanf(open_text(longest), "%Lf", &v), 0);
+  EXPECT_EQ(v, 7);
   EXPECT_EQ(rest(), "");
+}
+
+// Numbers from outside files reach the physics and array indexes, so one
+// that does not fit its stored type is refused like letters, never stored as
+// an infinity or a NaN.
+TEST_F(FsScanf, NumbersBeyondTheStoredTypeDoNotMatch) {
+  struct Case {
+    const char *input;
+    const char *format;
+    int result;
+  };
+  const std::string many_digits = "9" + std::string(5000, '9');
+  const std::string many_digits_scaled = many_digits + "e-6000";
+  const Case cases[] = {
+      {"3.4e38", "%f", 1},  {"1e39", "%f", 0},    {"-1e39", "%f", 0},    {"1e39", "%lf", 1},
+      {"1e309", "%lf", 0},  {"1e9000", "%Lf", 0}, {"-1e9000", "%Lf", 0}, {"1e-9000", "%f", 1},
+      {"0e9000", "%f", 1},  {many_digits.c_str(), "%f", 0}, {many_digits_scaled.c_str(), "%Lf", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("input \""s + c.input + "\" format \"" + c.format + "\"");
+    long double ld = 5;
+    double d = 5;
+    float f = 5;
+    void *target = c.format[1] == 'L' ? (void *)&ld : c.format[1] == 'l' ? (void *)&d : (void *)&f;
+    EXPECT_EQ(fs_scanf(open_text(c.input), c.format, target), c.result);
+    if (c.result == 0) {
+      EXPECT_TRUE(ld == 5 && d == 5 && f == 5) << "nothing stored";
+    }
+  }
+}
+
+// Lines already read are scanned by the same reader, with the same refusal
+// of numbers that are not finite; the end of the text is the end of input.
+TEST(FsSscanf, ReadsTextLikeAStream) {
+  float a = 0, b = 0, c = 0;
+  int used = 0;
+  EXPECT_EQ(fs_sscanf(" [ 1.5 -2 ] 3e2 rest", " [ %f %f ] %f %n", &a, &b, &c, &used), 3);
+  EXPECT_EQ(a, 1.5f);
+  EXPECT_EQ(b, -2.0f);
+  EXPECT_EQ(c, 300.0f);
+  EXPECT_EQ(used, 16);
+  a = b = 7;
+  EXPECT_EQ(fs_sscanf("0.5 1e39 2", "%f %f %f", &a, &b, &c), 1) << "the reading stops at the number beyond a float";
+  EXPECT_EQ(a, 0.5f);
+  EXPECT_EQ(b, 7.0f);
+  EXPECT_EQ(fs_sscanf("inf", "%f", &a), 0) << "no inf or nan forms";
+  EXPECT_EQ(fs_sscanf("", "%f", &a), -1);
+  EXPECT_EQ(fs_sscanf("x", "[", &a), -1);
+  char word[8];
+  EXPECT_EQ(fs_sscanf("  dirt.png  ", "%7s", word), 1);
+  EXPECT_STREQ(word, "dirt.pn");
 }
 
 TEST_F(FsScanf, SizesSelectTheStoredType) {

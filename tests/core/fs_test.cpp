@@ -201,6 +201,77 @@ TEST_F(FileLayer, NamesFromOutsideAreChecked) {
   EXPECT_FALSE(std::filesystem::exists(root() + "/x"));
 }
 
+// A name from a file is a search-folder name with or without its "@"; the
+// texture manager's "!" stays in front.
+TEST_F(FileLayer, OutsideNamesBecomeSearchFolderNames) {
+  struct Case {
+    const char *name;
+    const char *keep;
+    const char *result;  // nullptr: refused
+  };
+  const std::string long_name(1100, 'a');
+  const Case cases[] = {
+      {"dirt.png", "!", "@dirt.png"},
+      {"@rabbithill/dirt.png", "!", "@rabbithill/dirt.png"},
+      {"!@sky.png", "!", "!@sky.png"},
+      {"!!dirt.png", "!", "!!@dirt.png"},
+      {"!dirt.png", "", "@!dirt.png"},
+      {"/etc/passwd", "!", nullptr},
+      {"@/etc/passwd", "!", nullptr},
+      {"!/etc/passwd", "!", nullptr},
+      {"../../etc/passwd", "!", nullptr},
+      {"@a/../../x", "!", nullptr},
+      {"a\\b.png", "!", nullptr},
+      {".../x", "!", nullptr},
+      {"@", "!", nullptr},
+      {"", "!", nullptr},
+      {long_name.c_str(), "!", nullptr},
+  };
+  for (const Case &c : cases) {
+    char out[1026] = "junk";
+    int ok = fs_outside_name(c.name, c.keep, "statues", out, sizeof out);
+    EXPECT_EQ(ok, c.result != nullptr) << c.name;
+    EXPECT_STREQ(out, c.result ? c.result : "") << c.name;
+  }
+}
+
+// Only regular files are opened: a FIFO would wait for a writer forever and
+// a device never ends. Each is refused at once with a console line.
+TEST_F(FileLayer, OnlyRegularFilesOpen) {
+  std::string fifo = home_dir() + "demos/pipe.dvdemo";
+  std::filesystem::create_directories(home_dir() + "demos");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(home_dir() + "folder");
+  std::string folder = home_dir() + "folder";
+  auto opens = [](const char *name, const char *mode) {
+    FileStream *s = fs_open(name, mode);
+    if (s) fs_close(s);
+    return s != nullptr;
+  };
+  for (const char *name : {"@demos/pipe.dvdemo", "@folder", fifo.c_str(), folder.c_str(), "/dev/zero"}) {
+    EXPECT_FALSE(opens(name, "rb")) << name;
+  }
+  // Real paths have no other folder to fall back on for a write.
+  for (const char *name : {fifo.c_str(), folder.c_str(), "/dev/null"}) {
+    for (const char *mode : {"wb", "ab", "r+b"}) EXPECT_FALSE(opens(name, mode)) << name << " " << mode;
+  }
+  struct stat status;
+  ASSERT_EQ(stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+  write_file(home_dir() + "plain.txt", "kept");
+  FileStream *s = fs_open("@plain.txt", "wb");
+  ASSERT_NE(s, nullptr);
+  fs_puts(s, "new");
+  EXPECT_EQ(fs_close(s), 1);
+  EXPECT_EQ(read_file(home_dir() + "plain.txt"), "new") << "a write still replaces the contents";
+  s = fs_open("@plain.txt", "ab");
+  ASSERT_NE(s, nullptr);
+  fs_puts(s, "er");
+  EXPECT_EQ(fs_close(s), 1);
+  EXPECT_EQ(read_file(home_dir() + "plain.txt"), "newer");
+}
+
 TEST_F(FileLayer, ReplacingKeepsTheOldFileUntilTheNewOneIsWhole) {
   write_file(home_dir() + "config", "old");
   FileStream *s = fs_open_replace("@config");

@@ -21,7 +21,14 @@ TEST(UdpResolve, HostAndPortForms) {
   const ResolveCase cases[] = {
       {"127.0.0.1", 1, 19800},
       {"127.0.0.1:19801", 1, 19801},
-      {"127.0.0.1:70000", 1, (uint16_t)(70000 & 0xFFFF)},
+      {"127.0.0.1:65535", 1, 65535},
+      {"127.0.0.1:1", 1, 1},
+      // A port outside 1..65535 is refused rather than wrapped onto another.
+      {"127.0.0.1:70000", 0, 0},
+      {"127.0.0.1:99999", 0, 0},
+      {"127.0.0.1:0", 0, 0},
+      {"127.0.0.1:-1", 0, 0},
+      {"127.0.0.1:99999999999999999999999", 0, 0},
       {"localhost:7", 1, 7},
       // Letters after the colon are not a port: the whole text is the host.
       {"127.0.0.1:abc", 0, 0},

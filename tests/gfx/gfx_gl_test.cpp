@@ -20,6 +20,7 @@
 #include "gfx/texture_anim.h"
 #include "gfx/texture_extras.h"
 #include "tests/common/gl_window.h"
+#include "tests/common/outside_files.h"
 #include "tests/common/temp_home.h"
 
 namespace {
@@ -453,3 +454,22 @@ TEST_F(ModelsGl, DisplayListsShininessAndTheTwoPasses) {
 }
 
 }  // namespace
+
+// Names that a texture's own files give (a "LINK" target, a ".seq" frame
+// file) stay inside the search folders: one that leaves them opens nothing.
+TEST_F(TexturesGl, LinkTargetsAndFrameFilesNeverLeaveTheSearchFolders) {
+  OutsideFiles outside(root(), {"secret.ppm", "secret.png"});
+  int n = 0;
+  std::vector<std::string> names = outside.names_for("secret.ppm");
+  names.push_back("secret.ppm");  // a plain name is a search-folder name, not one in the working folder
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    std::string link = "link" + std::to_string(n) + ".ppm";
+    texture_load(file(link, "LINK " + name + "\n").c_str());
+    EXPECT_FALSE(outside.opened()) << "LINK";
+    std::string frame = name.substr(0, name.size() - 3) + "png";
+    std::string seq = "frames" + std::to_string(n++) + ".seq";
+    EXPECT_EQ(texture_load(file(seq, "ANIM1\n1 1 10 0\n0\nPNG\n" + frame + "\n").c_str()), 0);
+    EXPECT_FALSE(outside.opened()) << ".seq";
+  }
+}

@@ -27,6 +27,21 @@ TEST_F(Connection, NothingHappensWithoutAnAddress) {
   EXPECT_TRUE(server.kinds.empty());
 }
 
+// A port outside 1..65535 once wrapped onto another one: the address is
+// refused before any socket is made.
+TEST_F(Connection, APortOutsideItsRangeIsNoAddress) {
+  for (const char *address : {"127.0.0.1:99999", "127.0.0.1:0", "127.0.0.1:-19800", "127.0.0.1:85336"}) {
+    SCOPED_TRACE(address);
+    console_clear();
+    connect_address = address;
+    step(5);
+    EXPECT_EQ(server_socket, -1);
+    EXPECT_EQ(connect_address, nullptr);
+    EXPECT_TRUE(console_has("Can't resolve address\n"));
+    EXPECT_TRUE(server.kinds.empty());
+  }
+}
+
 TEST_F(Connection, RaceFromHelloToGoodbye) {
   server_password = "secret";
   connect_address = string_intern(server.address().c_str());

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "bike/bike_definition.h"
 #include "core/fs.h"
 #include "net/net.h"
+#include "tests/common/outside_files.h"
 #include "tests/common/temp_home.h"
 
 namespace {
@@ -92,6 +94,24 @@ TEST_F(RiderInfo, RemoteNamesAreCheckedBeforeUse) {
 
   EXPECT_EQ(net_remote_identity(11, &id), 0);  // nobody there
   EXPECT_EQ(net_remote_identity(160, &id), 0);
+}
+
+// Texture names from another client that leave the search folders are none,
+// and the files they point at are never opened.
+TEST_F(RiderInfo, RemoteTextureNamesNeverLeaveTheSearchFolders) {
+  OutsideFiles outside(root(), {"secret.png"});
+  for (const std::string &name : outside.names_for("secret.png")) {
+    SCOPED_TRACE(name);
+    std::string text = "kx250f|" + name + "|" + name + "|" + name + "|" + name + "\n5\nX";
+    net_parse_rider_info(9, text.c_str());
+    RiderIdentity id;
+    ASSERT_EQ(net_remote_identity(9, &id), 1);
+    EXPECT_EQ(id.body_texture, nullptr);
+    EXPECT_EQ(id.bike_texture, nullptr);
+    EXPECT_EQ(id.wheel_texture, nullptr);
+    EXPECT_EQ(id.head_texture, nullptr);
+    EXPECT_FALSE(outside.opened());
+  }
 }
 
 }  // namespace

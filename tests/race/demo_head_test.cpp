@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
 #include "bike/physics_world.h"
+#include "core/console.h"
 #include "core/fs.h"
 #include "race/demo.h"
 #include "race/net_state.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "race/state_frame.h"
+#include "tests/common/outside_files.h"
 #include "tests/race/frame_world.h"
 
 namespace {
@@ -54,7 +57,7 @@ TEST_F(DemoHead, RiderLines) {
                  "bad|../../etc/passwd|/abs.png|a\\b.png|ok.png\n5\n"),
             1);
   EXPECT_STREQ(demo_riders[0].model, "m");
-  EXPECT_STREQ(demo_riders[0].head_texture, "d");
+  EXPECT_STREQ(demo_riders[0].head_texture, "@d") << "a bare name is a search-folder name";
   EXPECT_STREQ(demo_riders[0].number, "12") << "the number keeps no line feed";
   // Three bars and nothing else: empty names, not absent ones; no head.
   EXPECT_STREQ(demo_riders[1].model, "model");
@@ -64,12 +67,61 @@ TEST_F(DemoHead, RiderLines) {
   EXPECT_EQ(demo_riders[1].head_texture, nullptr);
   EXPECT_STREQ(demo_riders[1].number, "123") << "a four-digit number keeps three characters";
   EXPECT_STREQ(demo_riders[2].body_texture, "@rider_body-alt1.png");
-  EXPECT_STREQ(demo_riders[2].head_texture, "d") << "the fifth name is cut at a further bar";
+  EXPECT_STREQ(demo_riders[2].head_texture, "@d") << "the fifth name is cut at a further bar";
   // Names that fail the name check are treated as missing.
   EXPECT_EQ(demo_riders[3].body_texture, nullptr);
   EXPECT_EQ(demo_riders[3].bike_texture, nullptr);
   EXPECT_EQ(demo_riders[3].wheel_texture, nullptr);
-  EXPECT_STREQ(demo_riders[3].head_texture, "ok.png");
+  EXPECT_STREQ(demo_riders[3].head_texture, "@ok.png");
+}
+
+// Every texture field of a rider line: a name that leaves the search folders
+// is treated as missing, with a line naming the demo, and opens nothing.
+TEST_F(DemoHead, RiderNamesNeverLeaveTheSearchFolders) {
+  OutsideFiles outside(root(), {"secret.png"});
+  for (const std::string &name : outside.names_for("secret.png")) {
+    SCOPED_TRACE(name);
+    console_clear();
+    ASSERT_EQ(open("DV05 1 0 5\nrabbithill\nm|" + name + "|!" + name + "|" + name + "|" + name + "\n12\n"), 1);
+    EXPECT_EQ(demo_riders[0].body_texture, nullptr);
+    EXPECT_EQ(demo_riders[0].bike_texture, nullptr);
+    EXPECT_EQ(demo_riders[0].wheel_texture, nullptr);
+    EXPECT_EQ(demo_riders[0].head_texture, nullptr);
+    bool said = false;
+    for (auto &line : console_ring) said = said || strstr(line, "demos/test.dvdemo: refusing the file name");
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(outside.opened());
+    demo_close_playback();
+  }
+  // The track line names a folder whose files are loaded and written: one
+  // that leaves the data folder refuses the whole demo. (With an "@" in front
+  // it names a folder called "@..." inside it.)
+  for (std::string name : outside.names_for("")) {
+    name.pop_back();
+    if (name[0] == '@') continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(open("DV05 1 0 5\n" + name + "\nm\n12\n"), 0);
+    EXPECT_EQ(demo_track_name, nullptr);
+    EXPECT_FALSE(outside.opened());
+  }
+}
+
+// A demo named on the command line that is no regular file is refused at
+// once with its reason on the console, never waited on.
+TEST_F(DemoHead, AFifoOrFolderIsNoDemo) {
+  std::string fifo = home_dir() + "demos/pipe.dvdemo";
+  write_file(home_dir() + "demos/keep", "");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &name : {std::string("@demos/pipe.dvdemo"), fifo, home_dir() + "demos", std::string("@gone.dvdemo")}) {
+    SCOPED_TRACE(name);
+    console_clear();
+    command_line_demo = name.c_str();
+    EXPECT_EQ(demo_open_playback(), 0);
+    EXPECT_EQ(demo_reader, nullptr);
+    bool said = false;
+    for (auto &line : console_ring) said = said || strstr(line, "can't open it");
+    EXPECT_TRUE(said);
+  }
 }
 
 TEST_F(DemoHead, BadHeadsAreRefusedWhole) {

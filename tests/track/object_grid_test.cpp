@@ -12,32 +12,24 @@
 #include "terrain/terrain.h"
 #include "tests/common/flat_track.h"
 #include "tests/common/temp_home.h"
+#include "tests/track/track_folder.h"
 #include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
 
-class ObjectGrid : public TempHome {
+class ObjectGrid : public TrackFolder {
  protected:
   void SetUp() override {
-    TempHome::SetUp();
-    console_clear();
-    terrain_reset_for_tests();
-    shape_cache_reset_for_tests();
-    write_flat_track(data_dir());
-    std::string dir = data_dir() + "t/";
-    write_file(dir + "ball.shp", "1\n0 1 0  1 0.5 5000 500\n");
-    write_file(dir + "rock.shp", "1\n0 0 0  3 0.5 50000 500\n");
-    track_dir = "t";
+    TrackFolder::SetUp();
+    put("ball.shp", "1\n0 1 0  1 0.5 5000 500\n");
+    put("rock.shp", "1\n0 0 0  3 0.5 50000 500\n");
   }
   void TearDown() override {
     if (bike_) bike_free(bike_);
     track_free();
-    track_dir = nullptr;
     physics_world_destroy();
-    shape_cache_reset_for_tests();
-    terrain_reset_for_tests();
-    TempHome::TearDown();
+    TrackFolder::TearDown();
   }
   std::vector<int> cell(int row, int column) {
     const GrowableArray *list = &track_object_grid[row][column];

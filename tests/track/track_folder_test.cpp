@@ -17,43 +17,11 @@
 #include "tests/common/flat_track.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_home.h"
+#include "tests/track/track_folder.h"
 #include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
-
-bool console_has(const std::string &text) {
-  for (auto &line : console_ring) {
-    if (text == line) return true;
-  }
-  return false;
-}
-
-const char kShape[] = "2\n-1 1 0  1 0.5 5000 500\n1 1 0  1 0.5 5000 500\n";
-
-// A track folder "t" in the data folder over a flat terrain.
-class TrackFolder : public TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    console_clear();
-    terrain_reset_for_tests();
-    shape_cache_reset_for_tests();
-    write_flat_track(data_dir());
-    write_file(data_dir() + "startgate.shp", kShape);
-    track_dir = "t";
-  }
-  void TearDown() override {
-    track_free();
-    track_dir = nullptr;
-    textures_reset_for_tests();
-    shape_cache_reset_for_tests();
-    terrain_reset_for_tests();
-    TempHome::TearDown();
-  }
-  void put(const char *name, const std::string &text) { write_file(data_dir() + "t/" + name, text); }
-  int load() { return track_load(); }
-};
 
 TEST_F(TrackFolder, TimingGatesClampEntriesAndWrapStartAngles) {
   put("timing_gates",
