@@ -9,6 +9,7 @@
 #include "app/bindings.h"
 #include "app/command_line.h"
 #include "app/config_file.h"
+#include "app/console_shell.h"
 #include "app/frame_audio.h"
 #include "app/frame_loop.h"
 #include "app/net_shell.h"
@@ -36,6 +37,7 @@
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "race/rider_slots.h"
+#include "render/camera.h"
 #include "render/render_init.h"
 #include "sound/engine_sound.h"
 #include "ui/hud.h"
@@ -108,6 +110,7 @@ int main(int argc, char **argv) {
   settings_compute_derived();
 
   net_shell_install();
+  console_shell_install();
   int status = command_line_parse(argc, argv, &state);
   if (status >= 0) return status;
   quit_signals_install();
@@ -161,6 +164,7 @@ int main(int argc, char **argv) {
   bindings_resolve(state.window);
 
   physics_world_create();
+  vorl_array_create(&camera_keys, sizeof(CameraKey), 16);
 
   // A demo named on the command line chooses the start track; the session
   // opens it again to play it.

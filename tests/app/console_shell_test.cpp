@@ -1,0 +1,63 @@
+// The console's commands on the game shell's own settings and files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/console_shell.h"
+#include "app/plain_settings.h"
+#include "app/settings.h"
+#include "core/console.h"
+#include "net/net.h"
+#include "tests/common/temp_home.h"
+#include "ui/console.h"
+
+namespace {
+
+class ConsoleShellCommands : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    console_clear();
+    console_shell_install();
+  }
+  static std::string last_line() {
+    return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES];
+  }
+};
+
+TEST_F(ConsoleShellCommands, SetupsAreWrittenAndReadBackByName) {
+  roll_damping_slider.value = 12;
+  EXPECT_EQ(console_execute("/writesetup  race day "), 1);
+  EXPECT_EQ(last_line(), "Setup written");
+  EXPECT_NE(read_file(home_dir() + "setups/race day"), "");
+  roll_damping_slider.value = 50;
+  net_rider_info_dirty = 0;
+  console_execute("/readsetup race day");
+  EXPECT_EQ(last_line(), "Setup updated");
+  EXPECT_EQ(roll_damping_slider.value, 12);
+  EXPECT_EQ(net_rider_info_dirty, 1);
+}
+
+// A refused or unreadable name never reads as success.
+TEST_F(ConsoleShellCommands, SetupNamesOutsideTheFolderAreRefused) {
+  for (const char *line : {"/writesetup ..", "/writesetup", "/writesetup ../config"}) {
+    console_clear();
+    EXPECT_EQ(console_execute(line), 1) << line;
+    EXPECT_NE(last_line(), "Setup written") << line;
+  }
+  net_rider_info_dirty = 0;
+  console_execute("/readsetup missing");
+  EXPECT_EQ(last_line(), "Error reading setup");
+  EXPECT_EQ(net_rider_info_dirty, 1);
+}
+
+TEST_F(ConsoleShellCommands, TogglesReachTheShellSettings) {
+  draw_ping = 1;
+  console_execute("/toggleping");
+  EXPECT_EQ(draw_ping, 0);
+  EXPECT_EQ(last_line(), "Ping display OFF");
+  console_execute("/fov 30");
+  EXPECT_EQ(fov_slider.value, 30);
+}
+
+}  // namespace
