@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include "app/command_line.h"
+#include <csignal>
+
 #include "app/frame_audio.h"
 #include "app/plain_settings.h"
 #include "app/session.h"
@@ -24,6 +26,7 @@
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "ui/hud.h"
+#include "ui/menu.h"
 
 int frame_time_histogram[8];
 double min_frame_time = 1.0;
@@ -58,9 +61,13 @@ void run_step(MainLoopState *state, double instant) {
   // The frame's steps were worked out from the time now in last_time.
   ControlVector controls;
   step_input_read(state, instant, state->last_time, &controls);
-  if (viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == RIDER_LOCAL && riders[viewed_slot]) {
-    session_apply_controls(riders[viewed_slot], &controls);
-  }
+  int viewing_own = viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == RIDER_LOCAL;
+  int connecting = server_socket != -1;
+  // Offline a menu over the player's own bike stops the race; over another
+  // rider the race runs on under it.
+  if (menu_id != MENU_NONE && viewing_own && !connecting) return;
+  if (menu_id == MENU_NONE && viewing_own && riders[viewed_slot]) session_apply_controls(riders[viewed_slot], &controls);
+  if (connecting) state->paused = 0;
   net_update();
   // Online the race waits for the server's clock to start.
   if (!state->paused && track_dir && (server_socket == -1 || server_tick > 0)) {
@@ -119,10 +126,22 @@ int draw_frame(MainLoopState *state) {
   return vorl_end_frame(state->window);
 }
 
+// An open menu follows the pointer: hover without the button, a drag with it.
 void read_pointer(const MainLoopState *state) {
+  int last_x = pointer_x, last_y = pointer_y;
   pointer_x = state->cursor_x_axis ? vorl_axis_read(state->cursor_x_axis) : 0;
   pointer_y = state->cursor_y_axis ? vorl_axis_read(state->cursor_y_axis) : 0;
+  if (menu_id == MENU_NONE) return;
+  if (!state->cursor_button_held) {
+    menu_hover();
+  } else if (pointer_x != last_x || pointer_y != last_y) {
+    menu_key(WIDGET_DRAG_CODE);
+  }
 }
+
+volatile sig_atomic_t quit_signalled = 0;
+
+void on_quit_signal(int) { quit_signalled = 1; }
 
 }  // namespace
 
@@ -181,12 +200,17 @@ int frame_run_steps(MainLoopState *state, double advance, double now,
   return steps;
 }
 
+void frame_loop_catch_quit_signals(void) {
+  signal(SIGINT, on_quit_signal);
+  signal(SIGTERM, on_quit_signal);
+}
+
 void frame_loop_run(MainLoopState *state) {
   // Counted for the log, where a run under --lock-fps can be checked against
   // the frames it recorded.
   int frames = 0;
   long steps = 0;
-  while (!quit_requested) {
+  while (!quit_requested && !quit_signalled) {
     correct_view(state);
     if (!draw_frame(state)) break;
     frames++;
@@ -194,6 +218,7 @@ void frame_loop_run(MainLoopState *state) {
     double now = 0;
     double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
     read_pointer(state);
+    menu_input_blocked = 0;
     steps += frame_run_steps(state, advance, now, run_step);
     if (state->view_mode != VIEW_TITLE && terrain->heights) terrain_idle_update(terrain);
     if (state->view_mode != VIEW_TITLE && game_clock > console_expire && console_visible > 0) {

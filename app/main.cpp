@@ -12,11 +12,13 @@
 #include "app/console_shell.h"
 #include "app/frame_audio.h"
 #include "app/frame_loop.h"
+#include "app/menu_pages.h"
 #include "app/net_shell.h"
 #include "app/plain_settings.h"
 #include "app/quit_signals.h"
 #include "app/scans.h"
 #include "app/session.h"
+#include "app/step_input.h"
 #include "app/settings.h"
 #include "app/standard_shapes.h"
 #include "app/track_scan.h"
@@ -41,6 +43,8 @@
 #include "render/render_init.h"
 #include "sound/engine_sound.h"
 #include "ui/hud.h"
+#include "ui/binding_capture.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -111,6 +115,7 @@ int main(int argc, char **argv) {
 
   net_shell_install();
   console_shell_install();
+  menu_pages_install(&quit_requested);
   int status = command_line_parse(argc, argv, &state);
   if (status >= 0) return status;
   quit_signals_install();
@@ -162,6 +167,7 @@ int main(int argc, char **argv) {
   state.cursor_x_axis = vorl_axis_open(state.window, "cursor-x");
   state.cursor_y_axis = vorl_axis_open(state.window, "cursor-y");
   bindings_resolve(state.window);
+  binding_capture_window = state.window;
 
   physics_world_create();
   vorl_array_create(&camera_keys, sizeof(CameraKey), 16);
@@ -195,11 +201,18 @@ int main(int argc, char **argv) {
   // Later sessions play the time trial's ghost or the default demo.
   command_line_demo = nullptr;
 
+  // Online play starts at once; otherwise the main menu opens over the
+  // first race.
+  menu_id = connect_address ? MENU_NONE : MENU_MAIN;
+  step_input_menu_reset();
+  frame_loop_catch_quit_signals();
+
   window_width = xres;
   window_height = yres;
   state.last_time = vorl_time_seconds();
   frame_loop_run(&state);
 
+  binding_capture_end();
   shutdown(&state);
   return 0;
 }

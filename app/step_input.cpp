@@ -17,6 +17,9 @@
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "track/track.h"
+#include "ui/binding_capture.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -25,6 +28,8 @@ enum { TAB_CHARACTER = 9 };
 int pressed(const BindingWidget &binding, int code, int down) {
   return down && binding.key_code != 0 && binding.key_code == code;
 }
+
+int remembered_menu = MENU_NONE;
 
 int next_event(MainLoopState *state, double instant, double now, int *code, int *down) {
   if (instant < now) {
@@ -56,11 +61,32 @@ void leave_editor_view() {
 }  // namespace
 
 void step_input_event(MainLoopState *state, int code, int down) {
+  // A page opened since the last event must not take the key that is still
+  // on its way.
+  if (menu_id != remembered_menu) {
+    remembered_menu = menu_id;
+    menu_input_blocked = 1;
+  }
   // Bindings follow every press and release, whatever else the event does.
   for (ControlMapping *row = control_mappings; row->binding; row++) {
     if (row->binding->key_code != 0 && row->binding->key_code == code) row->value = down ? 1.0f : 0.0f;
   }
   if (ui_keys.cursor_left != 0 && code == ui_keys.cursor_left) state->cursor_button_held = down;
+  if (binding_capture && down) {
+    binding_capture_key(code);
+    return;
+  }
+  if (down && ui_keys.esc != 0 && code == ui_keys.esc) menu_open(menu_id == MENU_NONE ? MENU_MAIN : MENU_NONE);
+  // An open menu takes every event.
+  if (menu_id != MENU_NONE) {
+    if (down) menu_key(code);
+    if (!track_dir) state->view_mode = VIEW_TITLE;
+    return;
+  }
+  if (pressed(console_binding, code, down) && state->view_mode != VIEW_EDITOR) {
+    menu_open(MENU_CONSOLE);
+    return;
+  }
 
   if (state->view_mode == VIEW_TITLE) return;
   if (pressed(pause_binding, code, down) && !race_online()) {
@@ -83,9 +109,12 @@ void step_input_event(MainLoopState *state, int code, int down) {
   if (pressed(skip_binding, code, down)) demo_seek(1);
 }
 
+void step_input_menu_reset(void) { remembered_menu = menu_id; }
+
 void step_input_read(MainLoopState *state, double instant, double now, ControlVector *controls) {
   int code, down;
   while (next_event(state, instant, now, &code, &down)) step_input_event(state, code, down);
+  binding_capture_axes();
   control_mappings_read_axes(control_mappings);
   control_mappings_sum(control_mappings, controls->v);
 }

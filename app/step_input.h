@@ -13,3 +13,6 @@ void step_input_read(MainLoopState *state, double instant, double now, ControlVe
 
 // One event through the step's rules, in their order.
 void step_input_event(MainLoopState *state, int code, int down);
+
+// The menu the step rules last saw becomes the open one (start-up, tests).
+void step_input_menu_reset(void);

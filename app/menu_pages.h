@@ -1,0 +1,8 @@
+// The menu pages that act on the game shell's settings and start races:
+// registered with the menus at start-up.
+#pragma once
+
+void menu_pages_install(int *quit_flag);
+// The lineup the New Race page starts, moved on by rotate places: entry i
+// goes to (rotate + i) modulo the slot count, whatever the sign of rotate.
+void menu_rotate_lineup(int *lineup, int rotate);
