@@ -3,8 +3,6 @@
 #include <GL/gl.h>
 
 #include "app/command_line.h"
-#include <csignal>
-
 #include "app/frame_audio.h"
 #include "app/plain_settings.h"
 #include "app/session.h"
@@ -139,10 +137,6 @@ void read_pointer(const MainLoopState *state) {
   }
 }
 
-volatile sig_atomic_t quit_signalled = 0;
-
-void on_quit_signal(int) { quit_signalled = 1; }
-
 }  // namespace
 
 const FrameClock frame_real_clock = {vorl_time_seconds, real_sleep};
@@ -200,17 +194,12 @@ int frame_run_steps(MainLoopState *state, double advance, double now,
   return steps;
 }
 
-void frame_loop_catch_quit_signals(void) {
-  signal(SIGINT, on_quit_signal);
-  signal(SIGTERM, on_quit_signal);
-}
-
 void frame_loop_run(MainLoopState *state) {
   // Counted for the log, where a run under --lock-fps can be checked against
   // the frames it recorded.
   int frames = 0;
   long steps = 0;
-  while (!quit_requested && !quit_signalled) {
+  while (!quit_requested) {
     correct_view(state);
     if (!draw_frame(state)) break;
     frames++;

@@ -74,9 +74,5 @@ double frame_advance(MainLoopState *state, const FrameClock *clock, int offline,
 int frame_run_steps(MainLoopState *state, double advance, double now,
                     void (*step)(MainLoopState *state, double instant));
 
-// SIGINT and SIGTERM end the loop like the Quit page, so the ordinary
-// shutdown still writes the configuration.
-void frame_loop_catch_quit_signals(void);
-
 // Runs passes until quit is asked for or the window goes away.
 void frame_loop_run(MainLoopState *state);

@@ -205,7 +205,6 @@ int main(int argc, char **argv) {
   // first race.
   menu_id = connect_address ? MENU_NONE : MENU_MAIN;
   step_input_menu_reset();
-  frame_loop_catch_quit_signals();
 
   window_width = xres;
   window_height = yres;

@@ -365,7 +365,7 @@ void menu_rotate_lineup(int *values, int rotate) {
   memcpy(values, rotated, sizeof rotated);
 }
 
-void menu_pages_install(int *quit_flag) {
+void menu_pages_install(volatile sig_atomic_t *quit_flag) {
   fill_tables();
   menu_quit_flag = quit_flag;
   menu_register_page(MENU_MAIN, &main_page);

@@ -2,7 +2,9 @@
 // registered with the menus at start-up.
 #pragma once
 
-void menu_pages_install(int *quit_flag);
+#include <csignal>
+
+void menu_pages_install(volatile sig_atomic_t *quit_flag);
 // The lineup the New Race page starts, moved on by rotate places: entry i
 // goes to (rotate + i) modulo the slot count, whatever the sign of rotate.
 void menu_rotate_lineup(int *lineup, int rotate);

@@ -61,6 +61,11 @@ void leave_editor_view() {
 }  // namespace
 
 void step_input_event(MainLoopState *state, int code, int down) {
+  // The window's close box quits as the Quit page does.
+  if (code == VORL_CLOSE) {
+    quit_requested = 1;
+    return;
+  }
   // A page opened since the last event must not take the key that is still
   // on its way.
   if (menu_id != remembered_menu) {

@@ -83,7 +83,7 @@ const WidgetRect *item_rect(const MenuItem *item) {
 int menu_id = MENU_NONE;
 int menu_item = 0;
 int menu_input_blocked = 0;
-int *menu_quit_flag = nullptr;
+volatile sig_atomic_t *menu_quit_flag = nullptr;
 ChoiceWidget *chooser_target = nullptr;
 void (*chooser_callback)(int index) = nullptr;
 const char *chooser_title = "";

@@ -4,6 +4,8 @@
 // settings and starts the races, registers the pages that act on them.
 #pragma once
 
+#include <csignal>
+
 #include "gfx/widget.h"
 
 enum {
@@ -47,7 +49,7 @@ struct MenuPage {
 extern int menu_id;
 extern int menu_item;
 extern int menu_input_blocked;
-extern int *menu_quit_flag;  // set by any key on the quit page
+extern volatile sig_atomic_t *menu_quit_flag;  // set by any key on the quit page
 
 extern ChoiceWidget *chooser_target;
 extern void (*chooser_callback)(int index);

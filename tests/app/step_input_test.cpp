@@ -14,6 +14,7 @@
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tests/app/race_world.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -85,6 +86,45 @@ TEST_F(StepInput, PauseAndViewKeysFollowTheViewRules) {
   EXPECT_EQ(state_.paused, 0);
   EXPECT_EQ(state_.view_mode, VIEW_TITLE);
   EXPECT_EQ(control_mappings[2].value, 1.0f);
+}
+
+// Esc and the console key against the menus, event by event: an open menu
+// takes every event, and the page one event opened ignores the events until
+// the frame loop clears the block.
+TEST_F(StepInput, EscAndTheConsoleKeyOpenAndCloseTheMenus) {
+  constexpr int kEsc = 0x1001, kConsole = 0x1029;
+  ui_keys.esc = kEsc;
+  console_binding.key_code = kConsole;
+  menu_reset();
+  step_input_menu_reset();
+  state_.view_mode = VIEW_ON_BIKE;
+  const struct {
+    int code, down, menu;
+    int unblock;  // the frame loop's clear after the event
+  } events[] = {
+      {kEsc, 1, MENU_MAIN, 1}, {kEsc, 0, MENU_MAIN, 0},   {kPause, 1, MENU_MAIN, 1},
+      {kEsc, 1, MENU_NONE, 1}, {kConsole, 1, MENU_CONSOLE, 1}, {kConsole, 1, MENU_CONSOLE, 1},
+      {kEsc, 1, MENU_NONE, 1},
+  };
+  for (const auto &e : events) {
+    step_input_event(&state_, e.code, e.down);
+    EXPECT_EQ(menu_id, e.menu);
+    if (e.unblock) menu_input_blocked = 0;
+  }
+  EXPECT_EQ(state_.paused, 0);  // the menu took the pause key
+  state_.view_mode = VIEW_EDITOR;  // the editor keeps its own keys
+  step_input_event(&state_, kConsole, 1);
+  EXPECT_EQ(menu_id, MENU_NONE);
+  console_binding.key_code = 0;
+  ui_keys = UiKeys{};
+}
+
+TEST_F(StepInput, TheWindowsCloseBoxQuitsLikeTheQuitPage) {
+  quit_requested = 0;
+  push(VORL_CLOSE, 1, 1.0);
+  throttle_after_step(2.0, 2.0);
+  EXPECT_EQ(quit_requested, 1);
+  quit_requested = 0;
 }
 
 }  // namespace
