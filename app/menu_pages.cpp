@@ -1,5 +1,7 @@
 #include "app/menu_pages.h"
 
+#include "app/menu_lists.h"
+
 #include <cstring>
 
 #include "app/bindings.h"
@@ -69,7 +71,7 @@ ButtonWidget main_buttons[] = {BUTTON("New Race"),    BUTTON("Playback Race"),  
 const int main_targets[] = {MENU_NEW_RACE, MENU_PLAYBACK,       MENU_SERIES_LIST, MENU_TIME_TRIAL, MENU_MULTIPLAYER,
                             MENU_BIKE_SETUP, MENU_GRAPHICS_SOUND, MENU_CONTROLS,    MENU_QUIT};
 MenuItem main_items[9];
-MenuPage main_page = {"Main Menu", main_items, 9, nullptr};
+MenuPage main_page = {"Main Menu", main_items, 9, nullptr, nullptr};
 
 void main_key(int item, int key) {
   if (!widget_is_activation(&main_buttons[item], key)) return;
@@ -81,7 +83,7 @@ void main_key(int item, int key) {
 // New Race.
 constexpr int NEW_RACE_START = 1, NEW_RACE_TRACK = 2, NEW_RACE_FIRST_GATE = 7;
 MenuItem new_race_items[NEW_RACE_FIRST_GATE + GATE_COUNT];
-MenuPage new_race_page = {"New Race", new_race_items, NEW_RACE_FIRST_GATE + GATE_COUNT, nullptr};
+MenuPage new_race_page = {"New Race", new_race_items, NEW_RACE_FIRST_GATE + GATE_COUNT, nullptr, nullptr};
 
 void start_race(void) {
   menu_id = MENU_NONE;
@@ -122,7 +124,7 @@ void new_race_key(int item, int key) {
 MenuItem time_trial_items[] = {ITEM(ITEM_BUTTON, &back_to_main), ITEM(ITEM_BUTTON, &start_button),
                                ITEM(ITEM_CHOICE, &track_choice), ITEM(ITEM_SLIDER, &ghost_fade_distance_slider),
                                ITEM(ITEM_CHOICE, &time_trial_abort_choice)};
-MenuPage time_trial_page = {"Time Trial", time_trial_items, 5, nullptr};
+MenuPage time_trial_page = {"Time Trial", time_trial_items, 5, nullptr, nullptr};
 
 void time_trial_key(int item, int key) {
   if (common_key(&time_trial_page, item, key)) return;
@@ -140,7 +142,7 @@ void time_trial_key(int item, int key) {
 
 // Customize Controls.
 MenuItem controls_items[1 + BINDING_COUNT];
-MenuPage controls_page = {"Customize Controls", controls_items, 1 + BINDING_COUNT, nullptr};
+MenuPage controls_page = {"Customize Controls", controls_items, 1 + BINDING_COUNT, nullptr, nullptr};
 
 void controls_key(int item, int key) {
   if (common_key(&controls_page, item, key)) return;
@@ -164,7 +166,7 @@ MenuItem bike_setup_items[] = {
     ITEM(ITEM_CHOICE, &stop_wheelies_choice),   ITEM(ITEM_CHOICE, &auto_shift_choice),
     ITEM(ITEM_CHOICE, &auto_dab_choice),        ITEM(ITEM_CHOICE, &sticky_dab_choice),
     ITEM(ITEM_CHOICE, &reverse_steering_choice), ITEM(ITEM_CHOICE, &lean_indicator_choice)};
-MenuPage bike_setup_page = {"Bike Setup", bike_setup_items, 24, nullptr};
+MenuPage bike_setup_page = {"Bike Setup", bike_setup_items, 24, nullptr, nullptr};
 
 const char *const texture_chooser_titles[] = {"Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics",
                                               "Choose Wheel Graphics"};
@@ -208,7 +210,7 @@ MenuItem suspension_items[] = {
     ITEM(ITEM_SLIDER, &rear_sprocket_adjustment_slider),    ITEM(ITEM_SLIDER, &rider_yspring_slider),
     ITEM(ITEM_SLIDER, &rider_ydamping_slider),              ITEM(ITEM_SLIDER, &rider_zspring_slider),
     ITEM(ITEM_SLIDER, &rider_zdamping_slider),              ITEM(ITEM_SLIDER, &rider_mass_distribution_slider)};
-MenuPage suspension_page = {"Suspension and Gearing", suspension_items, 17, nullptr};
+MenuPage suspension_page = {"Suspension and Gearing", suspension_items, 17, nullptr, nullptr};
 
 MenuItem stability_items[] = {
     ITEM(ITEM_BUTTON, &back_to_bike_setup),
@@ -220,7 +222,7 @@ MenuItem stability_items[] = {
     ITEM(ITEM_SLIDER, &land_damping_falloff_slider),  ITEM(ITEM_SLIDER, &land_damping_factor_slider),
     ITEM(ITEM_SLIDER, &full_lock_speed_slider),       ITEM(ITEM_SLIDER, &restricted_lock_speed_slider),
     ITEM(ITEM_SLIDER, &restricted_lock_slider)};
-MenuPage stability_page = {"Advanced Stability Setup", stability_items, 16, nullptr};
+MenuPage stability_page = {"Advanced Stability Setup", stability_items, 16, nullptr, nullptr};
 
 void setup_slider_key(const MenuPage *page, int item, int key) {
   if (common_key(page, item, key)) return;
@@ -244,7 +246,7 @@ MenuItem graphics_items[] = {
     ITEM(ITEM_SLIDER, &fov_slider),            ITEM(ITEM_SLIDER, &first_person_height_slider),
     ITEM(ITEM_SLIDER, &first_person_angle_slider), ITEM(ITEM_SLIDER, &third_person_height_slider),
     ITEM(ITEM_SLIDER, &third_person_distance_slider), ITEM(ITEM_SLIDER, &volume_slider)};
-MenuPage graphics_page = {"Graphics/Sound Setup", graphics_items, 16, nullptr};
+MenuPage graphics_page = {"Graphics/Sound Setup", graphics_items, 16, nullptr, nullptr};
 
 void graphics_key(int item, int key) {
   if (common_key(&graphics_page, item, key)) return;
@@ -266,7 +268,7 @@ MenuItem advanced_graphics_items[] = {
     ITEM(ITEM_SLIDER, &model_detail_slider),      ITEM(ITEM_SLIDER, &model_texture_detail_slider),
     ITEM(ITEM_SLIDER, &roost_density_slider),     ITEM(ITEM_CHOICE, &lens_flare_choice),
     ITEM(ITEM_CHOICE, &reflections_choice)};
-MenuPage advanced_graphics_page = {"Advanced Graphics Setup", advanced_graphics_items, 13, nullptr};
+MenuPage advanced_graphics_page = {"Advanced Graphics Setup", advanced_graphics_items, 13, nullptr, nullptr};
 
 void advanced_graphics_key(int item, int key) {
   if (common_key(&advanced_graphics_page, item, key)) return;
@@ -280,7 +282,7 @@ ButtonWidget connect_button = BUTTON("Connect");
 ButtonWidget restart_button = BUTTON("Request Restart");
 MenuItem multiplayer_items[] = {ITEM(ITEM_BUTTON, &back_to_main), ITEM(ITEM_BUTTON, &connect_button),
                                 ITEM(ITEM_BUTTON, &restart_button), ITEM(ITEM_TEXT, &server_name_field)};
-MenuPage multiplayer_page = {"Multiplayer", multiplayer_items, 4, nullptr};
+MenuPage multiplayer_page = {"Multiplayer", multiplayer_items, 4, nullptr, nullptr};
 int server_history_position = -1;
 
 void remember_server(const char *text) {
@@ -367,6 +369,7 @@ void menu_rotate_lineup(int *values, int rotate) {
 
 void menu_pages_install(volatile sig_atomic_t *quit_flag) {
   fill_tables();
+  menu_lists_install();
   menu_quit_flag = quit_flag;
   menu_register_page(MENU_MAIN, &main_page);
   menu_register_page(MENU_NEW_RACE, &new_race_page);

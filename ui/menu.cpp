@@ -134,7 +134,7 @@ void menu_key(int key) {
   } else if (menu_id == MENU_CHOOSER) {
     chooser_key(key);
   } else if (const MenuPage *page = menu_page(menu_id)) {
-    menu_item = menu_focus_key(menu_item, page->count, key);
+    menu_item = page->focus ? page->focus(menu_item, key) : menu_focus_key(menu_item, page->count, key);
     if (page->key) page->key(menu_item, key);
   }
 }

@@ -44,6 +44,9 @@ struct MenuPage {
   int count;
   // The key for the focused item once focus has moved.
   void (*key)(int item, int key);
+  // Where "up" and "down" take the focus, when the page passes over some
+  // of its places; null: every item in turn.
+  int (*focus)(int item, int key);
 };
 
 extern int menu_id;
