@@ -99,8 +99,15 @@ void start_race(void) {
 
 // The Track item: activation (or the pointer button anywhere, the focus
 // being where hovering put it) opens the chooser; other keys cycle it.
+// Items that open the chooser take the pointer button wherever the pointer
+// is, hovering having focused them already.
+int opens_chooser(int key) {
+  static const ButtonWidget keys_only = BUTTON("");
+  return widget_is_activation(&keys_only, key) || (ui_keys.cursor_left && key == ui_keys.cursor_left);
+}
+
 void track_item_key(int key) {
-  if (widget_is_activation(&start_button, key) || (ui_keys.cursor_left && key == ui_keys.cursor_left)) {
+  if (opens_chooser(key)) {
     menu_open_chooser(&track_choice, "Choose Track", menu_chooser_store);
   } else {
     widget_choice_key(&track_choice, key);
@@ -171,15 +178,35 @@ MenuPage bike_setup_page = {"Bike Setup", bike_setup_items, 24, nullptr, nullptr
 const char *const texture_chooser_titles[] = {"Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics",
                                               "Choose Wheel Graphics"};
 
+// A new bike model offers its own bike graphics.
+void menu_on_bike_chosen(int index) {
+  if (index == bike_choice.index || index < 0 || index >= bike_choice.count) return;
+  bike_choice.index = index;
+  setting_rebuild_bike_textures();
+  net_rider_info_dirty = 1;
+}
+
 void bike_setup_key(int item, int key) {
   if (common_key(&bike_setup_page, item, key)) return;
   MenuItem *it = &bike_setup_items[item];
+  if (item == 3) {
+    if (opens_chooser(key)) {
+      menu_open_chooser(&bike_choice, "Choose Bike", menu_on_bike_chosen);
+      return;
+    }
+    int before = bike_choice.index;
+    widget_choice_key(&bike_choice, key);
+    int after = bike_choice.index;
+    bike_choice.index = before;
+    menu_on_bike_chosen(after);
+    return;
+  }
   if (item == 1 || item == 2) {
     if (activation(it, key)) menu_open(item == 1 ? MENU_SUSPENSION : MENU_STABILITY);
     return;
   }
   if (item >= 6 && item <= 9) {
-    if (widget_is_activation(&start_button, key) || (ui_keys.cursor_left && key == ui_keys.cursor_left)) {
+    if (opens_chooser(key)) {
       menu_open_chooser(static_cast<ChoiceWidget *>(it->record), texture_chooser_titles[item - 6], menu_chooser_store);
     } else {
       menu_item_key(it, key);

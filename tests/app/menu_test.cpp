@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/step_input.h"
+#include "net/net.h"
 #include "platform/vorl_input.h"
 #include "platform/vorl_window_record.h"
 #include "race/rider_slots.h"
@@ -142,6 +143,29 @@ TEST_F(Menu, HoverFocusesTheItemUnderThePointerOnlyWhenItMoves) {
   menu_hover();  // the pointer has not moved
   EXPECT_EQ(menu_item, 4);
   static_cast<ChoiceWidget *>(page->items[2].record)->rect = {0, 0, 0, 0};
+}
+
+TEST_F(Menu, ANewBikeModelResetsItsGraphicsAndIsSentAgain) {
+  constexpr int kRight = 0x114D;
+  ui_keys.right = kRight;
+  menu_open(MENU_BIKE_SETUP);
+  menu_item = 3;
+  int before = bike_choice.index;
+  bike_texture_choice.index = 1;
+  net_rider_info_dirty = 0;
+  menu_key(kRight);
+  EXPECT_NE(bike_choice.index, before);
+  EXPECT_EQ(bike_texture_choice.index, 0);
+  EXPECT_EQ(net_rider_info_dirty, 1);
+  keys({kEnter});
+  EXPECT_EQ(menu_id, MENU_CHOOSER);
+  EXPECT_STREQ(chooser_title, "Choose Bike");
+  net_rider_info_dirty = 0;
+  menu_item = 2 + before;  // the first model again
+  keys({kEnter});
+  EXPECT_EQ(menu_id, MENU_BIKE_SETUP);
+  EXPECT_EQ(bike_choice.index, before);
+  EXPECT_EQ(net_rider_info_dirty, 1);
 }
 
 TEST_F(Menu, LineupRotationIsANonNegativeModulo) {
