@@ -11,6 +11,7 @@
 #include "app/video_capture.h"
 #include "core/console.h"
 #include "core/game_clock.h"
+#include "core/vec.h"
 #include "gfx/widget.h"
 #include "net/net.h"
 #include "platform/vorl_input.h"
@@ -25,6 +26,14 @@
 #include "track/track.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
+
+namespace {
+
+constexpr float ORBIT_ZOOM_STEP = 1.0f / 64;
+constexpr float ORBIT_MIN_DISTANCE = 0.25f;
+enum { CONTROL_STEER = 0, CONTROL_THROTTLE = 1, CONTROL_FRONT_BRAKE = 2, CONTROL_SHIFT = 4, CONTROL_BACK_UP = 7 };
+
+}  // namespace
 
 int frame_time_histogram[8];
 double min_frame_time = 1.0;
@@ -53,6 +62,20 @@ void count_frame(double dt) {
   frame_time_histogram[bucket]++;
 }
 
+// Watching another rider, the steer turns the chase camera round it, the
+// throttle and front brake bring it nearer and farther, the shift raises it.
+void frame_orbit_control(MainLoopState *state, const ControlVector *controls) {
+  float angle = state->orbit_angle + controls->v[CONTROL_STEER] * (float)(TWO_PI / 1024);
+  if (angle > (float)PI) angle -= (float)TWO_PI;
+  if (angle < (float)-PI) angle += (float)TWO_PI;
+  state->orbit_angle = angle;
+  if (controls->v[CONTROL_THROTTLE] > 0.5f && state->orbit_distance - ORBIT_ZOOM_STEP >= ORBIT_MIN_DISTANCE) {
+    state->orbit_distance -= ORBIT_ZOOM_STEP;
+  }
+  if (controls->v[CONTROL_FRONT_BRAKE] > 0.5f) state->orbit_distance += ORBIT_ZOOM_STEP;
+  state->orbit_height += (float)STEP_SECONDS * controls->v[CONTROL_SHIFT];
+}
+
 // One simulation step: the viewed rider's controls, then the multiplayer
 // client, which must run before the race step.
 void run_step(MainLoopState *state, double instant) {
@@ -64,7 +87,17 @@ void run_step(MainLoopState *state, double instant) {
   // Offline a menu over the player's own bike stops the race; over another
   // rider the race runs on under it.
   if (menu_id != MENU_NONE && viewing_own && !connecting) return;
-  if (menu_id == MENU_NONE && viewing_own && riders[viewed_slot]) session_apply_controls(riders[viewed_slot], &controls);
+  if (menu_id == MENU_NONE && state->view_mode != VIEW_TITLE) {
+    if (viewing_own) {
+      // Backing up gives up a time-trial attempt when the player asked so.
+      if (time_trial_mode && controls.v[CONTROL_BACK_UP] > 0.5f && time_trial_abort_choice.index == 1) {
+        session_reset_to_start();
+      }
+      if (riders[viewed_slot]) session_apply_controls(riders[viewed_slot], &controls);
+    } else if (state->view_mode == VIEW_CHASE) {
+      frame_orbit_control(state, &controls);
+    }
+  }
   if (connecting) state->paused = 0;
   net_update();
   // Online the race waits for the server's clock to start.
