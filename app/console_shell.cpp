@@ -10,6 +10,7 @@
 #include "net/reliable.h"
 #include "race/rider_slots.h"
 #include "ui/console.h"
+#include "ui/hud.h"
 
 namespace {
 
@@ -42,4 +43,5 @@ void console_shell_install(void) {
   console_shell.write_setup = setup_write_named;
   console_shell.apply_setup = apply_setup_to_viewed_bike;
   console_shell.track_long_name = track_long_name;
+  console_shell.render_stats_reset = hud_render_stats_reset;
 }

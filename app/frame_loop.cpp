@@ -26,6 +26,7 @@
 #include "track/track.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
+#include "ui/menu_draw.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ int draw_frame(MainLoopState *state) {
     video_capture_frame(frame->width, frame->height);
   }
   draw_notices(state);
+  menu_draw();
   if (state->gl_finish) glFinish();
   return vorl_end_frame(state->window);
 }

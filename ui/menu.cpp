@@ -44,17 +44,21 @@ int chooser_focus(int key) {
   return moved < 0 ? 0 : moved > CHOOSER_NEXT ? CHOOSER_NEXT : moved;
 }
 
-ButtonWidget *chooser_button(int item) {
+}  // namespace
+
+ButtonWidget *menu_chooser_button(int item) {
   if (item == CHOOSER_CANCEL) return &chooser_cancel;
   if (item == CHOOSER_PREV) return &chooser_prev;
   if (item == CHOOSER_NEXT) return &chooser_next;
   return &chooser_entries[item - CHOOSER_FIRST_ENTRY];
 }
 
+namespace {
+
 void chooser_key(int key) {
   if (!chooser_target) return;
   menu_item = chooser_focus(key);
-  ButtonWidget *button = chooser_button(menu_item);
+  ButtonWidget *button = menu_chooser_button(menu_item);
   if (!widget_is_activation(button, key)) return;
   if (menu_item == CHOOSER_CANCEL) {
     menu_open(chooser_return_menu);
@@ -146,7 +150,7 @@ void menu_hover(void) {
   hover_y = pointer_y;
   if (menu_id == MENU_CHOOSER) {
     for (int item = CHOOSER_CANCEL; item <= CHOOSER_NEXT; item++) {
-      ButtonWidget *button = chooser_button(item);
+      ButtonWidget *button = menu_chooser_button(item);
       if (item >= CHOOSER_FIRST_ENTRY && item < CHOOSER_NEXT && !button->label) continue;
       if (widget_mouse_in_rect(&button->rect)) {
         menu_item = item;

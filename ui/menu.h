@@ -79,6 +79,8 @@ int menu_focus_key(int item, int count, int key);
 
 void menu_open_chooser(ChoiceWidget *target, const char *title, void (*callback)(int index));
 void menu_chooser_store(int index);
+// The chooser's item: Cancel, Prev Page, the entries, Next Page.
+ButtonWidget *menu_chooser_button(int item);
 
 // Pages and chooser back to their start; tests.
 void menu_reset(void);
