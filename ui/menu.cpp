@@ -71,16 +71,6 @@ void chooser_key(int key) {
   }
 }
 
-const WidgetRect *item_rect(const MenuItem *item) {
-  switch (item->kind) {
-    case ITEM_BUTTON: return &static_cast<ButtonWidget *>(item->record)->rect;
-    case ITEM_CHOICE: return &static_cast<ChoiceWidget *>(item->record)->rect;
-    case ITEM_SLIDER: return &static_cast<SliderWidget *>(item->record)->rect;
-    case ITEM_TEXT: return &static_cast<TextFieldWidget *>(item->record)->rect;
-    case ITEM_BINDING: return &static_cast<BindingWidget *>(item->record)->rect;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -114,6 +104,17 @@ int menu_focus_key(int item, int count, int key) {
   return item;
 }
 
+WidgetRect *menu_item_rect(const MenuItem *item) {
+  switch (item->kind) {
+    case ITEM_BUTTON: return &static_cast<ButtonWidget *>(item->record)->rect;
+    case ITEM_CHOICE: return &static_cast<ChoiceWidget *>(item->record)->rect;
+    case ITEM_SLIDER: return &static_cast<SliderWidget *>(item->record)->rect;
+    case ITEM_TEXT: return &static_cast<TextFieldWidget *>(item->record)->rect;
+    case ITEM_BINDING: return &static_cast<BindingWidget *>(item->record)->rect;
+  }
+  return nullptr;
+}
+
 void menu_item_key(const MenuItem *item, int key) {
   switch (item->kind) {
     case ITEM_CHOICE: widget_choice_key(static_cast<ChoiceWidget *>(item->record), key); break;
@@ -125,7 +126,7 @@ void menu_item_key(const MenuItem *item, int key) {
 }
 
 int menu_item_activated(const MenuItem *item, int key) {
-  ButtonWidget as_button = {"", *item_rect(item)};
+  ButtonWidget as_button = {"", *menu_item_rect(item)};
   return widget_is_activation(&as_button, key);
 }
 
@@ -162,7 +163,7 @@ void menu_hover(void) {
   const MenuPage *page = menu_page(menu_id);
   if (!page) return;
   for (int i = 0; i < page->count; i++) {
-    if (widget_mouse_in_rect(item_rect(&page->items[i]))) {
+    if (widget_mouse_in_rect(menu_item_rect(&page->items[i]))) {
       menu_item = i;
       return;
     }

@@ -74,6 +74,8 @@ void menu_open(int id);
 // bindings take none).
 void menu_item_key(const MenuItem *item, int key);
 int menu_item_activated(const MenuItem *item, int key);
+// Where the item was last drawn.
+WidgetRect *menu_item_rect(const MenuItem *item);
 // "up" and "down" on a page of count items, clamped to its ends.
 int menu_focus_key(int item, int count, int key);
 

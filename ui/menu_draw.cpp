@@ -43,17 +43,6 @@ void draw_item(const MenuItem *item, int focused, LayoutCursor *cursor) {
   }
 }
 
-void clear_item_rect(const MenuItem *item) {
-  WidgetRect *rect = nullptr;
-  switch (item->kind) {
-    case ITEM_BUTTON: rect = &static_cast<ButtonWidget *>(item->record)->rect; break;
-    case ITEM_CHOICE: rect = &static_cast<ChoiceWidget *>(item->record)->rect; break;
-    case ITEM_SLIDER: rect = &static_cast<SliderWidget *>(item->record)->rect; break;
-    case ITEM_TEXT: rect = &static_cast<TextFieldWidget *>(item->record)->rect; break;
-    case ITEM_BINDING: rect = &static_cast<BindingWidget *>(item->record)->rect; break;
-  }
-  widget_rect_clear(rect);
-}
 
 const float title_text[4] = {1, 1, 1, 1};
 const float title_box[4] = {0, 0, 0, 0.5f};
@@ -71,7 +60,7 @@ void draw_page(const MenuPage *page) {
   if (first < 0) first = 0;
   for (int i = 0; i < page->count; i++) {
     if (i < first || i >= first + VISIBLE_ROWS) {
-      clear_item_rect(&page->items[i]);
+      widget_rect_clear(menu_item_rect(&page->items[i]));
       continue;
     }
     draw_item(&page->items[i], i == menu_item, &cursor);

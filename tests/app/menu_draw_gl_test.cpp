@@ -29,15 +29,6 @@ class MenuDrawGl : public ScreenFontGl {
   volatile sig_atomic_t quit_ = 0;
 };
 
-const WidgetRect &item_rect(const MenuItem &item) {
-  switch (item.kind) {
-    case ITEM_CHOICE: return static_cast<ChoiceWidget *>(item.record)->rect;
-    case ITEM_SLIDER: return static_cast<SliderWidget *>(item.record)->rect;
-    case ITEM_TEXT: return static_cast<TextFieldWidget *>(item.record)->rect;
-    default: return static_cast<ButtonWidget *>(item.record)->rect;
-  }
-}
-
 TEST_F(MenuDrawGl, PagesDrawTheirItemsInAColumnWithTheFocusedOneBright) {
   const struct {
     int page;
@@ -54,7 +45,7 @@ TEST_F(MenuDrawGl, PagesDrawTheirItemsInAColumnWithTheFocusedOneBright) {
     const MenuPage *page = menu_page(p.page);
     int previous_top = -1;
     for (int i = 0; i < page->count; i++) {
-      const WidgetRect &rect = item_rect(page->items[i]);
+      const WidgetRect &rect = *menu_item_rect(&page->items[i]);
       ASSERT_GT(rect.x1, rect.x0) << p.picture << " item " << i;
       EXPECT_GT(rect.y0, previous_top) << p.picture << " item " << i;  // one column, top down
       previous_top = rect.y0;
@@ -65,7 +56,7 @@ TEST_F(MenuDrawGl, PagesDrawTheirItemsInAColumnWithTheFocusedOneBright) {
       }
     }
     // The pointer over the last item focuses it.
-    const WidgetRect &last = item_rect(page->items[page->count - 1]);
+    const WidgetRect &last = *menu_item_rect(&page->items[page->count - 1]);
     pointer_x = (last.x0 + last.x1) / 2;
     pointer_y = (last.y0 + last.y1) / 2;
     menu_hover();
