@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/demo_seek.h"
 #include "app/frame_loop.h"
+#include "app/plain_settings.h"
 #include "app/session.h"
 #include "bike/bike.h"
 #include "bike/collide.h"
@@ -15,6 +16,7 @@
 #include "platform/vorl_input.h"
 #include "race/net_state.h"
 #include "race/race_step.h"
+#include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
@@ -59,6 +61,20 @@ void leave_editor_view() {
 }
 
 }  // namespace
+
+void step_input_switch_bike(int direction) {
+  if (running_order_count <= 0) return;
+  int m = 0;
+  while (m < running_order_count && running_order[m].slot != viewed_slot) m++;
+  int position = m + direction;
+  if (position > running_order_count - 1) position = running_order_count - 1;
+  if (position < 0) position = 0;
+  // A racing player watches its own bike unless spying.
+  int own = viewed_slot >= 0 && viewed_slot < MAX_RIDERS && rider_kinds[viewed_slot] == RIDER_LOCAL;
+  int racing = !race_online() || net_start_position != NO_SLOT;
+  if (own && racing && !spy) return;
+  viewed_slot = running_order[position].slot;
+}
 
 void step_input_event(MainLoopState *state, int code, int down) {
   // The window's close box quits as the Quit page does.
@@ -112,6 +128,8 @@ void step_input_event(MainLoopState *state, int code, int down) {
   }
   if (pressed(rewind_binding, code, down)) demo_seek(-1);
   if (pressed(skip_binding, code, down)) demo_seek(1);
+  if (pressed(prev_binding, code, down)) step_input_switch_bike(-1);
+  if (pressed(next_binding, code, down)) step_input_switch_bike(1);
 }
 
 void step_input_menu_reset(void) { remembered_menu = menu_id; }

@@ -16,3 +16,7 @@ void step_input_event(MainLoopState *state, int code, int down);
 
 // The menu the step rules last saw becomes the open one (start-up, tests).
 void step_input_menu_reset(void);
+
+// The previous (-1) or next (+1) rider of the running order becomes the
+// viewed one, staying at either end.
+void step_input_switch_bike(int direction);

@@ -6,6 +6,9 @@
 #include "app/frame_loop.h"
 #include "app/session.h"
 #include "app/step_input.h"
+#include "app/plain_settings.h"
+#include "race/net_state.h"
+#include "race/results.h"
 #include "platform/vorl_input.h"
 #include "bike/bike.h"
 #include "bike/collide.h"
@@ -162,6 +165,36 @@ TEST_F(LeaveEditor, FinishesTheTerrainAndLiftsEveryBikeClear) {
   bike_translate(bike, 0, 0.125f, 0);
   EXPECT_FALSE(bike_collide_terrain(bike));
   dJointGroupEmpty(contact_group);
+}
+
+}  // namespace
+
+namespace {
+
+// Prev and next walk the running order and stop at its ends; a racing
+// player keeps watching its own bike unless spying.
+TEST(SwitchBike, PrevAndNextFollowTheRunningOrder) {
+  const struct {
+    int viewed, direction, own, spying, result;
+  } cases[] = {
+      {7, 1, 0, 0, 3}, {7, -1, 0, 0, 7}, {5, 1, 0, 0, 5}, {3, -1, 0, 0, 7},
+      {42, -1, 0, 0, 5},  // absent: from past the end
+      {7, 1, 1, 0, 7},    {7, 1, 1, 1, 3},
+  };
+  running_order_count = 3;
+  running_order[0].slot = 7;
+  running_order[1].slot = 3;
+  running_order[2].slot = 5;
+  server_socket = -1;
+  for (const auto &c : cases) {
+    viewed_slot = c.viewed;
+    rider_kinds[c.viewed] = c.own ? RIDER_LOCAL : RIDER_AUTOPILOT;
+    spy = c.spying;
+    step_input_switch_bike(c.direction);
+    EXPECT_EQ(viewed_slot, c.result) << c.viewed << " " << c.direction;
+  }
+  spy = 0;
+  running_order_count = 0;
 }
 
 }  // namespace
