@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/frame_audio.h"
+#include "app/free_camera_control.h"
 #include "app/plain_settings.h"
 #include "app/session.h"
 #include "app/settings.h"
@@ -97,6 +98,9 @@ void run_step(MainLoopState *state, double instant) {
       if (riders[viewed_slot]) session_apply_controls(riders[viewed_slot], &controls);
     } else if (state->view_mode == VIEW_CHASE) {
       frame_orbit_control(state, &controls);
+    } else if (state->view_mode == VIEW_FREE) {
+      int slot_ok = viewed_slot >= 0 && viewed_slot < MAX_RIDERS;
+      free_camera_control(&controls, slot_ok ? riders[viewed_slot] : nullptr, state->paused);
     }
   }
   if (connecting) state->paused = 0;
