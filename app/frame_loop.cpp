@@ -10,6 +10,8 @@
 #include "app/settings.h"
 #include "app/step_input.h"
 #include "app/video_capture.h"
+#include "app/video_modes.h"
+#include "bike/rider_record.h"
 #include "core/console.h"
 #include "core/game_clock.h"
 #include "core/vec.h"
@@ -22,7 +24,11 @@
 #include "race/net_state.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
+#include "render/camera.h"
+#include "render/chase_camera.h"
 #include "render/projection.h"
+#include "render/render_settings.h"
+#include "render/world.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "ui/hud.h"
@@ -76,6 +82,45 @@ void frame_orbit_control(MainLoopState *state, const ControlVector *controls) {
   }
   if (controls->v[CONTROL_FRONT_BRAKE] > 0.5f) state->orbit_distance += ORBIT_ZOOM_STEP;
   state->orbit_height += (float)STEP_SECONDS * controls->v[CONTROL_SHIFT];
+}
+
+RiderRecord *viewed_bike(void) {
+  return viewed_slot >= 0 && viewed_slot < MAX_RIDERS ? riders[viewed_slot] : nullptr;
+}
+
+// The renderer reads the player's settings from its own record.
+void copy_render_settings(void) {
+  render_settings.fov = fov_slider.value;
+  render_settings.first_person_height = first_person_height_slider.value;
+  render_settings.first_person_angle = first_person_angle_slider.value;
+  render_settings.hide_rider = hide_rider_choice.index == 1;
+  render_settings.ghost_fade_distance = ghost_fade_distance_slider.value;
+  render_settings.lens_flare = lens_flare_choice.index == 1;
+  render_settings.model_detail = model_detail_slider.value;
+  render_settings.billboard_optimize_lookahead = billboard_optimize_lookahead;
+  render_settings.print_orientation = print_orientation;
+  render_settings.third_person_distance = third_person_distance_slider.value;
+  render_settings.third_person_height = third_person_height_slider.value;
+  render_settings.rigid_camera = rigid_camera_choice.index == 1;
+}
+
+// The picture of the current view.
+void draw_view(const MainLoopState *state) {
+  RiderRecord *viewed = viewed_bike();
+  switch (state->view_mode) {
+    case VIEW_ON_BIKE:
+      if (viewed) camera_on_bike(viewed->bodies[BODY_RIDER], viewed_slot);
+      break;
+    case VIEW_CHASE:
+      if (viewed) {
+        ChaseOrbit orbit = {state->orbit_angle, state->orbit_distance, state->orbit_height};
+        camera_chase(viewed->bodies[BODY_CHASSIS], state->chase_center, rider_kinds[viewed_slot] == RIDER_LOCAL, &orbit);
+      }
+      break;
+    case VIEW_FREE: camera_free(); break;
+    case VIEW_TITLE: render_loading_screen(""); break;
+    default: break;
+  }
 }
 
 // One simulation step: the viewed rider's controls, then the multiplayer
@@ -151,8 +196,16 @@ int draw_frame(MainLoopState *state) {
   if (!frame) return 1;
   window_width = frame->width;
   window_height = frame->height;
+  // A resized window is kept by the configuration.
+  int full_width, full_height;
+  if (!video_mode_window_size(video_mode_choice.index, &full_width, &full_height)) {
+    xres = frame->width;
+    yres = frame->height;
+  }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  copy_render_settings();
   render_set_projection((float)frame->width, (float)frame->height, (float)fov_slider.value);
+  draw_view(state);
   if (state->show_hud) draw_hud(state);
   if (state->record_video && !state->paused && state->view_mode != VIEW_TITLE) {
     video_capture_frame(frame->width, frame->height);

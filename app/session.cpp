@@ -29,6 +29,7 @@
 #include "race/race_session.h"
 #include "race/race_step.h"
 #include "race/results.h"
+#include "render/camera.h"
 #include "race/rider_slots.h"
 #include "race/series.h"
 #include "sound/engine_sound.h"
@@ -37,7 +38,6 @@
 
 int viewed_slot = 0;
 int track_reload_requested = 0;
-float free_camera_position[3];
 int roster_order[ROSTER_SIZE];
 
 namespace {
@@ -416,9 +416,9 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
   if (viewed && rider_kinds[viewed_slot] == RIDER_LOCAL) settings_push_bike_setup(viewed, net_no_arcade);
   if (viewed) {
     const dReal *p = dBodyGetPosition(bike_get_chassis_body(viewed));
-    free_camera_position[0] = (float)p[0];
-    free_camera_position[1] = (float)p[1] + 5;
-    free_camera_position[2] = (float)p[2];
+    free_camera.position[0] = (float)p[0];
+    free_camera.position[1] = (float)p[1] + 5;
+    free_camera.position[2] = (float)p[2];
   }
 }
 

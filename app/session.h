@@ -34,7 +34,6 @@ struct RobotEntry {
 
 extern int viewed_slot;
 extern int track_reload_requested;
-extern float free_camera_position[3];
 
 // The robot roster and the shuffled order its entries are taken in.
 const RobotEntry *robot_roster(void);

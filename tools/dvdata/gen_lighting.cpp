@@ -1,5 +1,5 @@
 // Rabbithill's "lighting": the sun the shading was baked with, a light haze
-// and one lens flare along the sun.
+// and one lens flare along the sun (its glow is drawn with the sky).
 #include <cstdio>
 #include <string>
 
@@ -8,7 +8,6 @@
 #include "tools/dvdata/track_art.h"
 
 void gen_lighting(void) {
-  data_write("rabbithill/flare.ppm", art_plain_ppm(16, 16, 255, 240, 200));
   char text[1024];
   const float *s = RABBITHILL_SUN_VECTOR, *c = RABBITHILL_SUN_COLOR, *a = RABBITHILL_AMBIENT;
   snprintf(text, sizeof text,

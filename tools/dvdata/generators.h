@@ -31,6 +31,8 @@ void gen_billboards(void);
 void gen_models(void);
 // Sun, sky, fog and a lens flare.
 void gen_lighting(void);
+// The sky box, its reflection map and the sun's flare glow.
+void gen_sky(void);
 // The start and finish flaggers and the flag marshals.
 void gen_flaggers(void);
 // The HUD map.

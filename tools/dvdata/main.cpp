@@ -57,6 +57,7 @@ int main(int argc, char **argv) {
   gen_timing_gates();
   gen_statues();
   gen_billboards();
+  gen_sky();
   gen_models();
   gen_lighting();
   gen_flaggers();

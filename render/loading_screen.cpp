@@ -1,0 +1,63 @@
+// The frames drawn without a world: the loading screen and the title view.
+#include <GL/gl.h>
+
+#include "gfx/texture.h"
+#include "platform/vorl_log.h"
+#include "gfx/widget.h"
+#include "render/projection.h"
+#include "render/world.h"
+
+namespace {
+
+// The title image is twice as wide as it is high.
+constexpr float kTitleAspect = 2;
+
+}  // namespace
+
+void render_draw_textured_quad(int texture, float x0, float y0, float x1, float y1) {
+  glDisable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+  glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex3f(x0, y0, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(x0, y1, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(x1, y1, 0);
+  glTexCoord2f(1, 0);
+  glVertex3f(x1, y0, 0);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+}
+
+void render_loading_screen(const char *message) {
+  float w = view_half_width, h = view_half_height;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glPushMatrix();
+  glTranslatef(0, 0, -1);
+  glColor4f(0, 0, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex2f(-w, h);
+  glVertex2f(-w, -h);
+  glVertex2f(w, -h);
+  glVertex2f(w, h);
+  glEnd();
+  int title = texture_load("!@title.png");
+  if (w > kTitleAspect * h) {
+    render_draw_textured_quad(title, -w, w / kTitleAspect, w, -w / kTitleAspect);
+  } else {
+    render_draw_textured_quad(title, -kTitleAspect * h, h, kTitleAspect * h, -h);
+  }
+  glPopMatrix();
+  if (message && message[0]) vorl_log("%s\n", message);
+}

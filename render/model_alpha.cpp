@@ -1,0 +1,3 @@
+#include "render/model_alpha.h"
+
+float model_alpha = 1;

@@ -1,0 +1,85 @@
+// The sky box every track falls back to ("sky-n.ppm" .. "sky-u.ppm" and the
+// reflection map "sky-env.ppm"): a haze at the horizon deepening to blue
+// overhead, with the sun drawn where rabbithill's light comes from, so the
+// lens flare finds a white pixel there.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/dvdata/generators.h"
+#include "tools/dvdata/rabbithill_layout.h"
+#include "tools/dvdata/track_art.h"
+
+namespace {
+
+constexpr int kSize = 128;
+// The sun's disc and its glow, as cosines of their angular radii.
+constexpr double kSunDisc = 0.9992;
+constexpr double kSunGlow = 0.985;
+
+// The cube faces in the order and corner layout the renderer draws them:
+// the first corner, and the steps along the image's columns and rows.
+const double kFaces[5][3][3] = {
+    {{-1, 1, -1}, {2, 0, 0}, {0, -2, 0}},
+    {{1, 1, -1}, {0, 0, 2}, {0, -2, 0}},
+    {{1, 1, 1}, {-2, 0, 0}, {0, -2, 0}},
+    {{-1, 1, 1}, {0, 0, -2}, {0, -2, 0}},
+    {{-1, 1, 1}, {2, 0, 0}, {0, 0, -2}},
+};
+const char *const kNames[5] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"};
+
+void sky_colour(const double d[3], const double sun[3], uint8_t out[3]) {
+  double up = d[1] > 0 ? d[1] : 0;
+  double haze = pow(1 - up, 3);
+  const double zenith[3] = {70, 120, 200}, horizon[3] = {200, 215, 230};
+  double c[3];
+  for (int i = 0; i < 3; i++) c[i] = zenith[i] + haze * (horizon[i] - zenith[i]);
+  double s = d[0] * sun[0] + d[1] * sun[1] + d[2] * sun[2];
+  if (s > kSunGlow) {
+    double t = s >= kSunDisc ? 1 : (s - kSunGlow) / (kSunDisc - kSunGlow);
+    for (double &v : c) v += t * t * (255 - v);
+  }
+  for (int i = 0; i < 3; i++) out[i] = (uint8_t)(c[i] > 255 ? 255 : c[i]);
+}
+
+std::string face(const double f[3][3], const double sun[3]) {
+  std::vector<uint8_t> rgb((size_t)kSize * kSize * 3);
+  for (int row = 0; row < kSize; row++) {
+    for (int column = 0; column < kSize; column++) {
+      double u = (column + 0.5) / kSize, v = (row + 0.5) / kSize, d[3];
+      for (int i = 0; i < 3; i++) d[i] = f[0][i] + u * f[1][i] + v * f[2][i];
+      double length = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      for (double &c : d) c /= length;
+      sky_colour(d, sun, &rgb[((size_t)row * kSize + column) * 3]);
+    }
+  }
+  return art_ppm(rgb, kSize, kSize);
+}
+
+// A soft round glow on black: added to the picture, black adds nothing.
+std::string flare(void) {
+  std::vector<uint8_t> rgb((size_t)kSize * kSize * 3);
+  for (int row = 0; row < kSize; row++) {
+    for (int column = 0; column < kSize; column++) {
+      double x = (column + 0.5) / kSize * 2 - 1, y = (row + 0.5) / kSize * 2 - 1;
+      double r = sqrt(x * x + y * y), a = r >= 1 ? 0 : pow(1 - r, 2.5);
+      const double tint[3] = {255, 240, 200};
+      for (int i = 0; i < 3; i++) rgb[((size_t)row * kSize + column) * 3 + i] = (uint8_t)(tint[i] * a);
+    }
+  }
+  return art_ppm(rgb, kSize, kSize);
+}
+
+}  // namespace
+
+void gen_sky(void) {
+  double sun[3] = {RABBITHILL_SUN_VECTOR[0], RABBITHILL_SUN_VECTOR[1], RABBITHILL_SUN_VECTOR[2]};
+  double length = sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+  for (double &c : sun) c /= length;
+  for (int i = 0; i < 5; i++) data_write(kNames[i], face(kFaces[i], sun));
+  // The reflection map: the sky seen from the side, without the sun.
+  const double no_sun[3] = {0, -1, 0};
+  data_write("sky-env.ppm", face(kFaces[0], no_sun));
+  data_write("rabbithill/flare.ppm", flare());
+}
