@@ -7,6 +7,7 @@
 #include "render/camera_state.h"
 #include "render/render_settings.h"
 #include "terrain/terrain.h"
+#include "track/track.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ namespace {
 constexpr float kTrailFrom = 10, kTrailFull = 30, kTrailBlend = 0.05f;
 constexpr float kEyeClearance = 5;
 
-float ground_at(float x, float z) { return terrain ? terrain_height_at(terrain, x, z) : 0; }
+// Without a track the ground is at 0.
+float ground_at(float x, float z) { return track_dir ? terrain_height_at(terrain, x, z) : 0; }
 
 }  // namespace
 

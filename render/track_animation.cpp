@@ -39,7 +39,7 @@ void animate_start_flagger(void) {
   float p = walk > 0 ? clampf((t - start - 1) / walk, 0, 1) : (t - start - 1 >= 0 ? 1.0f : 0.0f);
   b->x = s->from[0] + p * (s->to[0] - s->from[0]);
   b->z = s->from[2] + p * (s->to[2] - s->from[2]);
-  float ground = terrain ? terrain_height_at(terrain, b->x, b->z) : 0;
+  float ground = track_dir ? terrain_height_at(terrain, b->x, b->z) : 0;
   b->y = ground + s->from[1] + p * (s->to[1] - s->from[1]);
   int frame = t < start + 0.1f ? 0 : t < start + 0.4f ? 1 : t < start + 1 ? 2 : t >= start + 1 + walk ? 4 : 3;
   show_texture(b, s->textures[frame]);
