@@ -83,3 +83,28 @@ void gen_sky(void) {
   data_write("sky-env.ppm", face(kFaces[0], no_sun));
   data_write("rabbithill/flare.ppm", flare());
 }
+
+// The title picture, twice as wide as high: an evening sky over a dark
+// rolling hill with a pale track winding up it.
+void gen_title(void) {
+  const int width = 512, height = 256;
+  std::vector<uint8_t> rgb((size_t)width * height * 3);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      double u = (double)x / width, v = (double)y / height;
+      double hill = 0.62 + 0.1 * sin(u * 7.0) + 0.05 * sin(u * 17.0 + 1.0);
+      double track = 0.78 + 0.12 * sin(u * 5.0 + 2.0);
+      uint8_t *p = &rgb[((size_t)y * width + x) * 3];
+      if (v < hill) {
+        p[0] = (uint8_t)(40 + 180 * v);
+        p[1] = (uint8_t)(60 + 110 * v);
+        p[2] = (uint8_t)(140 - 60 * v);
+      } else if (fabs(v - track) < 0.02) {
+        p[0] = 190, p[1] = 160, p[2] = 110;
+      } else {
+        p[0] = 30, p[1] = (uint8_t)(70 + 40 * (1 - v)), p[2] = 30;
+      }
+    }
+  }
+  data_write("title.png", art_png_rgb(rgb, width, height));
+}

@@ -33,6 +33,8 @@ void gen_models(void);
 void gen_lighting(void);
 // The sky box, its reflection map and the sun's flare glow.
 void gen_sky(void);
+// The title picture behind the menus.
+void gen_title(void);
 // The start and finish flaggers and the flag marshals.
 void gen_flaggers(void);
 // The HUD map.

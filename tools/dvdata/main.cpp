@@ -58,6 +58,7 @@ int main(int argc, char **argv) {
   gen_statues();
   gen_billboards();
   gen_sky();
+  gen_title();
   gen_models();
   gen_lighting();
   gen_flaggers();
