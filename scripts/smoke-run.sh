@@ -125,6 +125,9 @@ elif [ -n "$loop_line" ]; then
   if [ "$frames" -gt 0 ]; then
     colours=$(od -An -v -tx1 -w3 "$last_frame" | sort -u | wc -l)
     echo "the last frame has $colours colour(s)"
+    # A race on the sample track shows sky, bikes and billboards: a frame of
+    # one or a few colours means the world was not drawn.
+    [ "$colours" -gt 16 ] || complain "the last frame is nearly uniform ($colours colours)"
   fi
 fi
 [ "$fail" -eq 0 ] && echo "smoke run: passed"
