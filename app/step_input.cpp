@@ -18,6 +18,7 @@
 #include "race/race_step.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
+#include "render/screenshot.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "ui/binding_capture.h"
@@ -130,6 +131,9 @@ void step_input_event(MainLoopState *state, int code, int down) {
   if (pressed(skip_binding, code, down)) demo_seek(1);
   if (pressed(prev_binding, code, down)) step_input_switch_bike(-1);
   if (pressed(next_binding, code, down)) step_input_switch_bike(1);
+  if (pressed(screenshot_binding, code, down) && state->view_mode != VIEW_EDITOR) {
+    render_screenshot(window_width, window_height);
+  }
 }
 
 void step_input_menu_reset(void) { remembered_menu = menu_id; }
