@@ -40,7 +40,10 @@
 #include "platform/vorl_window.h"
 #include "race/rider_slots.h"
 #include "render/camera.h"
+#include "render/projection.h"
 #include "render/render_init.h"
+#include "render/world.h"
+#include "track/track.h"
 #include "sound/engine_sound.h"
 #include "ui/hud.h"
 #include "ui/binding_capture.h"
@@ -49,6 +52,15 @@
 namespace {
 
 int configured_message_lines() { return message_lines; }
+
+// Loading a track or its lines shows a frame of its own.
+void show_loading_screen(const char *message) {
+  VorlFrame *frame = main_window ? vorl_begin_frame(main_window) : nullptr;
+  if (!frame) return;
+  render_set_projection((float)frame->width, (float)frame->height, fov_slider.value);
+  render_loading_screen(message);
+  vorl_end_frame(main_window);
+}
 
 // "--record-audio" mixes into memory, one block per step, for the file it
 // names; otherwise the game plays through the system's audio unless
@@ -159,6 +171,7 @@ int main(int argc, char **argv) {
   glClear(GL_COLOR_BUFFER_BIT);
   render_init();
   hud_load_textures();
+  track_loading_screen_hook = show_loading_screen;
   if (!vorl_end_frame(state.window)) {
     shutdown(&state);
     return 0;
