@@ -51,37 +51,21 @@ void body_point(dBodyID body, const float p[3], float out[3]) {
   for (int i = 0; i < 3; i++) out[i] = (float)w[i];
 }
 
-// An upper arm from the shoulder to the elbow (r0 along the arm).
-void upper_arm_bone(float rotation[9], const float along[3], const float spine[3]) {
-  float r0[3], r1[3], r2[3];
-  copy3(r0, along);
-  unit_or(r0, 1, 0, 0);
-  cross3(r2, r0, spine);
-  unit_or(r2, 0, 0, 1);
-  cross3(r1, r2, r0);
-  set_bone(rotation, r0, r1, r2);
-}
-
-// A forearm pointing at the grip, turned by the bar's direction.
-void forearm_bone(float rotation[9], const float along[3], const float bar[3]) {
-  float r0[3], r1[3], r2[3];
-  copy3(r0, along);
-  unit_or(r0, 1, 0, 0);
-  cross3(r1, bar, r0);
-  unit_or(r1, 0, 1, 0);
-  cross3(r2, r0, r1);
-  set_bone(rotation, r0, r1, r2);
-}
-
-// A thigh or shin: r1 along the bone toward its root, r2 from the side.
-void leg_bone(float rotation[9], const float along[3], const float side[3]) {
-  float r0[3], r1[3], r2[3];
-  copy3(r1, along);
-  unit_or(r1, 0, 1, 0);
-  cross3(r2, side, r1);
-  unit_or(r2, 0, 0, 1);
-  cross3(r0, r1, r2);
-  set_bone(rotation, r0, r1, r2);
+// A bone's axes: axis a along the bone, axis b square to it from side,
+// the third completing a right-handed frame.
+void bone_axes(float rotation[9], int a, int b, const float along[3], const float side[3]) {
+  float axes[3][3];
+  int c = 3 - a - b;
+  copy3(axes[a], along);
+  unit_or(axes[a], a == 0, a == 1, a == 2);
+  cross3(axes[b], side, axes[a]);
+  unit_or(axes[b], b == 0, b == 1, b == 2);
+  if ((b - a + 3) % 3 == 1) {
+    cross3(axes[c], axes[a], axes[b]);
+  } else {
+    cross3(axes[c], axes[b], axes[a]);
+  }
+  set_bone(rotation, axes[0], axes[1], axes[2]);
 }
 
 }  // namespace
@@ -180,15 +164,18 @@ void rider_pose_arms(const RiderRecord *rider, const BodyPose *body, float posit
   copy3(positions[1], er);
   copy3(positions[2], sl);
   copy3(positions[3], sr);
+  // Upper arms: r0 along the arm, r2 = r0 x spine. Forearms: r0 at the
+  // grip, r1 from the bar.
+  float back_spine[3] = {-spine[0], -spine[1], -spine[2]};
   sub3(along, sl, el);
-  upper_arm_bone(rotations[2], along, spine);
+  bone_axes(rotations[2], 0, 2, along, back_spine);
   sub3(along, er, sr);
-  upper_arm_bone(rotations[3], along, spine);
+  bone_axes(rotations[3], 0, 2, along, back_spine);
   sub3(along, el, gl);
   sub3(back_bar, gl, gr);
-  forearm_bone(rotations[0], along, back_bar);
+  bone_axes(rotations[0], 0, 1, along, back_bar);
   sub3(along, gr, er);
-  forearm_bone(rotations[1], along, bar);
+  bone_axes(rotations[1], 0, 1, along, bar);
 }
 
 void rider_pose_legs(const RiderRecord *rider, const BodyPose *body, float positions[][3], float rotations[][9]) {
@@ -213,7 +200,7 @@ void rider_pose_legs(const RiderRecord *rider, const BodyPose *body, float posit
     copy3(positions[6 + side], hips[side]);
     copy3(positions[4 + side], knees[side]);
     sub3(along, hips[side], knees[side]);
-    leg_bone(rotations[6 + side], along, h);
+    bone_axes(rotations[6 + side], 1, 2, along, h);
     sub3(to_hip, hips[side], knees[side]);
     sub3(to_foot, feet[side], knees[side]);
     cross3(n, to_hip, to_foot);
@@ -223,7 +210,7 @@ void rider_pose_legs(const RiderRecord *rider, const BodyPose *body, float posit
       for (int i = 0; i < 3; i++) bend[i] = h[i] + weights[side] * (n[i] - h[i]);
     }
     sub3(along, knees[side], feet[side]);
-    leg_bone(rotations[4 + side], along, bend);
+    bone_axes(rotations[4 + side], 1, 2, along, bend);
   }
 }
 
