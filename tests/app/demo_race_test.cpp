@@ -58,16 +58,7 @@ class DemoRace : public RaceWorld {
   // little less than the one before. Led: taken round a one-lap race through
   // every gate, each a little slower, until all have finished.
   RaceRun record_race(int max_steps, bool led) {
-    int lineup[MAX_RIDERS] = {};
-    for (int slot : kSlots) lineup[slot] = LINEUP_AUTOPILOT;
-    // The session seeds its draws from the step count it ends; a fresh
-    // track has no ruts from an earlier race.
-    sim_tick = 0;
-    track_reload_requested = 1;
-    session_start(lineup, 0, 1, 0, 1, 0);
-    // The head counted them as autopilot riders; from here the test drives
-    // them, so the autopilot must not.
-    for (int slot : kSlots) rider_kinds[slot] = RIDER_LOCAL;
+    start_recorded_race(kSlots, kRiders);
     RaceRun run;
     for (; run.steps < max_steps && !results_final; run.steps++) {
       if (led && sim_tick > race_start_tick) {

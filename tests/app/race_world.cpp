@@ -77,6 +77,19 @@ void RaceWorld::lead_through_gates(RiderRecord *bike, float step_length) {
   bike_translate(bike, dx, 0, dz);
 }
 
+void RaceWorld::start_recorded_race(const int *slots, int count) {
+  int lineup[MAX_RIDERS] = {};
+  for (int i = 0; i < count; i++) lineup[slots[i]] = LINEUP_AUTOPILOT;
+  // The session seeds its draws from the step count it ends; a fresh
+  // track has no ruts from an earlier race.
+  sim_tick = 0;
+  track_reload_requested = 1;
+  session_start(lineup, 0, 1, 0, 1, 0);
+  // The head counted them as autopilot riders; from here the test drives
+  // them, so the autopilot must not.
+  for (int i = 0; i < count; i++) rider_kinds[slots[i]] = RIDER_LOCAL;
+}
+
 void RaceWorld::scripted_step(float throttle) {
   // Each slot a little slower than the one before, so the order is the
   // riders' own and not the slots'.

@@ -24,6 +24,9 @@ class RaceWorld : public TempHome {
   void SetUp() override;
   void TearDown() override;
 
+  // A fresh recorded race of autopilot riders in the slots, which the test
+  // then drives itself.
+  static void start_recorded_race(const int *slots, int count);
   // One step of scripted controls for every autopilot or player slot, then
   // the race step.
   static void scripted_step(float throttle = 0.8f);

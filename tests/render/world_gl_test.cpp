@@ -74,14 +74,7 @@ class WorldGl : public RaceWorld {
     models_reset_for_tests();
   }
 
-  void start_race() {
-    int lineup[MAX_RIDERS] = {};
-    for (int slot : kSlots) lineup[slot] = LINEUP_AUTOPILOT;
-    sim_tick = 0;
-    track_reload_requested = 1;
-    session_start(lineup, 0, 1, 0, 1, 0);
-    for (int slot : kSlots) rider_kinds[slot] = RIDER_LOCAL;
-  }
+  void start_race() { start_recorded_race(kSlots, 3); }
 
   // A scripted race, drawn from the chase camera after every step or not.
   std::string record_race(int steps, bool drawn) {
