@@ -2,8 +2,8 @@
 // and its parts alone: terrain, bikes and riders, statues, billboards. Needs
 // a display (Xvfb with llvmpipe); without one every case is skipped. The
 // frame's target is 60 a second.
-#include <benchmark/benchmark.h>
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>
 
 #include "app/session.h"
 #include "app/track_scan.h"
@@ -16,8 +16,8 @@
 #include "platform/vorl_window.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
-#include "render/billboards.h"
 #include "render/bike_draw.h"
+#include "render/billboards.h"
 #include "render/camera.h"
 #include "render/camera_state.h"
 #include "render/chase_camera.h"

@@ -224,8 +224,10 @@ void render_draw_bike_and_rider(RiderRecord *rider, int view_mode, const float e
   bound = false;
   if (head && reflects(rider->head_model, &bound, rider->head_normal_map)) draw_head(rider, &drawing, eye, true);
   bound = false;
-  if (reflects(rider->front_plate_model, &bound, 0)) draw_part(rider, rider->front_plate_model, BODY_STEERING, eye, true);
-  if (reflects(rider->side_plates_model, &bound, 0)) draw_part(rider, rider->side_plates_model, BODY_CHASSIS, eye, true);
+  if (reflects(rider->front_plate_model, &bound, 0))
+    draw_part(rider, rider->front_plate_model, BODY_STEERING, eye, true);
+  if (reflects(rider->side_plates_model, &bound, 0))
+    draw_part(rider, rider->side_plates_model, BODY_CHASSIS, eye, true);
   if (rider_plate && reflects(rider->rider_plate_model, &bound, 0)) {
     draw_skinned(rider->rider_plate_model, &drawing, eye, true);
   }

@@ -30,7 +30,9 @@ Footprint footprint(const Billboard *b, const float right[3], const float eye[3]
 
 float cross2(const float p[2], const float q[2]) { return p[0] * q[1] - p[1] * q[0]; }
 
-bool overlap(const Footprint &b, const Footprint &m) { return cross2(b.minus, m.plus) > 0 && cross2(b.plus, m.minus) < 0; }
+bool overlap(const Footprint &b, const Footprint &m) {
+  return cross2(b.minus, m.plus) > 0 && cross2(b.plus, m.minus) < 0;
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ void billboards_group(int *list, int n, const Billboard *billboards, int lookahe
     int moving = list[i + found];
     Footprint b = footprint(&billboards[moving], right, eye);
     bool blocked = false;
-    for (int k = i + 1; k < i + found && !blocked; k++) blocked = overlap(b, footprint(&billboards[list[k]], right, eye));
+    for (int k = i + 1; k < i + found && !blocked; k++)
+      blocked = overlap(b, footprint(&billboards[list[k]], right, eye));
     if (blocked) continue;
     memmove(&list[i + 2], &list[i + 1], (size_t)(found - 1) * sizeof(int));
     list[i + 1] = moving;

@@ -139,8 +139,8 @@ void camera_on_bike(dBodyID body, int viewed_slot) {
   if (render_settings.print_orientation) {
     // Before the pitch-down: the body's own axes.
     const dReal *r = dBodyGetRotation(body);
-    printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", sim_tick / 128.0, eye[0], eye[1],
-           eye[2], r[0], r[4], r[8], r[2], r[6], r[10]);
+    printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", sim_tick / 128.0, eye[0], eye[1], eye[2],
+           r[0], r[4], r[8], r[2], r[6], r[10]);
   }
   const dReal *v = dBodyGetLinearVel(body);
   for (int i = 0; i < 3; i++) camera_state.velocity[i] = (float)v[i];

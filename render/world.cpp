@@ -11,8 +11,8 @@
 #include "gfx/texture_anim.h"
 #include "platform/vorl_log.h"
 #include "race/rider_slots.h"
-#include "render/billboards.h"
 #include "render/bike_draw.h"
+#include "render/billboards.h"
 #include "render/camera_state.h"
 #include "render/flares.h"
 #include "render/model_alpha.h"
@@ -34,10 +34,8 @@ constexpr float kSkyScale = 2886;
 constexpr float kSkyLow = 1.0f / 128, kSkyHigh = 127.0f / 128;
 
 const float kSkyFaces[5][4][3] = {
-    {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}},
-    {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}},
-    {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}},
-    {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}},
+    {{-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}}, {{1, 1, -1}, {1, -1, -1}, {1, -1, 1}, {1, 1, 1}},
+    {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}},     {{-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}},
     {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
 };
 const float kSkyCoords[4][2] = {{kSkyLow, kSkyLow}, {kSkyLow, kSkyHigh}, {kSkyHigh, kSkyHigh}, {kSkyHigh, kSkyLow}};

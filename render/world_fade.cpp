@@ -40,11 +40,13 @@ void render_rider_fades(float fade[160]) {
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (!riders[slot] || rider_kinds[slot] != RIDER_FRAMES) continue;
     if (online) {
-      if (own && ((slot != net_slot && stale(slot)) || (!rider_is_off_course(own) && rider_is_off_course(riders[slot])))) {
+      if (own &&
+          ((slot != net_slot && stale(slot)) || (!rider_is_off_course(own) && rider_is_off_course(riders[slot])))) {
         fade[slot] = 0;
       }
     } else if (local != NO_SLOT) {
-      fade[slot] = render_ghost_fade(chassis_distance(riders[local], riders[slot]), render_settings.ghost_fade_distance);
+      fade[slot] = render_ghost_fade(chassis_distance(riders[local], riders[slot]),
+                                     render_settings.ghost_fade_distance);
     }
   }
 }

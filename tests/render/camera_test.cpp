@@ -35,9 +35,9 @@ TEST(Camera, ProjectionKeepsTheVerticalExtentOfAFourByThreeScreen) {
   struct Case {
     float width, height, fov, half_width, half_height;
   } cases[] = {
-      {1600, 900, 90, 4.0f / 3, 0.75f},   // wide: vertical of 4:3
-      {1024, 768, 90, 1, 0.75f},          // exactly 4:3: horizontal unchanged
-      {800, 800, 90, 1, 1},               // narrower: horizontal field kept
+      {1600, 900, 90, 4.0f / 3, 0.75f},  // wide: vertical of 4:3
+      {1024, 768, 90, 1, 0.75f},         // exactly 4:3: horizontal unchanged
+      {800, 800, 90, 1, 1},              // narrower: horizontal field kept
       {1024, 768, 60, 0.5773503f, 0.4330127f},
   };
   for (const Case &c : cases) {
@@ -84,8 +84,8 @@ TEST(Camera, LookAtFacesTheTargetAndStaysValidStraightAbove) {
   } cases[] = {
       {{10, 5, 0}, {0, 0, 0}},
       {{-3, 2, 7}, {4, 1, -2}},
-      {{0, 20, 0}, {0, 0, 0}},   // straight above
-      {{1, -9, 1}, {1, 0, 1}},   // straight below
+      {{0, 20, 0}, {0, 0, 0}},  // straight above
+      {{1, -9, 1}, {1, 0, 1}},  // straight below
   };
   for (const Case &c : cases) {
     float m[9], back[3], d[3];
@@ -115,12 +115,11 @@ TEST(Camera, KeyframePathHoldsAtItsEndsAndBlendsBetween) {
     int count, tick;
     float x, fov;
   } cases[] = {
-      {1, 0, 0, 60},      // one key holds the camera there
-      {1, 500, 0, 60},
-      {4, 50, 0, 60},     // before the first key: at it
-      {4, 900, 20, 80},   // after the last: at it
-      {4, 150, 5, 80},    // half way from the first to the second
-      {4, 250, 35, 50},   // between the second pair of equal steps and the last
+      {1, 0, 0, 60},                     // one key holds the camera there
+      {1, 500, 0, 60},  {4, 50, 0, 60},  // before the first key: at it
+      {4, 900, 20, 80},                  // after the last: at it
+      {4, 150, 5, 80},                   // half way from the first to the second
+      {4, 250, 35, 50},                  // between the second pair of equal steps and the last
   };
   for (const Case &c : cases) {
     float position[3], m[9], fov;
@@ -190,10 +189,10 @@ TEST(Camera, ChaseDirectionFollowsTheTrailWithSpeed) {
     int rigid;
     float expected[3];
   } cases[] = {
-      {5, 0, {0, 0, 1}},         // slow: the bike's axis, level
-      {20, 0, {-10, 0, 0.5f}},   // half way to -v
-      {40, 0, {-40, 0, 0}},      // fast: -v
-      {40, 1, {0, 0, 1}},        // rigid: always the axis
+      {5, 0, {0, 0, 1}},        // slow: the bike's axis, level
+      {20, 0, {-10, 0, 0.5f}},  // half way to -v
+      {40, 0, {-40, 0, 0}},     // fast: -v
+      {40, 1, {0, 0, 1}},       // rigid: always the axis
   };
   for (const Case &c : cases) {
     const float velocity[3] = {c.speed, 3, 0};

@@ -31,8 +31,8 @@ TEST(World, BillboardKeysAreFixedPointDistances) {
   struct Case {
     float s;
     uint32_t key;
-  } cases[] = {{0, 16777216}, {1, 16777216 + 1024}, {-1.5f, 16777216 - 1536}, {0.0005f, 16777216},
-               {-1e9f, 0}, {1e9f, 4294967295u}};
+  } cases[] = {{0, 16777216},       {1, 16777216 + 1024}, {-1.5f, 16777216 - 1536},
+               {0.0005f, 16777216}, {-1e9f, 0},           {1e9f, 4294967295u}};
   for (const Case &c : cases) EXPECT_EQ(billboard_depth_key(c.s), c.key) << c.s;
 }
 
@@ -44,7 +44,7 @@ TEST(World, OnlyTexturedVisibleBillboardsInFrontAreListed) {
   b[PARTICLE_BILLBOARDS + 1] = sprite(0, -20, 7, 0);  // transparent
   b[PARTICLE_BILLBOARDS + 2] = sprite(0, 5, 7);       // behind the eye
   b[PARTICLE_BILLBOARDS + 3] = sprite(0, -30, 0);     // no texture
-  b[3] = sprite(0, -1.5f, 9);  // a particle sits its breadth (2 ft) nearer: behind
+  b[3] = sprite(0, -1.5f, 9);                         // a particle sits its breadth (2 ft) nearer: behind
   b[4] = sprite(0, -2.5f, 9);
   const float eye[3] = {0, 0, 0}, back[3] = {0, 0, 1};
   std::vector<int> list(b.size());
@@ -84,8 +84,7 @@ TEST(World, GroupingJoinsTexturesUnlessAnOverlapForbids) {
       // The one between stands right in front of the later one.
       {"blocked", {sprite(-20, -40, 1), sprite(-10, -10, 2), sprite(-20, -20, 1)}, 8, {0, 1, 2}},
       // Beyond the look-ahead.
-      {"too far", {sprite(-20, -40, 1), sprite(30, -30, 2), sprite(30, -28, 3), sprite(-20, -20, 1)}, 3,
-       {0, 1, 2, 3}},
+      {"too far", {sprite(-20, -40, 1), sprite(30, -30, 2), sprite(30, -28, 3), sprite(-20, -20, 1)}, 3, {0, 1, 2, 3}},
       // The look-ahead reaches past the list's end.
       {"short list", {sprite(-20, -40, 1), sprite(30, -30, 2)}, 8, {0, 1}},
       {"off", {sprite(-20, -40, 1), sprite(30, -30, 2), sprite(-20, -20, 1)}, 1, {0, 1, 2}},

@@ -21,11 +21,8 @@ constexpr double kSunGlow = 0.985;
 // The cube faces in the order and corner layout the renderer draws them:
 // the first corner, and the steps along the image's columns and rows.
 const double kFaces[5][3][3] = {
-    {{-1, 1, -1}, {2, 0, 0}, {0, -2, 0}},
-    {{1, 1, -1}, {0, 0, 2}, {0, -2, 0}},
-    {{1, 1, 1}, {-2, 0, 0}, {0, -2, 0}},
-    {{-1, 1, 1}, {0, 0, -2}, {0, -2, 0}},
-    {{-1, 1, 1}, {2, 0, 0}, {0, 0, -2}},
+    {{-1, 1, -1}, {2, 0, 0}, {0, -2, 0}}, {{1, 1, -1}, {0, 0, 2}, {0, -2, 0}}, {{1, 1, 1}, {-2, 0, 0}, {0, -2, 0}},
+    {{-1, 1, 1}, {0, 0, -2}, {0, -2, 0}}, {{-1, 1, 1}, {2, 0, 0}, {0, 0, -2}},
 };
 const char *const kNames[5] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"};
 
