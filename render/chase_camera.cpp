@@ -16,8 +16,10 @@ namespace {
 constexpr float kTrailFrom = 10, kTrailFull = 30, kTrailBlend = 0.05f;
 constexpr float kEyeClearance = 5;
 
-// Without a track the ground is at 0.
-float ground_at(float x, float z) { return track_dir ? terrain_height_at(terrain, x, z) : 0; }
+// The cameras keep clear of the ground smoothed over this radius, so they
+// ride over bumps without jolting. Without a track the ground is at 0.
+constexpr float kGroundRadius = 10;
+float ground_at(float x, float z) { return track_dir ? terrain_height_smoothed(terrain, x, z, kGroundRadius) : 0; }
 
 }  // namespace
 

@@ -109,6 +109,11 @@ class WorldGl : public RaceWorld {
     EXPECT_GT(p.mean(2, 0, 0, kWidth, kHeight / 10), p.mean(0, 0, 0, kWidth, kHeight / 10) + 20);
   }
 
+  // Ground below: the grass and dirt are greener than they are blue.
+  void expect_ground_below(const Picture &p) {
+    EXPECT_GT(p.mean(1, 0, 3 * kHeight / 4, kWidth, kHeight), p.mean(2, 0, 3 * kHeight / 4, kWidth, kHeight) + 15);
+  }
+
   GlWindow window_;
 };
 
@@ -120,6 +125,7 @@ TEST_F(WorldGl, ChaseViewShowsTheBikeAndRiderAtTheCentre) {
   EXPECT_GT(billboards_drawn, 0);
   Picture p = read("world_chase.png");
   expect_sky_on_top(p);
+  expect_ground_below(p);
   // Against the backdrop at the same height at the picture's edge, the
   // bike and rider stand out in the middle.
   int cx = kWidth / 2, cy = kHeight / 2;
@@ -160,6 +166,7 @@ TEST_F(WorldGl, OnBikeAndFreeViewsDrawStatuesAndBillboards) {
   EXPECT_GT(model_triangles_drawn, 0);
   Picture free_view = read("world_free.png");
   expect_sky_on_top(free_view);
+  expect_ground_below(free_view);
   int cx = kWidth / 2, cy = kHeight / 2;
   EXPECT_GT(free_view.differing(free_view.at(4, cy), 40, cx - 80, cy - 80, cx + 80, cy + 80), 200);
 }
