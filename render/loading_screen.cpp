@@ -1,9 +1,10 @@
 // The frames drawn without a world: the loading screen and the title view.
 #include <GL/gl.h>
 
+#include "gfx/font.h"
 #include "gfx/texture.h"
-#include "platform/vorl_log.h"
 #include "gfx/widget.h"
+#include "platform/vorl_log.h"
 #include "render/projection.h"
 #include "render/world.h"
 
@@ -11,6 +12,11 @@ namespace {
 
 // The title image is twice as wide as it is high.
 constexpr float kTitleAspect = 2;
+constexpr float kMessageLayout = 25;
+// The build stamp in the bottom-right corner, a sixteenth of the half height.
+constexpr float kStampScale = 16;
+constexpr float kStampGrey = 0.75f;
+const char *const kBuildStamp = "2013-01-04-1149 snapshot";
 
 }  // namespace
 
@@ -41,17 +47,9 @@ void render_loading_screen(const char *message) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
   glPushMatrix();
   glTranslatef(0, 0, -1);
-  glColor4f(0, 0, 0, 1);
-  glBegin(GL_QUADS);
-  glVertex2f(-w, h);
-  glVertex2f(-w, -h);
-  glVertex2f(w, -h);
-  glVertex2f(w, h);
-  glEnd();
+  widget_fill_rect(0, 0, 0, 1, -w, h, w, -h);
   int title = texture_load("!@title.png");
   if (w > kTitleAspect * h) {
     render_draw_textured_quad(title, -w, w / kTitleAspect, w, -w / kTitleAspect);
@@ -59,5 +57,15 @@ void render_loading_screen(const char *message) {
     render_draw_textured_quad(title, -kTitleAspect * h, h, kTitleAspect * h, -h);
   }
   glPopMatrix();
-  if (message && message[0]) vorl_log("%s\n", message);
+  if (message && message[0]) {
+    vorl_log("%s\n", message);
+    widget_push_simple_layout(kMessageLayout);
+    text_draw_colour(1, 1, 1, 1, message);
+    widget_pop_layout();
+  }
+  glPushMatrix();
+  glTranslatef(w, -h, -1);
+  glScalef(h / kStampScale, h / kStampScale, 1);
+  text_draw_right_shadowed(kStampGrey, kStampGrey, kStampGrey, 1, 0, kBuildStamp);
+  glPopMatrix();
 }

@@ -21,12 +21,7 @@ const int kSlots[] = {7, 9, 11};
 class DrawnRaceGl : public RaceWorld {
  protected:
   std::string record(bool drawn) {
-    int lineup[MAX_RIDERS] = {};
-    for (int slot : kSlots) lineup[slot] = LINEUP_AUTOPILOT;
-    sim_tick = 0;
-    track_reload_requested = 1;
-    session_start(lineup, 0, 1, 0, 1, 0);
-    for (int slot : kSlots) rider_kinds[slot] = RIDER_LOCAL;
+    start_recorded_race(kSlots, 3);
     hud_settings = HudSettings{1, 1, 1, 1, 1, 0.02};
     for (int step = 0; step < 900; step++) {
       if (drawn) {

@@ -114,6 +114,15 @@ class WorldGl : public RaceWorld {
     EXPECT_GT(p.mean(1, 0, 3 * kHeight / 4, kWidth, kHeight), p.mean(2, 0, 3 * kHeight / 4, kWidth, kHeight) + 15);
   }
 
+  // Sky above, ground below, and something standing out from the backdrop
+  // (taken at the picture's edge at the same height) around the centre.
+  void expect_world(const Picture &p, int half, int standing_out) {
+    expect_sky_on_top(p);
+    expect_ground_below(p);
+    int cx = kWidth / 2, cy = kHeight / 2;
+    EXPECT_GT(p.differing(p.at(4, cy), 40, cx - half, cy - half, cx + half, cy + half), standing_out);
+  }
+
   GlWindow window_;
 };
 
@@ -123,14 +132,8 @@ TEST_F(WorldGl, ChaseViewShowsTheBikeAndRiderAtTheCentre) {
   chase(0);
   EXPECT_GT(model_triangles_drawn, 0);
   EXPECT_GT(billboards_drawn, 0);
-  Picture p = read("world_chase.png");
-  expect_sky_on_top(p);
-  expect_ground_below(p);
-  // Against the backdrop at the same height at the picture's edge, the
-  // bike and rider stand out in the middle.
-  int cx = kWidth / 2, cy = kHeight / 2;
-  int differing = p.differing(p.at(4, cy), 40, cx - 60, cy - 80, cx + 60, cy + 60);
-  EXPECT_GT(differing, 500);
+  // The bike and rider stand out in the middle.
+  expect_world(read("world_chase.png"), 70, 1000);
 }
 
 TEST_F(WorldGl, OnBikeAndFreeViewsDrawStatuesAndBillboards) {
@@ -164,11 +167,7 @@ TEST_F(WorldGl, OnBikeAndFreeViewsDrawStatuesAndBillboards) {
   camera_free();
   EXPECT_GT(billboards_drawn, 0);
   EXPECT_GT(model_triangles_drawn, 0);
-  Picture free_view = read("world_free.png");
-  expect_sky_on_top(free_view);
-  expect_ground_below(free_view);
-  int cx = kWidth / 2, cy = kHeight / 2;
-  EXPECT_GT(free_view.differing(free_view.at(4, cy), 40, cx - 80, cy - 80, cx + 80, cy + 80), 200);
+  expect_world(read("world_free.png"), 80, 200);
 }
 
 TEST_F(WorldGl, TitleViewShowsTheTitleOverBlack) {
