@@ -20,10 +20,13 @@ TEST_F(RecordAudioGl, TheGameRecordsItsSoundOneBlockPerStep) {
   if (!display || !display[0]) GTEST_SKIP() << "no display";
   std::string recording = root() + "/sound.raw";
   // The game runs until it is stopped; the recording is written as it goes.
+  // Every frame draws the whole world, so a small window and a longer run
+  // keep two seconds of play within reach of a busy software renderer.
   run_program(game_executable(),
-              {"--track", "rabbithill", "--lock-fps", "60", "--record-audio", recording},
+              {"--track", "rabbithill", "--lock-fps", "60", "--width", "320", "--height", "240", "--record-audio",
+               recording},
               {{"XDG_DATA_HOME", root() + "/xdg"}, {"DV_HOME", DV_GAME_DIR}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-              6);
+              9);
   std::string stream = read_file(recording);
   const size_t block = 690 * 2, second = block * 128;
   ASSERT_GT(stream.size(), 2 * second) << "two seconds of play at least";
