@@ -20,13 +20,12 @@ TEST_F(RecordAudioGl, TheGameRecordsItsSoundOneBlockPerStep) {
   if (!display || !display[0]) GTEST_SKIP() << "no display";
   std::string recording = root() + "/sound.raw";
   // The game runs until it is stopped; the recording is written as it goes.
-  // Every frame draws the whole world, so a small window and a longer run
-  // keep two seconds of play within reach of a busy software renderer.
+  // Every frame draws the whole world, which a busy software renderer may
+  // take a tenth of a second over: "--warp" runs a hundred steps a frame, so
+  // seconds of play are recorded however slowly the frames come.
   run_program(game_executable(),
-              {"--track", "rabbithill", "--lock-fps", "60", "--width", "320", "--height", "240", "--record-audio",
-               recording},
-              {{"XDG_DATA_HOME", root() + "/xdg"}, {"DV_HOME", DV_GAME_DIR}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-              9);
+              {"--track", "rabbithill", "--warp", "--width", "320", "--height", "240", "--record-audio", recording},
+              {{"XDG_DATA_HOME", root() + "/xdg"}, {"DV_HOME", DV_GAME_DIR}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, 6);
   std::string stream = read_file(recording);
   const size_t block = 690 * 2, second = block * 128;
   ASSERT_GT(stream.size(), 2 * second) << "two seconds of play at least";
