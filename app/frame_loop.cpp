@@ -84,9 +84,7 @@ void frame_orbit_control(MainLoopState *state, const ControlVector *controls) {
   state->orbit_height += (float)STEP_SECONDS * controls->v[CONTROL_SHIFT];
 }
 
-RiderRecord *viewed_bike(void) {
-  return viewed_slot >= 0 && viewed_slot < MAX_RIDERS ? riders[viewed_slot] : nullptr;
-}
+RiderRecord *viewed_bike(void) { return viewed_slot >= 0 && viewed_slot < MAX_RIDERS ? riders[viewed_slot] : nullptr; }
 
 // The renderer reads the player's settings from its own record.
 void copy_render_settings(void) {
@@ -114,7 +112,8 @@ void draw_view(const MainLoopState *state) {
     case VIEW_CHASE:
       if (viewed) {
         ChaseOrbit orbit = {state->orbit_angle, state->orbit_distance, state->orbit_height};
-        camera_chase(viewed->bodies[BODY_CHASSIS], state->chase_center, rider_kinds[viewed_slot] == RIDER_LOCAL, &orbit);
+        camera_chase(viewed->bodies[BODY_CHASSIS], state->chase_center, rider_kinds[viewed_slot] == RIDER_LOCAL,
+                     &orbit);
       }
       break;
     case VIEW_FREE: camera_free(); break;

@@ -18,9 +18,9 @@
 #include "app/quit_signals.h"
 #include "app/scans.h"
 #include "app/session.h"
-#include "app/step_input.h"
 #include "app/settings.h"
 #include "app/standard_shapes.h"
+#include "app/step_input.h"
 #include "app/track_scan.h"
 #include "app/video_modes.h"
 #include "bike/physics_world.h"
@@ -45,8 +45,8 @@
 #include "render/world.h"
 #include "sound/engine_sound.h"
 #include "track/track.h"
-#include "ui/hud.h"
 #include "ui/binding_capture.h"
+#include "ui/hud.h"
 #include "ui/menu.h"
 
 namespace {

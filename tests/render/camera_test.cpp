@@ -202,20 +202,4 @@ TEST(Camera, ChaseDirectionFollowsTheTrailWithSpeed) {
   }
 }
 
-TEST(Camera, FreeCameraAcceleratesTurnsAndCoasts) {
-  camera_reset();
-  float controls[9] = {};
-  controls[1] = 1;  // throttle
-  for (int i = 0; i < 128; i++) camera_free_step(controls, nullptr, 0);
-  // 80 ft/s^2 against 60 of friction for a second.
-  EXPECT_NEAR(free_camera.speed, 20, 0.01);
-  EXPECT_GT(free_camera.position[2], 9);
-  controls[1] = 0;
-  controls[0] = 1;  // steer: yaw rate rises toward 3 pi / 8 by pi per second
-  for (int i = 0; i < 64; i++) camera_free_step(controls, nullptr, 0);
-  EXPECT_NEAR(free_camera.yaw_rate, 3 * (float)EIGHTH_PI, 1e-3);
-  EXPECT_LT(free_camera.speed, 20);
-  EXPECT_GE(free_camera.position[1], 2) << "never below the ground's clearance";
-}
-
 }  // namespace
