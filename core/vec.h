@@ -39,12 +39,20 @@ inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + 
 
 inline float length3(const float v[3]) { return sqrtf(dot3(v, v)); }
 
-// out = a - b; the double form subtracts in double.
+// out = a - b; the double form subtracts in double. Written out, every
+// difference taken before any is stored: out may be a or b, and the
+// collision tests call these for every triangle under every wheel.
 inline void sub3(float out[3], const float a[3], const float b[3]) {
-  for (int i = 0; i < 3; i++) out[i] = a[i] - b[i];
+  float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
 }
 inline void sub3(double out[3], const float a[3], const float b[3]) {
-  for (int i = 0; i < 3; i++) out[i] = (double)a[i] - (double)b[i];
+  double x = (double)a[0] - (double)b[0], y = (double)a[1] - (double)b[1], z = (double)a[2] - (double)b[2];
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
 }
 
 // out = a x b; out may be a or b.
@@ -60,12 +68,16 @@ inline void cross3(float out[3], const float a[3], const float b[3]) {
 inline bool normalise3(float v[3]) {
   float length = length3(v);
   if (!(length > 0)) return false;
-  for (int i = 0; i < 3; i++) v[i] /= length;
+  v[0] /= length;
+  v[1] /= length;
+  v[2] /= length;
   return true;
 }
 inline bool normalise3(double v[3]) {
   double length = sqrt(dot3(v, v));
   if (!(length > 0)) return false;
-  for (int i = 0; i < 3; i++) v[i] /= length;
+  v[0] /= length;
+  v[1] /= length;
+  v[2] /= length;
   return true;
 }
