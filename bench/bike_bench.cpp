@@ -1,5 +1,6 @@
-// One simulation step of 40 bikes riding, split into our collision pass, the
-// world step and the bikes' own physics, and the world step's floor.
+// One simulation step of 40 bikes riding, split into our collision pass (and
+// its wheel ground search), the world step and the bikes' own physics, and
+// the world step's floor.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -87,6 +88,21 @@ void BM_BikeCollisions(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_BikeCollisions)->Unit(benchmark::kMicrosecond)->Iterations(512);
+
+// The ground search of all 80 wheels alone, the largest share of the
+// collision pass while the field rides apart.
+void BM_WheelGroundSearch(benchmark::State &state) {
+  Field f;
+  f.warm_up();
+  WheelGroundHit hits[2];
+  for (auto _ : state) {
+    for (RiderRecord *b : f.bikes) {
+      bike_find_wheel_ground(b, hits);
+      benchmark::DoNotOptimize(hits);
+    }
+  }
+}
+BENCHMARK(BM_WheelGroundSearch)->Unit(benchmark::kMicrosecond)->Iterations(2048);
 
 void BM_WorldStep(benchmark::State &state) {
   Field f;

@@ -376,13 +376,18 @@ int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *whee
   if (!(dot3(axis, axis) > 0)) return 0;
   CellRange range;
   if (!cell_range(terrain, w, wheel->ring_radius + wheel->tube_radius, &range)) return 0;
+  // A wheel in the air: the tyre lies inside the sphere of its full reach,
+  // and every point the tyre tests measure to lies on its disc, inside it.
+  if (above_cells(terrain, range, w, wheel->ring_radius + wheel->tube_radius)) return 0;
   float best = 0;
   float tri[2][3][3];
   for (int j = range.j0; j <= range.j1; j++)
     for (int i = range.i0; i <= range.i1; i++) {
       cell_triangles(terrain, i, j, tri[0], tri[1]);
       for (int t = 0; t < 2; t++) {
-        if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, tri[t])) continue;
+        // A triangle no deeper than the deepest so far changes nothing.
+        if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, best, tri[t]))
+          continue;
         float p[3], n[3];
         float dd = collide_wheel_triangle(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, tri[t]);
         if (dd > best) {

@@ -274,6 +274,43 @@ float triangle_distance2(const float point[3], const float triangle[3][3]) {
   return dot3(d, d);
 }
 
+// The ring over the plane (its centre more than a ring radius up) reaches
+// into the triangle by the tube radius less the distance from the ring's
+// disc, which the full tests measure to, and never deeper than the lowest
+// point's height leaves. To reach deeper than deepest the disc must come
+// within reach = tube radius - deepest of the face: a disc point higher
+// over the plane than that cannot, and the lower ones lie in the segment
+// under the chord at that height, no farther from the lowest point than the
+// chord's ends. So a triangle farther from the lowest point than reach plus
+// that chord is out of reach, and every triangle is when the lowest point
+// itself rides higher than reach. A leaning ring or a sloping face lifts the
+// lowest point, and once the cell a ring stands on has given its depth the
+// chord is short: most neighbours are rejected here.
+int ring_low_point_out_of_reach(const float centre[3], const float axis[3], float axis_length, float ring_radius,
+                                float reach, float margin, PlaneHeight height, const float triangle[3][3]) {
+  float e0[3], e2[3], n[3], an[3], w[3];
+  sub3(e0, triangle[1], triangle[0]);
+  sub3(e2, triangle[2], triangle[0]);
+  cross3(n, e0, e2);
+  cross3(an, axis, n);
+  // In the ring's plane, away from the face (w . n = |a x n|^2).
+  cross3(w, an, axis);
+  float normal_length = sqrtf(height.normal2);
+  float sine = length3(an) / (axis_length * normal_length);
+  // Nearly parallel to the face the chord grows without bound.
+  if (!(sine > 0.03125f)) return 0;
+  float low_height = height.along / normal_length - ring_radius * sine;
+  float sag = reach + 2 * margin - low_height;
+  if (!(sag > 0)) return 1;
+  float wl = length3(w);
+  if (!(wl > 0)) return 0;
+  float low[3];
+  add_scaled(low, centre, w, -ring_radius / wl);
+  float chord = sqrtf(2 * ring_radius * sag / sine);
+  float limit = reach + chord + 2 * margin;
+  return triangle_distance2(low, triangle) > limit * limit;
+}
+
 }  // namespace
 
 void geom_closest_point_on_circle(float out[3], const float centre[3], const float axis[3], float radius,
@@ -442,7 +479,7 @@ float collide_wheel_triangle_simple(float point[3], float normal[3], const float
 }
 
 int collide_wheel_triangle_out_of_reach(const float centre[3], const float axis[3], float ring_radius,
-                                        float tube_radius, const float triangle[3][3]) {
+                                        float tube_radius, float deepest, const float triangle[3][3]) {
   float margin = reach_margin(centre, ring_radius + tube_radius, triangle);
   float reach = ring_radius + tube_radius + margin;
   // Only a centre more than a ring radius over the plane keeps the ring's
@@ -468,7 +505,9 @@ int collide_wheel_triangle_out_of_reach(const float centre[3], const float axis[
     above += side > tube_radius + margin;
     below += side < -(tube_radius + margin);
   }
-  return above == 3 || below == 3;
+  if (above == 3 || below == 3) return 1;
+  return ring_low_point_out_of_reach(centre, axis, axis_length, ring_radius, tube_radius - deepest, margin, height,
+                                     triangle);
 }
 
 int collide_sphere_triangle_out_of_reach(const float centre[3], float radius, const float triangle[3][3]) {

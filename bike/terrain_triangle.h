@@ -32,11 +32,12 @@ float collide_wheel_triangle(float point[3], float normal[3], const float centre
 // The same without the circle-distance fall-back (0 there, nothing written).
 float collide_wheel_triangle_simple(float point[3], float normal[3], const float centre[3], const float axis[3],
                                     float ring_radius, float tube_radius, const float triangle[3][3]);
-// 1 when the tyre provably reaches no deeper than 0 into the triangle, so
-// collide_wheel_triangle and its simple form would find no contact there; a
-// cheap test run before them on the many triangles near a wheel.
+// 1 when the tyre provably reaches no deeper than deepest (0 or more) into
+// the triangle, so collide_wheel_triangle and its simple form would find no
+// contact there deeper than one already found; a cheap test run before them
+// on the many triangles near a wheel.
 int collide_wheel_triangle_out_of_reach(const float centre[3], const float axis[3], float ring_radius,
-                                        float tube_radius, const float triangle[3][3]);
+                                        float tube_radius, float deepest, const float triangle[3][3]);
 // Sphere depth.
 float collide_sphere_triangle(float point[3], float normal[3], const float centre[3], float radius,
                               const float triangle[3][3]);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "bike/collide.h"
 #include "bike/physics_world.h"
+#include "bike/terrain_triangle.h"
 #include "terrain/terrain.h"
 #include "tests/bike/bike_world.h"
 #include "tests/common/test_terrain.h"
@@ -211,6 +214,86 @@ TEST(SphereOnTerrain, FirstContactComesAsTheSphereArrives) {
     EXPECT_GT(depth, 0) << spot.where;
     EXPECT_LE(depth, step * 1.01f) << spot.where << ": first touched " << depth << " deep";
   }
+  test_terrain_free(t);
+}
+
+// The wheel's ground search skips triangles it can prove out of reach; a
+// plain search that measures every triangle of the same cells, in the same
+// order, must find the same deepest contact, bit for bit, for wheels rolling,
+// leaning, lying over and sunk on rough ground.
+TEST_F(Contacts, WheelGroundSearchFindsWhatMeasuringEveryTriangleFinds) {
+  const float cell = 2;
+  Terrain *t = test_terrain_make(4, cell, [](float x, float z) {
+    return 50 + 2.5f * sinf(x * 0.45f) * cosf(z * 0.35f) + 0.4f * sinf(x * 2.1f + z * 1.3f);
+  });
+  auto corner = [&](int a, int b, float out[3]) {
+    out[0] = (float)a * cell;
+    out[1] = t->heights[b * t->vertices_per_side + a];
+    out[2] = (float)b * cell;
+  };
+  WheelState wheel = {};
+  wheel.body = body_at(0, 0, 0);
+  wheel.axle[0] = 1;
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int contacts = 0, misses = 0;
+  for (int round = 0; round < 20000; round++) {
+    wheel.ring_radius = 0.7f + 0.3f * (unit(random) + 1) / 2;
+    wheel.tube_radius = 0.1f + 0.25f * (unit(random) + 1) / 2;
+    float x = 16 + 30 * (unit(random) + 1) / 2, z = 16 + 30 * (unit(random) + 1) / 2;
+    float ground = terrain_height_at(t, x, z);
+    float y = ground + wheel.ring_radius + wheel.tube_radius * (1.5f * unit(random) + 0.2f);
+    if (round % 9 == 0) y = ground + 2 * unit(random);
+    dMatrix3 turn, lean, pose;
+    dRFromAxisAndAngle(turn, 0, 1, 0, 3.2f * unit(random));
+    dRFromAxisAndAngle(lean, 0, 0, 1, (round % 5 == 0 ? 3.2f : 0.9f) * unit(random));
+    dMultiply0(pose, turn, lean, 3, 3, 3);
+    dBodySetPosition(wheel.body, x, y, z);
+    dBodySetRotation(wheel.body, pose);
+
+    const dReal *at = dBodyGetPosition(wheel.body);
+    dVector3 rim;
+    dBodyGetRelPointPos(wheel.body, 1, 0, 0, rim);
+    const float centre[3] = {(float)at[0], (float)at[1], (float)at[2]};
+    const float axis[3] = {(float)(rim[0] - at[0]), (float)(rim[1] - at[1]), (float)(rim[2] - at[2])};
+    float reach = wheel.ring_radius + wheel.tube_radius, inv = 1.0f / cell;
+    int i0 = (int)floorf((centre[0] - reach) * inv), i1 = (int)ceilf((centre[0] + reach) * inv) - 1;
+    int j0 = (int)floorf((centre[2] - reach) * inv), j1 = (int)ceilf((centre[2] + reach) * inv) - 1;
+    float best = 0, best_point[3] = {};
+    for (int j = j0; j <= j1; j++)
+      for (int i = i0; i <= i1; i++) {
+        int s = ((i ^ j) & 1) == 0 ? 1 : 0;
+        float tri[2][3][3];
+        corner(i, j, tri[0][0]);
+        corner(i, j + 1, tri[0][1]);
+        corner(i + 1, j + s, tri[0][2]);
+        corner(i + 1, j + 1, tri[1][0]);
+        corner(i + 1, j, tri[1][1]);
+        corner(i, j + 1 - s, tri[1][2]);
+        for (const auto &triangle : tri) {
+          float p[3], n[3];
+          float d = collide_wheel_triangle(p, n, centre, axis, wheel.ring_radius, wheel.tube_radius, triangle);
+          if (d > best) {
+            best = d;
+            memcpy(best_point, p, sizeof p);
+          }
+        }
+      }
+
+    float point[3], normal[3], depth = 0;
+    int hit = collide_wheel_terrain_deepest(t, &wheel, point, normal, &depth);
+    ASSERT_EQ(hit, best > 0 ? 1 : 0) << "round " << round;
+    if (!hit) {
+      misses++;
+      continue;
+    }
+    contacts++;
+    ASSERT_EQ(memcmp(&depth, &best, sizeof depth), 0) << "round " << round;
+    ASSERT_EQ(memcmp(point, best_point, sizeof point), 0) << "round " << round;
+  }
+  // Both outcomes met, or the comparison proves little.
+  EXPECT_GT(contacts, 5000);
+  EXPECT_GT(misses, 2000);
   test_terrain_free(t);
 }
 

@@ -162,7 +162,7 @@ void cell_triangle_pair(const float corner[4][3], float triangles[2][3][3]) {
       for (int k = 0; k < 3; k++) triangles[t][v][k] = corner[order[t][v]][k];
 }
 
-TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
+TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNothingDeeper) {
   std::mt19937 random(20261218);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   const float offsets[] = {0.0f, 37.5f, 900.0f, 3000.0f};
@@ -182,18 +182,21 @@ TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNoContact) {
     for (auto &c : corner) c[1] = ground + 0.8f * unit(random);
     float triangles[2][3][3];
     cell_triangle_pair(corner, triangles);
+    // Half the time a contact is already known, as the search's later
+    // triangles see it: only deeper ones may pass.
+    float deepest = round % 2 ? 0 : tube * (unit(random) + 1) / 2;
     for (const auto &triangle : triangles) {
       float point[3], normal[3];
       float depth = collide_wheel_triangle(point, normal, centre, axis, ring, tube, triangle);
       float simple = collide_wheel_triangle_simple(point, normal, centre, axis, ring, tube, triangle);
-      if (!collide_wheel_triangle_out_of_reach(centre, axis, ring, tube, triangle)) {
-        kept_in_contact += depth > 0;
+      if (!collide_wheel_triangle_out_of_reach(centre, axis, ring, tube, deepest, triangle)) {
+        kept_in_contact += depth > deepest;
         continue;
       }
       rejected++;
-      near_rejected += depth > -0.05f;
-      ASSERT_FALSE(depth > 0) << "round " << round;
-      ASSERT_FALSE(simple > 0) << "round " << round;
+      near_rejected += depth > deepest - 0.05f;
+      ASSERT_FALSE(depth > deepest) << "round " << round;
+      ASSERT_FALSE(simple > deepest) << "round " << round;
     }
   }
   // The test has to have met both outcomes, close to the boundary too.
