@@ -226,11 +226,6 @@ TEST_F(Contacts, WheelGroundSearchFindsWhatMeasuringEveryTriangleFinds) {
   Terrain *t = test_terrain_make(4, cell, [](float x, float z) {
     return 50 + 2.5f * sinf(x * 0.45f) * cosf(z * 0.35f) + 0.4f * sinf(x * 2.1f + z * 1.3f);
   });
-  auto corner = [&](int a, int b, float out[3]) {
-    out[0] = (float)a * cell;
-    out[1] = t->heights[b * t->vertices_per_side + a];
-    out[2] = (float)b * cell;
-  };
   WheelState wheel = {};
   wheel.body = body_at(0, 0, 0);
   wheel.axle[0] = 1;
@@ -262,14 +257,8 @@ TEST_F(Contacts, WheelGroundSearchFindsWhatMeasuringEveryTriangleFinds) {
     float best = 0, best_point[3] = {};
     for (int j = j0; j <= j1; j++)
       for (int i = i0; i <= i1; i++) {
-        int s = ((i ^ j) & 1) == 0 ? 1 : 0;
         float tri[2][3][3];
-        corner(i, j, tri[0][0]);
-        corner(i, j + 1, tri[0][1]);
-        corner(i + 1, j + s, tri[0][2]);
-        corner(i + 1, j + 1, tri[1][0]);
-        corner(i + 1, j, tri[1][1]);
-        corner(i, j + 1 - s, tri[1][2]);
+        test_terrain_cell_triangles(t, i, j, tri);
         for (const auto &triangle : tri) {
           float p[3], n[3];
           float d = collide_wheel_triangle(p, n, centre, axis, wheel.ring_radius, wheel.tube_radius, triangle);

@@ -30,6 +30,24 @@ Terrain *test_terrain_make(int levels, float cell_size, HeightAt height_at) {
   return t;
 }
 
+// The two triangles of cell (i, j) as the collision tests see them, split
+// as the height query splits the cell: for cases that check the terrain
+// searches against every triangle.
+inline void test_terrain_cell_triangles(const Terrain *t, int i, int j, float tri[2][3][3]) {
+  auto vertex = [t](int a, int b, float out[3]) {
+    out[0] = (float)a * t->cell_size;
+    out[1] = t->heights[(size_t)b * t->vertices_per_side + a];
+    out[2] = (float)b * t->cell_size;
+  };
+  int s = ((i + j) & 1) == 0 ? 1 : 0;
+  vertex(i, j, tri[0][0]);
+  vertex(i, j + 1, tri[0][1]);
+  vertex(i + 1, j + s, tri[0][2]);
+  vertex(i + 1, j + 1, tri[1][0]);
+  vertex(i + 1, j, tri[1][1]);
+  vertex(i, j + 1 - s, tri[1][2]);
+}
+
 inline void test_terrain_free(Terrain *t) {
   if (!t) return;
   free(t->heights);

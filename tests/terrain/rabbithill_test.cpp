@@ -18,6 +18,7 @@
 #include "terrain/terrain_shading.h"
 #include "terrain/track_lighting.h"
 #include "tests/common/temp_home.h"
+#include "tests/common/test_terrain.h"
 #include "tools/dvdata/rabbithill_layout.h"
 
 namespace {
@@ -101,22 +102,11 @@ TEST_F(Rabbithill, ShadingIsWhatTheGameComputesFromThoseHeights) {
 
 TEST_F(Rabbithill, HeightQueryAgreesWithTheCollisionTriangles) {
   const int n = terrain->vertices_per_side;
-  auto vertex = [&](int a, int b, float out[3]) {
-    out[0] = (float)a * 2.0f;
-    out[1] = terrain->heights[(size_t)b * n + a];
-    out[2] = (float)b * 2.0f;
-  };
   int checked = 0;
   for (int j = 3; j < n - 1; j += 37) {
     for (int i = 5; i < n - 1; i += 41) {
-      int t = ((i + j) & 1) == 0 ? 1 : 0;
       float tri[2][3][3];
-      vertex(i, j, tri[0][0]);
-      vertex(i, j + 1, tri[0][1]);
-      vertex(i + 1, j + t, tri[0][2]);
-      vertex(i + 1, j + 1, tri[1][0]);
-      vertex(i + 1, j, tri[1][1]);
-      vertex(i, j + 1 - t, tri[1][2]);
+      test_terrain_cell_triangles(terrain, i, j, tri);
       for (float u : {0.3f, 0.8f}) {
         float x = (i + u) * 2.0f, z = (j + 0.45f) * 2.0f;
         float centre[3] = {x, terrain_height_at(terrain, x, z), z}, point[3], normal[3];
