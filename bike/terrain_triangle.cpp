@@ -226,13 +226,17 @@ bool higher_than(PlaneHeight h, float distance) {
   return h.along > 0 && h.along * h.along > distance * distance * h.normal2;
 }
 
-// Squared distance of point from the triangle's bounding box.
+// Squared distance of point from the triangle's bounding box. Plain
+// comparisons, not fminf and fmaxf, which are library calls here: the
+// coordinates are finite, and a zero's sign does not change the square.
 float box_gap2(const float point[3], const float triangle[3][3]) {
   float gap2 = 0;
   for (int k = 0; k < 3; k++) {
-    float lo = fminf(triangle[0][k], fminf(triangle[1][k], triangle[2][k]));
-    float hi = fmaxf(triangle[0][k], fmaxf(triangle[1][k], triangle[2][k]));
-    float gap = fmaxf(0, fmaxf(lo - point[k], point[k] - hi));
+    float a = triangle[0][k], b = triangle[1][k], c = triangle[2][k];
+    float lo = a < b ? a : b, hi = a < b ? b : a;
+    if (c < lo) lo = c;
+    if (c > hi) hi = c;
+    float gap = lo - point[k] > 0 ? lo - point[k] : (point[k] - hi > 0 ? point[k] - hi : 0);
     gap2 += gap * gap;
   }
   return gap2;
