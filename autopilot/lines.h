@@ -55,7 +55,7 @@ void line_table_create(size_t rows);
 void line_table_free(void);
 // Rows of the loaded table (0 without one).
 int line_table_rows(void);
-// The 45 records of a row.
+// The LINE_SLOTS records of a row.
 LineRecord *line_table_row(int row);
 
 // Line phases of the per-step progress: recording and the mishap charge

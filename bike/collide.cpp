@@ -530,7 +530,7 @@ int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]
   float scale = 1;
   if (bike->options & OPTION_ARCADE) {
     float lean = fabsf(bike_lean_angle(bike->bodies[BODY_CHASSIS]));
-    float t = 4 * lean / (float)M_PI;
+    float t = 4 * lean / (float)PI;
     scale = 1 - 0.375f * (t < 0 ? 0 : (t > 1 ? 1 : t));
   }
   int contact = collide_wheel_ground_found(terrain, &bike->front, scale, &wheels[0]);
