@@ -59,8 +59,8 @@ constexpr float kThrottleStep = 1.0f / 32;
 const int kLeanSlowdownSteps = 16;
 // A path cursor this many steps old means the rider lost the line.
 const int kLostCursorSteps = 3 * 128;
-// How far from both bikes a parted bike is set down, and how high above the
-// ground its tyres start.
+// How far from every other bike a bike is set down on its path, and how high
+// above the ground its tyres start.
 const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
 // Below this speed a finished rider whose path has run out has stopped.
@@ -532,24 +532,38 @@ float horizontal_gap(const LinePoint *p, dBodyID body) {
   return sqrtf(dx * dx + dz * dz);
 }
 
-// Two bikes whose parts have stayed locked together for longer than a crash
-// lasts do not come apart by themselves. The one further back (an autopilot
-// rider always gives way to the player) is set down again on its own path,
-// at the last point clear of both bikes, standing, facing along the path
-// and lifted clear of the ground. 1 when the rider was moved.
-int part_from_interlock(RiderRecord *rider) {
-  const RiderRecord *other = bike_interlocked_with(rider);
-  if (!other) return 0;
-  if (other->personality && !further_back(rider, other)) return 0;
+// 1 when path point p is at least the parting clearance from every other
+// bike still on the track.
+int clear_of_bikes(const RiderRecord *rider, const LinePoint *p) {
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    const RiderRecord *other = riders[slot];
+    if (!other || other == rider || bike_is_parked(other)) continue;
+    if (horizontal_gap(p, other->bodies[BODY_CHASSIS]) < kPartingClearance) return 0;
+  }
+  return 1;
+}
+
+// Sets the rider down again on its own path, standing, facing along the
+// path and lifted clear of the ground, at the path point nearest the chassis,
+// or when other bikes lie there the first clear point back. Never ahead: the
+// cursor runs up to 60 ft on, and a bike carried past a gate it has not
+// reached must ride a whole lap to reach it again. 1 when the rider was
+// moved.
+int set_down_on_path(RiderRecord *rider) {
   int n = rider->autopilot_path.count;
   const LinePoint *pts = path_points(rider);
-  int k = rider->path_cursor < n ? rider->path_cursor : n - 1;
-  for (; k >= 0; k--) {
-    if (horizontal_gap(&pts[k], rider->bodies[BODY_CHASSIS]) >= kPartingClearance &&
-        horizontal_gap(&pts[k], other->bodies[BODY_CHASSIS]) >= kPartingClearance) {
-      break;
+  int nearest = -1;
+  float gap = 0;
+  for (int i = 0; i < n && i <= rider->path_cursor; i++) {
+    float d = horizontal_gap(&pts[i], rider->bodies[BODY_CHASSIS]);
+    if (nearest < 0 || d < gap) {
+      gap = d;
+      nearest = i;
     }
   }
+  if (nearest < 0) return 0;
+  int k = nearest;
+  while (k >= 0 && !clear_of_bikes(rider, &pts[k])) k--;
   if (k < 0) return 0;
   const LinePoint *from = &pts[k > 0 && k + 1 >= n ? k - 1 : k], *to = &pts[k + 1 < n ? k + 1 : k];
   float yaw = from != to ? atan2f(-(to->x - from->x), -(to->z - from->z)) : 0;
@@ -568,6 +582,16 @@ int part_from_interlock(RiderRecord *rider) {
   rider->last_cursor_step = sim_tick;
   rider->recovery_countdown = 3;
   return 1;
+}
+
+// Two bikes whose parts have stayed locked together for longer than a crash
+// lasts do not come apart by themselves. The one further back (an autopilot
+// rider always gives way to the player) is set down again on its path.
+int part_from_interlock(RiderRecord *rider) {
+  const RiderRecord *other = bike_interlocked_with(rider);
+  if (!other) return 0;
+  if (other->personality && !further_back(rider, other)) return 0;
+  return set_down_on_path(rider);
 }
 
 float ground_friction_angle(float x, float z) {
