@@ -155,7 +155,13 @@ int name_demo(const char *arguments, const char *) {
     return 1;
   }
   int has_suffix = length >= 7 && strcmp(name + length - 7, ".dvdemo") == 0;
-  snprintf(demo_save_name, sizeof demo_save_name, "%s%s", name, has_suffix ? "" : ".dvdemo");
+  // The length check above leaves room for the suffix.
+  int written = snprintf(demo_save_name, sizeof demo_save_name, "%s%s", name, has_suffix ? "" : ".dvdemo");
+  if (written < 0 || (size_t)written >= sizeof demo_save_name) {
+    demo_save_name[0] = 0;
+    console_message("Name too long");
+    return 1;
+  }
   console_message("Demo name updated");
   return 1;
 }

@@ -103,7 +103,7 @@ TEST_F(Menu, TheKeyThatChoseQuitDoesNotAnswerTheQuitPage) {
 
 TEST_F(Menu, TheChooserPagesSkipEmptyEntriesAndStoreTheChoice) {
   static const char *names[45];
-  static char text[45][8];
+  static char text[45][16];
   for (int i = 0; i < 45; i++) {
     snprintf(text[i], sizeof text[i], "t%d", i);
     names[i] = text[i];
