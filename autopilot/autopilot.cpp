@@ -63,6 +63,11 @@ const int kLostCursorSteps = 3 * 128;
 // above the ground its tyres start.
 const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
+// A bike leaning further than this (rad), slower than this (ft/s), with its
+// cursor this many steps old, has fallen over and lies still.
+const float kFallenLean = (float)(3 * PI / 8);
+const float kFallenSpeed = 2;
+const int kFallenSteps = 128;
 // Below this speed a finished rider whose path has run out has stopped.
 const float kParkedSpeed = 1;
 const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE | OPTION_FRONT_ANTILOCK |
@@ -594,6 +599,19 @@ int part_from_interlock(RiderRecord *rider) {
   return set_down_on_path(rider);
 }
 
+// A bike knocked onto its side with the rider still aboard lies with its
+// rear wheel off the ground, so the driver takes it for airborne and cuts
+// the throttle; it would lie there until the stuck check, then circle back
+// to its line at walking pace. The rider picks it up instead: once it has
+// lain still for a while it is set down standing on its path, as after a
+// parting. Ejected riders keep to the crash.
+int stand_up_fallen(RiderRecord *rider) {
+  if (crashed(rider) || rider->finished || sim_tick - rider->last_cursor_step <= kFallenSteps) return 0;
+  if (!(fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > kFallenLean) || !(chassis_speed(rider) < kFallenSpeed))
+    return 0;
+  return set_down_on_path(rider);
+}
+
 float ground_friction_angle(float x, float z) {
   int type = terrain_ground_type_at(terrain, x, z);
   if (type < 0 || type >= TERRAIN_MAX_GROUND_TYPES) type = 0;
@@ -787,7 +805,7 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
 void autopilot_drive(RiderRecord *rider) {
   if (!rider->personality) return;
   rider->options |= kForcedOptions;
-  part_from_interlock(rider);
+  if (!part_from_interlock(rider)) stand_up_fallen(rider);
   advance_cursor(rider);
 
   GrowableArray *path = &rider->autopilot_path;

@@ -159,6 +159,42 @@ TEST_F(AutopilotRace, InterlockedBikesArePartedAndBothFinish) {
   EXPECT_TRUE(bike_is_parked(b));
 }
 
+// A bike laid on its side with its rider aboard reads as airborne to the
+// driver, which cuts the throttle. The rider picks it up instead of lying
+// there until the stuck check: it stands on its path again well before that
+// check would fire, and still finishes.
+TEST_F(AutopilotRace, FallenBikeIsStoodUpOnItsPathAndFinishes) {
+  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
+  sim_tick = 5;
+  session_start(lineup, 0, 0, 0, 1, 0);
+  while (sim_tick < race_start_tick + 25 * 128) race_step();
+  RiderRecord *a = riders[0];
+  dBodyID chassis = bike_get_chassis_body(a);
+  const dReal *p = dBodyGetPosition(chassis), *v = dBodyGetLinearVel(chassis);
+  float x = (float)p[0], z = (float)p[2];
+  ASSERT_GT(hypot(v[0], v[2]), 20) << "racing when it falls";
+  bike_rest_pose(a);
+  bike_rotate_about_origin(a, 0, 0, 1, (float)M_PI_2);
+  bike_translate(a, x, terrain_height_at(terrain, x, z) + 1, z);
+  int fallen_step = sim_tick;
+  ASSERT_GT(fabsf(bike_lean_angle(chassis)), 1.2f);
+  int standing = -1;
+  for (int step = 0; step < 10 * 128 && standing < 0; step++) {
+    race_step();
+    if (fabsf(bike_lean_angle(chassis)) < 0.3f) standing = sim_tick;
+  }
+  ASSERT_GE(standing, 0) << "never stood up";
+  EXPECT_EQ(a->crash_timer, 0) << "the rider stayed aboard";
+  EXPECT_LT(standing - fallen_step, 3 * 128) << "lay there until the stuck check";
+  const dReal *q = dBodyGetPosition(chassis);
+  // The cursor it was steering for lies up to 60 ft on: the rider is set
+  // down on its path where it fell, not carried there.
+  EXPECT_LT(hypot(q[0] - x, q[2] - z), 15) << "set down where it fell";
+  for (int step = 0; step < kStepLimit && !results_final; step++) race_step();
+  EXPECT_TRUE(results_final);
+  EXPECT_EQ(a->finished, 1);
+}
+
 // The long runs below are labelled "long": CI runs them in the release
 // build only.
 class AutopilotRaceTwiceLong : public AutopilotRace {};
