@@ -24,6 +24,7 @@
 #include "render/camera_state.h"
 #include "sound/engine_sound.h"
 #include "tests/app/race_world.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -197,4 +198,33 @@ TEST_F(EngineSoundRace, ABikeWithoutItsOwnDescriptionTakesItsClassDefault) {
   EXPECT_FLOAT_EQ(p.min_rpm, 1000.0f * (float)(index + 2)) << class_name;
   EXPECT_FLOAT_EQ(p.cycles_per_rev, class_name.back() == 'f' ? 0.5f : 1.0f) << class_name;
   EXPECT_EQ(engine_sounds[kSlot].voice, nullptr) << "no audio device, no voice";
+}
+
+TEST(FrameAudio, TheEngineFactorFollowsPauseEditorAndMenus) {
+  const struct {
+    bool paused;
+    int view_mode, menu, kind;
+    float factor;
+  } cases[] = {
+      {false, VIEW_CHASE, MENU_NONE, RIDER_LOCAL, 1.0f},
+      {true, VIEW_CHASE, MENU_NONE, RIDER_AUTOPILOT, 0.0f},
+      {false, VIEW_EDITOR, MENU_NONE, RIDER_AUTOPILOT, 0.0f},
+      {false, VIEW_CHASE, MENU_MAIN, RIDER_LOCAL, 0.0f},
+      {false, VIEW_CHASE, MENU_MAIN, RIDER_AUTOPILOT, 0.25f},
+  };
+  int saved_kind = rider_kinds[0], saved_slot = viewed_slot, saved_menu = menu_id;
+  for (const auto &c : cases) {
+    MainLoopState state;
+    main_loop_defaults(&state);
+    state.paused = c.paused;
+    state.view_mode = c.view_mode;
+    menu_id = c.menu;
+    viewed_slot = 0;
+    rider_kinds[0] = c.kind;
+    EXPECT_EQ(frame_audio_engine_factor(&state), c.factor)
+        << "paused " << c.paused << " view " << c.view_mode << " menu " << c.menu << " kind " << c.kind;
+  }
+  rider_kinds[0] = saved_kind;
+  viewed_slot = saved_slot;
+  menu_id = saved_menu;
 }
