@@ -58,7 +58,7 @@ TEST_F(HostileTrack, NumbersBeyondAFloatOrFarOffTheFieldNeverReachThePhysics) {
       {"statues", "[ 1e39 0 176 ] 0 @rabbithill/haybale.zm @rabbithill/haybale.ppm @rabbithill/haybale.shp\n" +
                       original("statues")},
       {"statues", original("statues") + "[ 210 0 1e39 ] 1e39 null null @rabbithill/haybale.shp\n"},
-      {"billboards", "[ 1e39 0 30 ] 23 0.5 @rabbithill/tree.ppm\n" + original("billboards")},
+      {"billboards", "[ 1e39 0 30 ] 23 0.5 @rabbithill/tree.png\n" + original("billboards")},
       {"flaggers", "[ 208 0 200 ] [ 208 0 1e39 ] 6 0.4 2\n" + original("flaggers")},
       {"lighting", "sun_vector [ 1e39 1 1 ]\nfog [ 1 1 1 ] 1e39\nfar_plane 1e39\n" + original("lighting")},
       {"lines_amateur", "ct03 28\n1\n2 1 2 0 1 2 0 0 0\n[200 0 170] 4 5\n[1e39 0 170] 4 5\n"},

@@ -11,23 +11,27 @@
 
 namespace {
 
-// A tree: a dark trunk under a round green crown, on a black ground that
-// the renderer's alpha test keeps out.
+// A tree: a dark trunk under a round green crown, as an RGBA PNG whose
+// surroundings are clear, so the renderer's alpha test keeps them out. The
+// clear pixels carry the crown's green rather than black, so the filtered
+// edge of the crown shows no dark fringe.
 std::string tree_image(void) {
   const int w = 32, h = 64;
-  std::vector<uint8_t> rgb((size_t)w * h * 3, 0);
+  std::vector<uint8_t> rgba((size_t)w * h * 4);
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {
-      uint8_t *p = &rgb[((size_t)y * w + x) * 3];
+      uint8_t *p = &rgba[((size_t)y * w + x) * 4];
       float cx = (float)x - 15.5f, cy = (float)y - 22.0f;
       if (cx * cx + cy * cy < 15.0f * 15.0f) {
-        p[0] = 40, p[1] = (uint8_t)(110 + (x * 7 + y * 3) % 40), p[2] = 36;
+        p[0] = 40, p[1] = (uint8_t)(110 + (x * 7 + y * 3) % 40), p[2] = 36, p[3] = 255;
       } else if (y > 36 && x >= 13 && x <= 18) {
-        p[0] = 92, p[1] = 64, p[2] = 36;
+        p[0] = 92, p[1] = 64, p[2] = 36, p[3] = 255;
+      } else {
+        p[0] = 40, p[1] = 120, p[2] = 36, p[3] = 0;
       }
     }
   }
-  return art_ppm(rgb, w, h);
+  return art_png_rgba(rgba, w, h);
 }
 
 float distance_to_track(float x, float z) {
@@ -42,7 +46,11 @@ float distance_to_track(float x, float z) {
 }  // namespace
 
 void gen_billboards(void) {
-  data_write("rabbithill/tree.ppm", tree_image());
+  data_write("rabbithill/tree.png", tree_image());
+  // The smaller mip levels keep the largest alpha of each block: averaged,
+  // the thin trunk and the crown's rim would fall under the alpha test and
+  // distant trees would thin away.
+  data_write("rabbithill/tree.png.info", "[mip_max_alpha]\n");
   data_write("rabbithill/flag.ppm", art_plain_ppm(16, 16, 255, 255, 255));
   data_write("rabbithill/banner.ppm", art_plain_ppm(64, 16, 230, 230, 60));
 
@@ -59,7 +67,7 @@ void gen_billboards(void) {
       float tx = x + (next() - 0.5f) * 60, tz = z + (next() - 0.5f) * 60;
       float size = 18 + next() * 14;
       if (distance_to_track(tx, tz) < 45) continue;
-      snprintf(line, sizeof line, "[%.2f 0 %.2f] %.2f 0.5 @rabbithill/tree.ppm\n", tx, tz, size);
+      snprintf(line, sizeof line, "[%.2f 0 %.2f] %.2f 0.5 @rabbithill/tree.png\n", tx, tz, size);
       text += line;
     }
   }
