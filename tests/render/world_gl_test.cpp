@@ -170,6 +170,40 @@ TEST_F(WorldGl, OnBikeAndFreeViewsDrawStatuesAndBillboards) {
   expect_world(read("world_free.png"), 80, 200);
 }
 
+// A tree seen from close by, looking at its middle: its crown fills the
+// centre, and around it the sky and grass show through the clear part of
+// its image instead of a black rectangle.
+TEST_F(WorldGl, TreeBillboardsStandInTheWorldWithoutABackground) {
+  start_race();
+  const Billboard *tree = nullptr;
+  const Billboard *billboards = vorl_array_items<Billboard>(&track_billboards);
+  for (int i = first_track_billboard; i < track_billboards.count && !tree; i++) {
+    const char *name = texture_name(billboards[i].texture);
+    if (name && strstr(name, "tree.png")) tree = &billboards[i];
+  }
+  ASSERT_NE(tree, nullptr);
+
+  float middle = tree->y + tree->width / 2;
+  free_camera.position[0] = tree->x;
+  free_camera.position[1] = middle;
+  free_camera.position[2] = tree->z - tree->width;
+  free_camera.yaw = 0;
+  free_camera.pitch = 0;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  render_set_projection(kWidth, kHeight, 90);
+  camera_free();
+  EXPECT_GT(billboards_drawn, 0);
+  Picture p = read("world_tree.png");
+
+  const uint8_t *crown = p.at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(crown[1], crown[0] + 40);
+  EXPECT_GT(crown[1], crown[2] + 40);
+  const uint8_t black[3] = {0, 0, 0};
+  int all = kWidth * kHeight;
+  EXPECT_LT(all - p.differing(black, 24, 0, 0, kWidth, kHeight), all / 100);
+  expect_sky_on_top(p);
+}
+
 TEST_F(WorldGl, TitleViewShowsTheTitleOverBlack) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   render_set_projection(kWidth, kHeight, 90);
