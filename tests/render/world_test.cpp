@@ -1,13 +1,17 @@
 // What the world renderer works out before it draws: billboard keys, their
 // order and grouping, ghost fades, lens flare visibility from the frame's
-// pixels, and the two-bone limb solver.
+// pixels, the two-bone limb solver, and the sky faces meeting at their seams.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "core/fs.h"
 #include "core/vec.h"
+#include "gfx/image.h"
 #include "render/billboards.h"
 #include "render/flares.h"
 #include "render/rider_pose_draw.h"
@@ -180,6 +184,38 @@ TEST(World, TwoBoneJointKeepsBothLengthsWhereItCan) {
   const float far[3] = {5, 0, 0};
   ik_two_bone_joint(joint, root, 1, far, 1, pole);
   EXPECT_NEAR(joint[0], 0.95f, 1e-5);
+}
+
+// The sky is drawn with the outer texel of each side left out, so at a seam
+// one face shows the blend of its last two columns and its neighbour the
+// blend of its first two. Where these differ the sun's glow breaks off in a
+// hard vertical edge.
+TEST(World, SkyFacesAroundTheHorizonMeetWithoutAnEdge) {
+  const char *const names[4] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm"};
+  uint8_t *faces[4] = {};
+  int width = 0, height = 0;
+  for (int f = 0; f < 4; f++) {
+    FileStream *stream = fs_open((std::string(DV_GAME_DIR) + "/" + names[f]).c_str(), "rb");
+    ASSERT_NE(stream, nullptr) << names[f];
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_read_rgb_stream(stream, &faces[f], &w, &h)) << names[f];
+    fs_close(stream);
+    ASSERT_TRUE(f == 0 || (w == width && h == height)) << names[f];
+    width = w, height = h;
+  }
+  ASSERT_GE(width, 4);
+  auto blend = [&](const uint8_t *face, int x, int y, int c) {
+    return (face[((size_t)y * width + x) * 3 + c] + face[((size_t)y * width + x + 1) * 3 + c]) / 2.0;
+  };
+  for (int f = 0; f < 4; f++) {
+    const uint8_t *left = faces[f], *right = faces[(f + 1) % 4];
+    double worst = 0;
+    for (int y = 0; y < height; y++) {
+      for (int c = 0; c < 3; c++) worst = fmax(worst, fabs(blend(left, width - 2, y, c) - blend(right, 0, y, c)));
+    }
+    EXPECT_LE(worst, 2.0) << names[f] << " against " << names[(f + 1) % 4];
+  }
+  for (uint8_t *face : faces) free(face);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kSize = 128;
+// Texels the renderer leaves out along each side of a sky face.
+constexpr double kSkyInset = 1;
 // The sun's disc and its glow, as cosines of their angular radii.
 constexpr double kSunDisc = 0.9992;
 constexpr double kSunGlow = 0.985;
@@ -40,11 +42,17 @@ void sky_colour(const double d[3], const double sun[3], uint8_t out[3]) {
   for (int i = 0; i < 3; i++) out[i] = (uint8_t)(c[i] > 255 ? 255 : c[i]);
 }
 
+// The renderer leaves the outer texel of each side out, stretching texture
+// coordinates 1/128 .. 127/128 over the whole face. Each texel is painted
+// with the direction it is shown at, so the sun's glow meets itself across
+// a seam instead of breaking off in a hard edge.
+double face_position(int texel) { return ((double)texel + 0.5 - kSkyInset) / (kSize - 2 * kSkyInset); }
+
 std::string face(const double f[3][3], const double sun[3]) {
   std::vector<uint8_t> rgb((size_t)kSize * kSize * 3);
   for (int row = 0; row < kSize; row++) {
     for (int column = 0; column < kSize; column++) {
-      double u = (column + 0.5) / kSize, v = (row + 0.5) / kSize, d[3];
+      double u = face_position(column), v = face_position(row), d[3];
       for (int i = 0; i < 3; i++) d[i] = f[0][i] + u * f[1][i] + v * f[2][i];
       double length = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       for (double &c : d) c /= length;
