@@ -11,7 +11,10 @@
 #include "platform/vorl_input.h"
 #include "platform/vorl_keys.h"
 
-#define BINDING(label, key) {label, key, 0, nullptr, nullptr, 0, 0, {0, 0, 0, 0}}
+#define BINDING(label, key)                               \
+  {                                                       \
+    label, key, 0, nullptr, nullptr, 0, 0, { 0, 0, 0, 0 } \
+  }
 
 BindingWidget throttle_binding = BINDING("Throttle", "x");
 BindingWidget front_brake_binding = BINDING("Front Brake", "c");
@@ -58,10 +61,18 @@ const BindingKey binding_keys[BINDING_COUNT] = {
 };
 
 const ControlMapping control_table[CONTROL_MAPPING_ROWS + 1] = {
-    {&left_binding, 0, +1, 0},          {&right_binding, 0, -1, 0},      {&throttle_binding, 1, +1, 0},
-    {&front_brake_binding, 2, +1, 0},   {&rear_brake_binding, 3, +1, 0}, {&upshift_binding, 4, +1, 0},
-    {&downshift_binding, 4, -1, 0},     {&clutch_binding, 5, +1, 0},     {&dab_binding, 6, +1, 0},
-    {&back_up_binding, 7, +1, 0},       {&lean_forward_binding, 8, -1, 0}, {&lean_backward_binding, 8, +1, 0},
+    {&left_binding, 0, +1, 0},
+    {&right_binding, 0, -1, 0},
+    {&throttle_binding, 1, +1, 0},
+    {&front_brake_binding, 2, +1, 0},
+    {&rear_brake_binding, 3, +1, 0},
+    {&upshift_binding, 4, +1, 0},
+    {&downshift_binding, 4, -1, 0},
+    {&clutch_binding, 5, +1, 0},
+    {&dab_binding, 6, +1, 0},
+    {&back_up_binding, 7, +1, 0},
+    {&lean_forward_binding, 8, -1, 0},
+    {&lean_backward_binding, 8, +1, 0},
     {nullptr, 0, 0, 0},
 };
 
@@ -125,8 +136,8 @@ void bindings_resolve(VorlWindow *window) {
     resolve(window, row->binding);
     row->value = 0;
   }
-  BindingWidget *others[] = {&pause_binding, &step_binding,    &rewind_binding,  &skip_binding,
-                             &next_binding,  &prev_binding,    &console_binding, &screenshot_binding};
+  BindingWidget *others[] = {&pause_binding, &step_binding, &rewind_binding,  &skip_binding,
+                             &next_binding,  &prev_binding, &console_binding, &screenshot_binding};
   for (BindingWidget *binding : others) resolve(window, binding);
   ui_keys.up = ui_key(window, "up");
   ui_keys.down = ui_key(window, "down");

@@ -21,7 +21,6 @@ int rotate_lineup = 0;
 int draw_render_stats = 0;
 int nosound = 0;
 
-
 int option_match(OptionCursor *cursor, const char *option, const char **value_place) {
   if (cursor->remaining <= 0 || cursor->stopped) return 0;
   const char *arg = cursor->next[0];
@@ -217,8 +216,7 @@ int apply_row(const OptionRow &row, const char *text, MainLoopState *state) {
     case INT_UNCHECKED:
       if (sscanf(text, "%d", &value.i) != 1) return go_on;
       break;
-    default:
-      break;
+    default: break;
   }
   return row.apply(state, value);
 }

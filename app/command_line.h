@@ -2,15 +2,15 @@
 // options set for the rest of the game.
 #pragma once
 
-#include "bike/roost.h"
-#include "gfx/settings.h"  // the graphics globals the options override
-#include "platform/vorl_log.h"  // verbose
-#include "render/render_init.h"  // flat_shading
-#include "gfx/span_blend.h"  // has_mmx
-#include "bike/ruts.h"
-#include "net/net.h"    // connect_address, server_password, fake_lag_seconds, fake_loss_percent
 #include "autopilot/lines.h"  // learn_lines
-#include "race/demo.h"  // command_line_demo
+#include "bike/roost.h"
+#include "bike/ruts.h"
+#include "gfx/settings.h"        // the graphics globals the options override
+#include "gfx/span_blend.h"      // has_mmx
+#include "net/net.h"             // connect_address, server_password, fake_lag_seconds, fake_loss_percent
+#include "platform/vorl_log.h"   // verbose
+#include "race/demo.h"           // command_line_demo
+#include "render/render_init.h"  // flat_shading
 
 struct MainLoopState;
 

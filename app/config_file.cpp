@@ -37,8 +37,10 @@ struct RecordKey {
   SliderWidget *slider;
 };
 
-#define KEY_CHOICE(key, record) {key, &record, nullptr}
-#define KEY_SLIDER(key, record) {key, nullptr, &record}
+#define KEY_CHOICE(key, record) \
+  { key, &record, nullptr }
+#define KEY_SLIDER(key, record) \
+  { key, nullptr, &record }
 
 const RecordKey race_keys[] = {
     KEY_CHOICE("record", record_choice),
@@ -204,7 +206,7 @@ int config_write(void) {
   if (!stream) return 0;
   for (int i = 0; i < 6; i++) fs_printf(stream, "%s=%d\n", int_keys[i].key, *int_keys[i].value);
   const char *track = track_choice.index >= 0 && track_choice.index < track_count ? track_folders[track_choice.index]
-                                                                                   : configured_track_name;
+                                                                                  : configured_track_name;
   fs_printf(stream, "track=%s\n", track);
   WRITE_RECORDS(stream, race_keys);
   for (int i = 0; i < GATE_COUNT; i++) fs_printf(stream, "slot%02d=%s\n", i, choice_text(&gate_choices[i]));

@@ -1,7 +1,7 @@
 #include "app/demo_seek.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 #include "app/command_line.h"
 #include "bike/physics_world.h"

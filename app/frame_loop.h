@@ -40,7 +40,7 @@ struct MainLoopState {
   float orbit_height;
   AxisHandle *cursor_x_axis;  // "cursor-x", null when missing
   AxisHandle *cursor_y_axis;
-  int cursor_button_held;     // the key named "cursor-left" is down
+  int cursor_button_held;  // the key named "cursor-left" is down
   double last_time;
   double sim_target;
   double step_time;

@@ -2,9 +2,9 @@
 // the shutdown in its fixed order.
 #include <GL/gl.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "app/bindings.h"
 #include "app/command_line.h"

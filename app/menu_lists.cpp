@@ -19,8 +19,12 @@
 
 namespace {
 
-#define BUTTON(text) ButtonWidget{text, {0, 0, 0, 0}}
-#define ITEM(kind, record) MenuItem{kind, (void *)(record)}
+#define BUTTON(text)     \
+  ButtonWidget {         \
+    text, { 0, 0, 0, 0 } \
+  }
+#define ITEM(kind, record) \
+  MenuItem { kind, (void *)(record) }
 
 constexpr int PLAYBACK_LAPS = 10;
 constexpr const char *DEFAULT_DEMO = "@demos/default.dvdemo";

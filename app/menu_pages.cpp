@@ -21,8 +21,12 @@ namespace {
 constexpr int STEPS_PER_MINUTE = 60 * 128;
 constexpr int TIME_TRIAL_LAPS = 1000;
 
-#define BUTTON(text) ButtonWidget{text, {0, 0, 0, 0}}
-#define ITEM(kind, record) MenuItem{kind, (void *)(record)}
+#define BUTTON(text)     \
+  ButtonWidget {         \
+    text, { 0, 0, 0, 0 } \
+  }
+#define ITEM(kind, record) \
+  MenuItem { kind, (void *)(record) }
 
 ButtonWidget back_to_main = BUTTON("Back to Main Menu");
 ButtonWidget back_to_bike_setup = BUTTON("Back to Bike Setup Menu");
@@ -65,10 +69,11 @@ void push_setup(void) {
 }
 
 // Main menu.
-ButtonWidget main_buttons[] = {BUTTON("New Race"),    BUTTON("Playback Race"),        BUTTON("Points Series"),
-                               BUTTON("Time Trial"),  BUTTON("Multiplayer"),          BUTTON("Bike Setup"),
-                               BUTTON("Graphics/Sound Setup"), BUTTON("Customize Controls"), BUTTON("Quit")};
-const int main_targets[] = {MENU_NEW_RACE, MENU_PLAYBACK,       MENU_SERIES_LIST, MENU_TIME_TRIAL, MENU_MULTIPLAYER,
+ButtonWidget main_buttons[] = {
+    BUTTON("New Race"),    BUTTON("Playback Race"), BUTTON("Points Series"),        BUTTON("Time Trial"),
+    BUTTON("Multiplayer"), BUTTON("Bike Setup"),    BUTTON("Graphics/Sound Setup"), BUTTON("Customize Controls"),
+    BUTTON("Quit")};
+const int main_targets[] = {MENU_NEW_RACE,   MENU_PLAYBACK,       MENU_SERIES_LIST, MENU_TIME_TRIAL, MENU_MULTIPLAYER,
                             MENU_BIKE_SETUP, MENU_GRAPHICS_SOUND, MENU_CONTROLS,    MENU_QUIT};
 MenuItem main_items[9];
 MenuPage main_page = {"Main Menu", main_items, 9, nullptr, nullptr};
@@ -89,8 +94,8 @@ void start_race(void) {
   menu_id = MENU_NONE;
   for (int i = 0; i < MAX_RIDERS; i++) lineup[i] = i < GATE_COUNT ? gate_choices[i].index : LINEUP_EMPTY;
   net_disconnect();
-  session_start(lineup, 0, record_choice.index, (int)(minutes_slider.value * STEPS_PER_MINUTE),
-                (int)laps_slider.value, skill_choice.index);
+  session_start(lineup, 0, record_choice.index, (int)(minutes_slider.value * STEPS_PER_MINUTE), (int)laps_slider.value,
+                skill_choice.index);
   menu_rotate_lineup(lineup, rotate_lineup);
   for (int i = 0; i < GATE_COUNT; i++) {
     if (lineup[i] >= 0 && lineup[i] < gate_choices[i].count) gate_choices[i].index = lineup[i];
@@ -153,26 +158,38 @@ MenuPage controls_page = {"Customize Controls", controls_items, 1 + BINDING_COUN
 
 void controls_key(int item, int key) {
   if (common_key(&controls_page, item, key)) return;
-  if (activation(&controls_items[item], key)) menu_watch_axes(static_cast<BindingWidget *>(controls_items[item].record));
+  if (activation(&controls_items[item], key))
+    menu_watch_axes(static_cast<BindingWidget *>(controls_items[item].record));
 }
 
 // Bike Setup and its two sub-pages: every record edit reaches the player's
 // viewed bike at once.
 ButtonWidget suspension_button = BUTTON("Suspension and Gearing");
 ButtonWidget stability_button = BUTTON("Advanced Stability Setup");
-MenuItem bike_setup_items[] = {
-    ITEM(ITEM_BUTTON, &back_to_main),           ITEM(ITEM_BUTTON, &suspension_button),
-    ITEM(ITEM_BUTTON, &stability_button),       ITEM(ITEM_CHOICE, &bike_choice),
-    ITEM(ITEM_TEXT, &name_field),               ITEM(ITEM_TEXT, &number_field),
-    ITEM(ITEM_CHOICE, &rider_texture_choice),   ITEM(ITEM_CHOICE, &head_texture_choice),
-    ITEM(ITEM_CHOICE, &bike_texture_choice),    ITEM(ITEM_CHOICE, &wheel_texture_choice),
-    ITEM(ITEM_SLIDER, &stability_slider),       ITEM(ITEM_SLIDER, &auto_clutch_rpms_slider),
-    ITEM(ITEM_SLIDER, &brake_torque_slider),    ITEM(ITEM_SLIDER, &rear_brake_torque_slider),
-    ITEM(ITEM_SLIDER, &max_dab_speed_slider),   ITEM(ITEM_CHOICE, &arcade_choice),
-    ITEM(ITEM_CHOICE, &front_brake_choice),     ITEM(ITEM_CHOICE, &rear_brake_choice),
-    ITEM(ITEM_CHOICE, &stop_wheelies_choice),   ITEM(ITEM_CHOICE, &auto_shift_choice),
-    ITEM(ITEM_CHOICE, &auto_dab_choice),        ITEM(ITEM_CHOICE, &sticky_dab_choice),
-    ITEM(ITEM_CHOICE, &reverse_steering_choice), ITEM(ITEM_CHOICE, &lean_indicator_choice)};
+MenuItem bike_setup_items[] = {ITEM(ITEM_BUTTON, &back_to_main),
+                               ITEM(ITEM_BUTTON, &suspension_button),
+                               ITEM(ITEM_BUTTON, &stability_button),
+                               ITEM(ITEM_CHOICE, &bike_choice),
+                               ITEM(ITEM_TEXT, &name_field),
+                               ITEM(ITEM_TEXT, &number_field),
+                               ITEM(ITEM_CHOICE, &rider_texture_choice),
+                               ITEM(ITEM_CHOICE, &head_texture_choice),
+                               ITEM(ITEM_CHOICE, &bike_texture_choice),
+                               ITEM(ITEM_CHOICE, &wheel_texture_choice),
+                               ITEM(ITEM_SLIDER, &stability_slider),
+                               ITEM(ITEM_SLIDER, &auto_clutch_rpms_slider),
+                               ITEM(ITEM_SLIDER, &brake_torque_slider),
+                               ITEM(ITEM_SLIDER, &rear_brake_torque_slider),
+                               ITEM(ITEM_SLIDER, &max_dab_speed_slider),
+                               ITEM(ITEM_CHOICE, &arcade_choice),
+                               ITEM(ITEM_CHOICE, &front_brake_choice),
+                               ITEM(ITEM_CHOICE, &rear_brake_choice),
+                               ITEM(ITEM_CHOICE, &stop_wheelies_choice),
+                               ITEM(ITEM_CHOICE, &auto_shift_choice),
+                               ITEM(ITEM_CHOICE, &auto_dab_choice),
+                               ITEM(ITEM_CHOICE, &sticky_dab_choice),
+                               ITEM(ITEM_CHOICE, &reverse_steering_choice),
+                               ITEM(ITEM_CHOICE, &lean_indicator_choice)};
 MenuPage bike_setup_page = {"Bike Setup", bike_setup_items, 24, nullptr, nullptr};
 
 const char *const texture_chooser_titles[] = {"Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics",
@@ -227,28 +244,34 @@ void bike_setup_key(int item, int key) {
   if (item >= 10) push_setup();
 }
 
-MenuItem suspension_items[] = {
-    ITEM(ITEM_BUTTON, &back_to_bike_setup),
-    ITEM(ITEM_SLIDER, &fork_compression_adjustment_slider), ITEM(ITEM_SLIDER, &fork_rebound_adjustment_slider),
-    ITEM(ITEM_SLIDER, &fork_spring_rate_adjustment_slider), ITEM(ITEM_SLIDER, &fork_preload_adjustment_slider),
-    ITEM(ITEM_SLIDER, &fork_oil_level_adjustment_slider),   ITEM(ITEM_SLIDER, &shock_compression_adjustment_slider),
-    ITEM(ITEM_SLIDER, &shock_rebound_adjustment_slider),    ITEM(ITEM_SLIDER, &shock_spring_rate_adjustment_slider),
-    ITEM(ITEM_SLIDER, &shock_preload_adjustment_slider),    ITEM(ITEM_SLIDER, &front_sprocket_adjustment_slider),
-    ITEM(ITEM_SLIDER, &rear_sprocket_adjustment_slider),    ITEM(ITEM_SLIDER, &rider_yspring_slider),
-    ITEM(ITEM_SLIDER, &rider_ydamping_slider),              ITEM(ITEM_SLIDER, &rider_zspring_slider),
-    ITEM(ITEM_SLIDER, &rider_zdamping_slider),              ITEM(ITEM_SLIDER, &rider_mass_distribution_slider)};
+MenuItem suspension_items[] = {ITEM(ITEM_BUTTON, &back_to_bike_setup),
+                               ITEM(ITEM_SLIDER, &fork_compression_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &fork_rebound_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &fork_spring_rate_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &fork_preload_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &fork_oil_level_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &shock_compression_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &shock_rebound_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &shock_spring_rate_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &shock_preload_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &front_sprocket_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &rear_sprocket_adjustment_slider),
+                               ITEM(ITEM_SLIDER, &rider_yspring_slider),
+                               ITEM(ITEM_SLIDER, &rider_ydamping_slider),
+                               ITEM(ITEM_SLIDER, &rider_zspring_slider),
+                               ITEM(ITEM_SLIDER, &rider_zdamping_slider),
+                               ITEM(ITEM_SLIDER, &rider_mass_distribution_slider)};
 MenuPage suspension_page = {"Suspension and Gearing", suspension_items, 17, nullptr, nullptr};
 
 MenuItem stability_items[] = {
-    ITEM(ITEM_BUTTON, &back_to_bike_setup),
-    ITEM(ITEM_SLIDER, &leveling_slider),              ITEM(ITEM_SLIDER, &roll_damping_slider),
-    ITEM(ITEM_SLIDER, &roll_limit_angle_slider),      ITEM(ITEM_SLIDER, &roll_limit_factor_slider),
-    ITEM(ITEM_SLIDER, &steering_damping_slider),      ITEM(ITEM_SLIDER, &steering_strength_slider),
-    ITEM(ITEM_SLIDER, &max_steering_force_slider),    ITEM(ITEM_SLIDER, &direct_steering_slider),
-    ITEM(ITEM_SLIDER, &slow_damping_speed_slider),    ITEM(ITEM_SLIDER, &slow_damping_factor_slider),
-    ITEM(ITEM_SLIDER, &land_damping_falloff_slider),  ITEM(ITEM_SLIDER, &land_damping_factor_slider),
-    ITEM(ITEM_SLIDER, &full_lock_speed_slider),       ITEM(ITEM_SLIDER, &restricted_lock_speed_slider),
-    ITEM(ITEM_SLIDER, &restricted_lock_slider)};
+    ITEM(ITEM_BUTTON, &back_to_bike_setup),           ITEM(ITEM_SLIDER, &leveling_slider),
+    ITEM(ITEM_SLIDER, &roll_damping_slider),          ITEM(ITEM_SLIDER, &roll_limit_angle_slider),
+    ITEM(ITEM_SLIDER, &roll_limit_factor_slider),     ITEM(ITEM_SLIDER, &steering_damping_slider),
+    ITEM(ITEM_SLIDER, &steering_strength_slider),     ITEM(ITEM_SLIDER, &max_steering_force_slider),
+    ITEM(ITEM_SLIDER, &direct_steering_slider),       ITEM(ITEM_SLIDER, &slow_damping_speed_slider),
+    ITEM(ITEM_SLIDER, &slow_damping_factor_slider),   ITEM(ITEM_SLIDER, &land_damping_falloff_slider),
+    ITEM(ITEM_SLIDER, &land_damping_factor_slider),   ITEM(ITEM_SLIDER, &full_lock_speed_slider),
+    ITEM(ITEM_SLIDER, &restricted_lock_speed_slider), ITEM(ITEM_SLIDER, &restricted_lock_slider)};
 MenuPage stability_page = {"Advanced Stability Setup", stability_items, 16, nullptr, nullptr};
 
 void setup_slider_key(const MenuPage *page, int item, int key) {
@@ -261,18 +284,26 @@ void stability_key(int item, int key) { setup_slider_key(&stability_page, item, 
 
 // Graphics/Sound Setup and Advanced Graphics Setup.
 ButtonWidget advanced_graphics_button = BUTTON("Advanced Graphics Setup");
-ButtonWidget preset_buttons[GRAPHICS_PRESET_COUNT] = {BUTTON("Use Compatibility Settings"), BUTTON("Use High FPS Settings"),
-                                                      BUTTON("Use Normal Settings"), BUTTON("Use High Detail Settings")};
+ButtonWidget preset_buttons[GRAPHICS_PRESET_COUNT] = {BUTTON("Use Compatibility Settings"),
+                                                      BUTTON("Use High FPS Settings"), BUTTON("Use Normal Settings"),
+                                                      BUTTON("Use High Detail Settings")};
 ButtonWidget switch_mode_button = BUTTON("Switch To Selected Mode Now");
-MenuItem graphics_items[] = {
-    ITEM(ITEM_BUTTON, &back_to_main),          ITEM(ITEM_BUTTON, &advanced_graphics_button),
-    ITEM(ITEM_BUTTON, &preset_buttons[0]),     ITEM(ITEM_BUTTON, &preset_buttons[1]),
-    ITEM(ITEM_BUTTON, &preset_buttons[2]),     ITEM(ITEM_BUTTON, &preset_buttons[3]),
-    ITEM(ITEM_CHOICE, &video_mode_choice),     ITEM(ITEM_BUTTON, &switch_mode_button),
-    ITEM(ITEM_CHOICE, &hide_rider_choice),     ITEM(ITEM_CHOICE, &rigid_camera_choice),
-    ITEM(ITEM_SLIDER, &fov_slider),            ITEM(ITEM_SLIDER, &first_person_height_slider),
-    ITEM(ITEM_SLIDER, &first_person_angle_slider), ITEM(ITEM_SLIDER, &third_person_height_slider),
-    ITEM(ITEM_SLIDER, &third_person_distance_slider), ITEM(ITEM_SLIDER, &volume_slider)};
+MenuItem graphics_items[] = {ITEM(ITEM_BUTTON, &back_to_main),
+                             ITEM(ITEM_BUTTON, &advanced_graphics_button),
+                             ITEM(ITEM_BUTTON, &preset_buttons[0]),
+                             ITEM(ITEM_BUTTON, &preset_buttons[1]),
+                             ITEM(ITEM_BUTTON, &preset_buttons[2]),
+                             ITEM(ITEM_BUTTON, &preset_buttons[3]),
+                             ITEM(ITEM_CHOICE, &video_mode_choice),
+                             ITEM(ITEM_BUTTON, &switch_mode_button),
+                             ITEM(ITEM_CHOICE, &hide_rider_choice),
+                             ITEM(ITEM_CHOICE, &rigid_camera_choice),
+                             ITEM(ITEM_SLIDER, &fov_slider),
+                             ITEM(ITEM_SLIDER, &first_person_height_slider),
+                             ITEM(ITEM_SLIDER, &first_person_angle_slider),
+                             ITEM(ITEM_SLIDER, &third_person_height_slider),
+                             ITEM(ITEM_SLIDER, &third_person_distance_slider),
+                             ITEM(ITEM_SLIDER, &volume_slider)};
 MenuPage graphics_page = {"Graphics/Sound Setup", graphics_items, 16, nullptr, nullptr};
 
 void graphics_key(int item, int key) {
@@ -287,14 +318,19 @@ void graphics_key(int item, int key) {
   }
 }
 
-MenuItem advanced_graphics_items[] = {
-    ITEM(ITEM_BUTTON, &back_to_graphics),         ITEM(ITEM_SLIDER, &ground_detail_slider),
-    ITEM(ITEM_SLIDER, &ground_texture_detail_slider), ITEM(ITEM_CHOICE, &ground_texture_dim_choice),
-    ITEM(ITEM_CHOICE, &ground_mipmaps_choice),    ITEM(ITEM_CHOICE, &texture_compress_choice),
-    ITEM(ITEM_CHOICE, &render_texture_choice),    ITEM(ITEM_CHOICE, &use_shader_choice),
-    ITEM(ITEM_SLIDER, &model_detail_slider),      ITEM(ITEM_SLIDER, &model_texture_detail_slider),
-    ITEM(ITEM_SLIDER, &roost_density_slider),     ITEM(ITEM_CHOICE, &lens_flare_choice),
-    ITEM(ITEM_CHOICE, &reflections_choice)};
+MenuItem advanced_graphics_items[] = {ITEM(ITEM_BUTTON, &back_to_graphics),
+                                      ITEM(ITEM_SLIDER, &ground_detail_slider),
+                                      ITEM(ITEM_SLIDER, &ground_texture_detail_slider),
+                                      ITEM(ITEM_CHOICE, &ground_texture_dim_choice),
+                                      ITEM(ITEM_CHOICE, &ground_mipmaps_choice),
+                                      ITEM(ITEM_CHOICE, &texture_compress_choice),
+                                      ITEM(ITEM_CHOICE, &render_texture_choice),
+                                      ITEM(ITEM_CHOICE, &use_shader_choice),
+                                      ITEM(ITEM_SLIDER, &model_detail_slider),
+                                      ITEM(ITEM_SLIDER, &model_texture_detail_slider),
+                                      ITEM(ITEM_SLIDER, &roost_density_slider),
+                                      ITEM(ITEM_CHOICE, &lens_flare_choice),
+                                      ITEM(ITEM_CHOICE, &reflections_choice)};
 MenuPage advanced_graphics_page = {"Advanced Graphics Setup", advanced_graphics_items, 13, nullptr, nullptr};
 
 void advanced_graphics_key(int item, int key) {
@@ -365,10 +401,10 @@ void multiplayer_key(int item, int key) {
 
 void fill_tables(void) {
   for (int i = 0; i < 9; i++) main_items[i] = ITEM(ITEM_BUTTON, &main_buttons[i]);
-  const MenuItem head[NEW_RACE_FIRST_GATE] = {
-      ITEM(ITEM_BUTTON, &back_to_main), ITEM(ITEM_BUTTON, &start_button),  ITEM(ITEM_CHOICE, &track_choice),
-      ITEM(ITEM_CHOICE, &record_choice), ITEM(ITEM_CHOICE, &skill_choice), ITEM(ITEM_SLIDER, &minutes_slider),
-      ITEM(ITEM_SLIDER, &laps_slider)};
+  const MenuItem head[NEW_RACE_FIRST_GATE] = {ITEM(ITEM_BUTTON, &back_to_main), ITEM(ITEM_BUTTON, &start_button),
+                                              ITEM(ITEM_CHOICE, &track_choice), ITEM(ITEM_CHOICE, &record_choice),
+                                              ITEM(ITEM_CHOICE, &skill_choice), ITEM(ITEM_SLIDER, &minutes_slider),
+                                              ITEM(ITEM_SLIDER, &laps_slider)};
   for (int i = 0; i < NEW_RACE_FIRST_GATE; i++) new_race_items[i] = head[i];
   for (int i = 0; i < GATE_COUNT; i++) new_race_items[NEW_RACE_FIRST_GATE + i] = ITEM(ITEM_CHOICE, &gate_choices[i]);
   controls_items[0] = ITEM(ITEM_BUTTON, &back_to_main);

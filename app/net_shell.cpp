@@ -32,7 +32,8 @@ const char *texture_name(const TextureChoiceList *list, const ChoiceWidget *choi
 }
 
 void own_rider_texts(const char *texts[7]) {
-  texts[0] = bike_choice.index >= 0 && bike_choice.index < bike_choice.count ? bike_choice.options[bike_choice.index] : "";
+  texts[0] = bike_choice.index >= 0 && bike_choice.index < bike_choice.count ? bike_choice.options[bike_choice.index]
+                                                                             : "";
   texts[1] = texture_name(&rider_texture_list, &rider_texture_choice);
   texts[2] = texture_name(&bike_texture_list, &bike_texture_choice);
   texts[3] = texture_name(&wheel_texture_list, &wheel_texture_choice);

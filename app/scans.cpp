@@ -197,7 +197,8 @@ void series_scan(void) {
   current_series = -1;
   current_event = -1;
   series_list_page = 0;
-  for (int i = 0; i < SCAN_LIST_BUTTONS; i++) series_list_buttons[i].label = i < series_count ? series_list[i].name : nullptr;
+  for (int i = 0; i < SCAN_LIST_BUTTONS; i++)
+    series_list_buttons[i].label = i < series_count ? series_list[i].name : nullptr;
 }
 
 int scans_run(void) {

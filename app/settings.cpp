@@ -12,9 +12,16 @@
 #include "gfx/settings.h"
 
 #define COUNT_OF(list) ((int)(sizeof(list) / sizeof((list)[0])))
-#define CHOICE(label, list, index) {label, list, COUNT_OF(list), index, {0, 0, 0, 0}}
-#define SLIDER(label, value, min, max, step) {label, value, step, min, max, {0, 0, 0, 0}, 0, 0}
-#define FIELD(label, max_length, buffer, insert) {label, max_length, buffer, 0, insert, {0, 0, 0, 0}}
+#define CHOICE(label, list, index)                     \
+  {                                                    \
+    label, list, COUNT_OF(list), index, { 0, 0, 0, 0 } \
+  }
+#define SLIDER(label, value, min, max, step) \
+  { label, value, step, min, max, {0, 0, 0, 0}, 0, 0 }
+#define FIELD(label, max_length, buffer, insert)         \
+  {                                                      \
+    label, max_length, buffer, 0, insert, { 0, 0, 0, 0 } \
+  }
 
 namespace {
 
@@ -65,8 +72,9 @@ SliderWidget minutes_slider = SLIDER("Minutes", 0, 0, 60, 1);
 SliderWidget laps_slider = SLIDER("Laps", 5, 0, 50, 1);
 
 #define GATE(i) CHOICE(gate_labels.text[i], lineup_kinds, 0)
-#define GATES10(i) \
-  GATE(i), GATE(i + 1), GATE(i + 2), GATE(i + 3), GATE(i + 4), GATE(i + 5), GATE(i + 6), GATE(i + 7), GATE(i + 8), GATE(i + 9)
+#define GATES10(i)                                                                                                 \
+  GATE(i), GATE(i + 1), GATE(i + 2), GATE(i + 3), GATE(i + 4), GATE(i + 5), GATE(i + 6), GATE(i + 7), GATE(i + 8), \
+      GATE(i + 9)
 ChoiceWidget gate_choices[GATE_COUNT] = {GATES10(0), GATES10(10), GATES10(20), GATES10(30)};
 #undef GATES10
 #undef GATE
@@ -101,13 +109,12 @@ ChoiceWidget playback_mode_choice = CHOICE("Playback Mode", playback_modes, 0);
 ChoiceWidget use_fbo_choice = CHOICE("Use Framebuffer Objects", no_yes, 1);
 
 const char *const bike_texture_prefixes[BIKE_MODEL_COUNT] = {
-    "450sxfv2013-", "crf450v2013-", "kx450f-",     "rmz450-",     "yz450f-",     "350sxfv2013-",
-    "450sxf-",      "crf450-",      "kx450f-",     "rmz450-",     "yz450f-",     "350sxf-",
-    "250sx-",       "cr250-",       "kx250-",      "rm250-",      "yz250-",      "250sxfv2013-",
-    "crf250v2010-", "kx250fv2013-", "rmz250v2010-", "yz250fv2010-", "250sxf-",   "crf250-",
-    "kx250f-",      "rmz250-",      "yz250f-",     "crf250-",     "kx250f-",     "rmz250-",
-    "yz250f-",      "crf250-",      "kx250f-",     "rmz250-",     "yz250f-",     "yz250f_se-",
-    "125sx-",       "cr125-",       "kx125-",      "rm125-",      "yz125-",      "cr125-",
+    "450sxfv2013-", "crf450v2013-", "kx450f-", "rmz450-",      "yz450f-",      "350sxfv2013-", "450sxf-",
+    "crf450-",      "kx450f-",      "rmz450-", "yz450f-",      "350sxf-",      "250sx-",       "cr250-",
+    "kx250-",       "rm250-",       "yz250-",  "250sxfv2013-", "crf250v2010-", "kx250fv2013-", "rmz250v2010-",
+    "yz250fv2010-", "250sxf-",      "crf250-", "kx250f-",      "rmz250-",      "yz250f-",      "crf250-",
+    "kx250f-",      "rmz250-",      "yz250f-", "crf250-",      "kx250f-",      "rmz250-",      "yz250f-",
+    "yz250f_se-",   "125sx-",       "cr125-",  "kx125-",       "rm125-",       "yz125-",       "cr125-",
     "kx125-",       "rm125-",       "yz125-",
 };
 
@@ -164,9 +171,12 @@ SliderWidget rider_zspring_slider = SLIDER("Rider Forward Spring", 50, 0, 100, 1
 SliderWidget rider_zdamping_slider = SLIDER("Rider Forward Damping", 50, 0, 100, 1);
 SliderWidget rider_mass_distribution_slider = SLIDER("Rider Mass Distribution", 0.33, 0.33, 0.5, 0.01);
 
-#define SETUP_CHOICE(key, record) {key, &record, nullptr, nullptr}
-#define SETUP_SLIDER(key, record) {key, nullptr, &record, nullptr}
-#define SETUP_FIELD(key, record) {key, nullptr, nullptr, &record}
+#define SETUP_CHOICE(key, record) \
+  { key, &record, nullptr, nullptr }
+#define SETUP_SLIDER(key, record) \
+  { key, nullptr, &record, nullptr }
+#define SETUP_FIELD(key, record) \
+  { key, nullptr, nullptr, &record }
 // Bike before its graphics and stability before the advanced values, so a
 // block read back restores what the list rebuild and the preset reset.
 const SetupKey setup_keys[] = {
@@ -224,7 +234,6 @@ const SetupKey setup_keys[] = {
     SETUP_SLIDER("rider_mass_distribution", rider_mass_distribution_slider),
 };
 const int setup_key_count = COUNT_OF(setup_keys);
-
 
 namespace {
 

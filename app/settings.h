@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bike/bike_definition.h"  // bike_models
-#include "gfx/settings.h"  // reflections_enabled and the model detail the graphics settings set
+#include "gfx/settings.h"          // reflections_enabled and the model detail the graphics settings set
 #include "gfx/widget.h"
 
 struct BikeSetup;

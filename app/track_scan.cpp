@@ -52,7 +52,7 @@ int track_scan(void) {
   track_display_names = static_cast<const char **>(xmalloc(sizeof(char *) * (size_t)(capacity + 1)));
   track_count = 0;
   for (int i = 0; names[i]; i++) {
-    const char *suffix = ends_with(names[i], "/terrain.hf") ? "/terrain.hf"
+    const char *suffix = ends_with(names[i], "/terrain.hf")      ? "/terrain.hf"
                          : ends_with(names[i], "/terrain.hf.gz") ? "/terrain.hf.gz"
                                                                  : nullptr;
     if (!suffix) continue;

@@ -75,7 +75,6 @@ const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE
 
 float random_fraction(void) { return (float)((mt_next() & 0x7FFFFFFF) * (1.0 / 2147483648.0)); }
 
-
 int crashed(const RiderRecord *rider) { return rider->crash_timer > 0; }
 
 LinePoint *path_points(RiderRecord *rider) { return vorl_array_items<LinePoint>(&rider->autopilot_path); }
@@ -357,7 +356,8 @@ int pick_next_line(RiderRecord *rider) {
   float now = (float)(sim_tick * SIM_DT);
   for (int j = 0; j < LINE_SLOTS; j++) {
     w[j] = c[j] <= 0 ? 1 : least / c[j];
-    if (mode <= 2 && preferred_lines && row[j].id != 0 && row[j].id == preferred_lines[(size_t)mode * rows + row_index]) {
+    if (mode <= 2 && preferred_lines && row[j].id != 0 &&
+        row[j].id == preferred_lines[(size_t)mode * rows + row_index]) {
       w[j] += (1 - w[j]) * clampf((now - 40) * 0.05f, 0, 1);
     }
     if (s == 0) w[j] = 0.8f + 0.2f * w[j];

@@ -21,8 +21,8 @@ const char *const lines_file_names[3] = {"lines_novice", "lines_amateur", "lines
 
 namespace {
 
-const int kMishapWindow = 128;           // 1 s in steps
-const int kFailurePenalty = 640;         // 5 s in steps
+const int kMishapWindow = 128;    // 1 s in steps
+const int kFailurePenalty = 640;  // 5 s in steps
 
 void empty_recording(RiderRecord *rider, int which) { rider->line_recordings[which].count = 0; }
 
@@ -122,8 +122,8 @@ void learn(RiderRecord *rider, int q, int offset, int m) {
           float own_average = old->uses ? seconds(old->own_time_sum / old->uses) : 0;
           float pair_average = old->uses ? seconds(old->pair_time_sum / old->uses) : 0;
           vorl_log("auto pilot: evicting %d (times: %.2f %.2f tested (%d %d): %.2f %.2f repl: %f %f)\n", r,
-                   seconds(old->own_time), seconds(old->pair_time), old->uses, old->failures, own_average,
-                   pair_average, seconds(own), seconds(pair));
+                   seconds(old->own_time), seconds(old->pair_time), old->uses, old->failures, own_average, pair_average,
+                   seconds(own), seconds(pair));
         }
         line_record_clear(old);
         size_t bytes = sizeof(LinePoint) * (size_t)recording->count;

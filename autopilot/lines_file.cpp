@@ -1,10 +1,10 @@
 // The "ct03" lines files: one per track and skill, read at session start
 // (rescaling old statistics and thinning crowded rows) and written back when
 // learning is on.
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "autopilot/lines.h"
 #include "core/alloc.h"
@@ -30,8 +30,7 @@ int read_point(FileStream *stream, LinePoint *p) {
 // Old files may hold statistics from many sessions: halve them until they
 // fit, keeping the averages.
 void rescale(LineRecord *r) {
-  for (int i = 0; i < 16 && (r->pair_time_sum > kSumLimit || r->uses > kCountLimit || r->failures > kCountLimit);
-       i++) {
+  for (int i = 0; i < 16 && (r->pair_time_sum > kSumLimit || r->uses > kCountLimit || r->failures > kCountLimit); i++) {
     if (r->uses / 2 > 0) {
       r->own_time_sum = (r->uses / 2) * (r->own_time_sum / r->uses);
       r->pair_time_sum = (r->uses / 2) * (r->pair_time_sum / r->uses);
@@ -97,8 +96,8 @@ locale_t c_locale(void) {
 
 int autopilot_read_line_record(FileStream *stream, LineRecord *record) {
   int v[9];
-  if (fs_scanf(stream, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-               &v[8]) != 9) {
+  if (fs_scanf(stream, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) !=
+      9) {
     return 0;
   }
   if (v[0] < 0 || v[0] > LINES_FILE_MAX_POINTS) {
@@ -198,8 +197,8 @@ void autopilot_write_lines_file(const char *name) {
     for (int i = 0; i < LINE_SLOTS; i++) {
       const LineRecord *l = &row[i];
       if (l->count <= 0) continue;
-      fs_printf(stream, "%d %d %d %d %d %d %d %d %d\n", l->count, l->own_time, l->pair_time, l->uses,
-                l->best_own_time, l->best_pair_time, l->own_time_sum, l->pair_time_sum, l->failures);
+      fs_printf(stream, "%d %d %d %d %d %d %d %d %d\n", l->count, l->own_time, l->pair_time, l->uses, l->best_own_time,
+                l->best_pair_time, l->own_time_sum, l->pair_time_sum, l->failures);
       for (int k = 0; k < l->count; k++) {
         const LinePoint *p = &l->points[k];
         fs_printf(stream, "[%f %f %f] %f %f\n", p->x, p->y, p->z, p->speed, p->lean);

@@ -5,8 +5,8 @@
 #include "core/console.h"
 
 const AutopilotPersonality autopilot_personalities[AUTOPILOT_PERSONALITIES] = {
-    {"empty", 0, 0, 0, 0, 0},         {"quillo", 0, 0, 1, 0.2f, 0.4f}, {"bratok", 2, 1, 10, 0.2f, 0.4f},
-    {"fenwa", 1, 0, 10, 0, 0.1f},     {"tester", 3, 3, 1, 0.2f, 0.4f},
+    {"empty", 0, 0, 0, 0, 0},     {"quillo", 0, 0, 1, 0.2f, 0.4f}, {"bratok", 2, 1, 10, 0.2f, 0.4f},
+    {"fenwa", 1, 0, 10, 0, 0.1f}, {"tester", 3, 3, 1, 0.2f, 0.4f},
 };
 
 void autopilot_set_personality(RiderRecord *rider, const char *name) {

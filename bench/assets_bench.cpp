@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bike/bike_definition.h"
 #include "bench/game_folder.h"
+#include "bike/bike_definition.h"
 #include "core/fs.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"

@@ -27,7 +27,8 @@ struct Field {
     t->cell_size = 6;
     t->heights = static_cast<float *>(malloc(sizeof(float) * n * n));
     for (int j = 0; j < n; j++)
-      for (int i = 0; i < n; i++) t->heights[j * n + i] = 100 + 0.03f * (float)(n - j) + 0.5f * (float)((i * 7 + j * 3) % 5);
+      for (int i = 0; i < n; i++)
+        t->heights[j * n + i] = 100 + 0.03f * (float)(n - j) + 0.5f * (float)((i * 7 + j * 3) % 5);
     t->tilemap = static_cast<uint8_t *>(calloc(64 * 64, 1));
     t->tile_count = 1;
     t->friction_value[0][0] = 1;

@@ -44,8 +44,8 @@ void BM_RaceStepFortyBikes(benchmark::State &state) {
   for (auto _ : state) race_step();
   double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["world_step_share"] = total > 0 ? world_step_seconds / total : 0;
-  state.counters["world_step_us"] =
-      benchmark::Counter(world_step_seconds * 1e6 / (double)state.iterations(), benchmark::Counter::kDefaults);
+  state.counters["world_step_us"] = benchmark::Counter(world_step_seconds * 1e6 / (double)state.iterations(),
+                                                       benchmark::Counter::kDefaults);
   race_world_step = plain_step;
   session_end();
 }

@@ -26,7 +26,6 @@ namespace {
 // 128 x 128 RGBA with its mip levels.
 constexpr unsigned long NUMBER_PLATE_BYTES = 87381;
 
-
 const float *rest_position(const BikeDefinition *d, int body) {
   switch (body) {
     case BODY_CHASSIS: return d->chassis_position;
@@ -110,8 +109,8 @@ void create_joints(RiderRecord *rider) {
   dJointID *j = rider->joints;
   j[JOINT_FRONT_AXLE] = make_hinge(b[BODY_FORK_LOWER], b[BODY_FRONT_WHEEL], d->front_wheel.axle, 1, 0, 0);
   j[JOINT_REAR_AXLE] = make_hinge(b[BODY_SWINGARM], b[BODY_REAR_WHEEL], d->rear_wheel.axle, 1, 0, 0);
-  j[JOINT_STEERING] = make_hinge(b[BODY_STEERING], b[BODY_CHASSIS], d->steering_head, steer_axis[0],
-                                 steer_axis[1], steer_axis[2]);
+  j[JOINT_STEERING] = make_hinge(b[BODY_STEERING], b[BODY_CHASSIS], d->steering_head, steer_axis[0], steer_axis[1],
+                                 steer_axis[2]);
   dJointSetHingeParam(j[JOINT_STEERING], dParamLoStop, -QUARTER_PI);
   dJointSetHingeParam(j[JOINT_STEERING], dParamHiStop, QUARTER_PI);
 
@@ -354,10 +353,10 @@ RiderRecord *bike_create(const char *model_name, int slot, const char *number, c
   RiderRecord *rider = static_cast<RiderRecord *>(xmalloc(sizeof(RiderRecord)));
   memset(rider, 0, sizeof *rider);
 
-  const char *shape_names[7] = {d->frame_shape, d->fork_upper_shape, d->fork_lower_shape, d->swingarm_shape,
+  const char *shape_names[7] = {d->frame_shape, d->fork_upper_shape,  d->fork_lower_shape, d->swingarm_shape,
                                 d->rider_shape, d->front_wheel_shape, d->rear_wheel_shape};
-  CollisionShape **shapes[7] = {&rider->frame_shape, &rider->fork_upper_shape, &rider->fork_lower_shape,
-                                &rider->swingarm_shape, &rider->rider_shape, &rider->front_wheel_shape,
+  CollisionShape **shapes[7] = {&rider->frame_shape,     &rider->fork_upper_shape, &rider->fork_lower_shape,
+                                &rider->swingarm_shape,  &rider->rider_shape,      &rider->front_wheel_shape,
                                 &rider->rear_wheel_shape};
   for (int i = 0; i < 7; i++) *shapes[i] = shape_names[i] ? shape_instance_new(shape_names[i]) : nullptr;
 
@@ -634,9 +633,7 @@ void bike_enable_bodies(RiderRecord *rider) {
   for (int i = 0; i < BIKE_BODY_COUNT; i++) dBodyEnable(rider->bodies[i]);
 }
 
-int bike_is_parked(const RiderRecord *rider) {
-  return rider->finished && !dBodyIsEnabled(rider->bodies[BODY_CHASSIS]);
-}
+int bike_is_parked(const RiderRecord *rider) { return rider->finished && !dBodyIsEnabled(rider->bodies[BODY_CHASSIS]); }
 
 void bike_snapshot_floats(const RiderRecord *rider, float *out) {
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {

@@ -7,7 +7,7 @@
 // Bind-pose pivots of the rider's bones: forearms, upper arms, shins, thighs
 // and torso, arms straight out along x and legs straight down.
 const float rider_joint_points[9][3] = {
-    {-1.456f, 0.875f, 0.01f}, {1.456f, 0.875f, 0.01f},  {-0.556f, 0.875f, 0.01f},
+    {-1.456f, 0.875f, 0.01f}, {1.456f, 0.875f, 0.01f},   {-0.556f, 0.875f, 0.01f},
     {0.556f, 0.875f, 0.01f},  {-0.269f, -2.208f, 0.01f}, {0.269f, -2.208f, 0.01f},
     {-0.269f, -0.88f, 0.01f}, {0.269f, -0.88f, 0.01f},   {0.0f, -0.88f, 0.01f},
 };
@@ -42,8 +42,7 @@ constexpr void fill_full_throttle(float *curve, float peak, int peak_index, int 
     curve[i] = peak + (last - peak) * t * t;
   }
   curve[zero_index] = 0;
-  for (int i = zero_index + 1; i < BIKE_TORQUE_POINTS; i++)
-    curve[i] = -(float)(10 + (i - zero_index - 1)) * scale;
+  for (int i = zero_index + 1; i < BIKE_TORQUE_POINTS; i++) curve[i] = -(float)(10 + (i - zero_index - 1)) * scale;
 }
 
 // Geometry shared by every stock row.
@@ -88,9 +87,9 @@ constexpr BikeDefinition geometry(void) {
   d.rider_travel_min = -0.6667f;
   d.rider_travel_max = 0.5f;
   const float points[9][3] = {
-      {0, 0.8084f, -0.9434f},       {-0.556f, 0.580f, -0.654f}, {0.556f, 0.580f, -0.654f},
-      {-0.269f, -0.571f, 0.671f},   {0.269f, -0.571f, 0.671f},  {-1.097f, 1.145f, 0.753f},
-      {1.097f, 1.145f, 0.753f},     {-0.6f, -0.557f, 0.584f},   {0.6f, -0.557f, 0.584f},
+      {0, 0.8084f, -0.9434f},     {-0.556f, 0.580f, -0.654f}, {0.556f, 0.580f, -0.654f},
+      {-0.269f, -0.571f, 0.671f}, {0.269f, -0.571f, 0.671f},  {-1.097f, 1.145f, 0.753f},
+      {1.097f, 1.145f, 0.753f},   {-0.6f, -0.557f, 0.584f},   {0.6f, -0.557f, 0.584f},
   };
   float *targets[9] = {d.head_point, d.left_shoulder, d.right_shoulder, d.left_hip, d.right_hip,
                        d.left_grip,  d.right_grip,    d.left_peg,       d.right_peg};
@@ -152,32 +151,32 @@ constexpr Chassis chassis_250f = {4.24f, 0.7276f, 326.13f, 792.03f, 30, 0.5400f,
 constexpr Chassis chassis_125 = {3.6538f, 0.7031f, 301.04f, 731.10f, 30, 0.5025f, 1989.03f, 4139.33f, 600, 4.6875f};
 constexpr Chassis chassis_50 = {3.34125f, 0.7031f, 250.87f, 609.25f, 30, 0.5025f, 1657.53f, 3449.44f, 600, 4.6875f};
 
-constexpr Drive drive_450 = {2.7391f, 13, 48, {1.8f, 1.4706f, 1.2353f, 1.05f, 0.9091f, -1},
-                             0.00885f, 6000, 10500, 12000, 31.0f, 14};
-constexpr Drive drive_350 = {2.7391f, 13, 48, {1.8f, 1.4706f, 1.2353f, 1.05f, 0.9091f, -1},
-                             0.00684f, 6000, 10500, 12000, 27.5f, 15};
-constexpr Drive drive_250 = {2.7692f, 13, 48, {2.0f, 1.6f, 1.3333f, 1.1429f, 0.9545f, -1},
-                             0.00684f, 6000, 9000, 10500, 32.58f, 16};
-constexpr Drive drive_250f = {3.1667f, 13, 49, {2.3571f, 1.8824f, 1.55f, 1.3333f, 1.1364f, -1},
-                              0.00488f, 8000, 12500, 13250, 18.65f, 22};
-constexpr Drive drive_250sxf = {3.0417f, 13, 50, {2.4615f, 2.0f, 1.6471f, 1.3684f, 1.1905f, 1.0909f},
-                                0.00488f, 8000, 12500, 13250, 18.87f, 22};
-constexpr Drive drive_125 = {3.15f, 13, 52, {2.3571f, 1.8667f, 1.5789f, 1.2941f, 1.1333f, -1},
-                             0.00488f, 9400, 12000, 12750, 15.97f, 21};
-constexpr Drive drive_125sx = {3.15f, 13, 52, {2.3571f, 1.8667f, 1.5789f, 1.2941f, 1.1333f, 1.0f},
-                               0.00488f, 9400, 12000, 13750, 16.2f, 22};
-constexpr Drive drive_50 = {3.7143f, 12, 55, {3.0909f, 2.0f, 1.5f, 1.2f, 1.0455f, 0.9565f},
-                            0.00119f, 9400, 12000, 12750, 4.31f, 20};
+constexpr Drive drive_450 = {2.7391f, 13,    48, {1.8f, 1.4706f, 1.2353f, 1.05f, 0.9091f, -1}, 0.00885f, 6000, 10500,
+                             12000,   31.0f, 14};
+constexpr Drive drive_350 = {2.7391f, 13,    48, {1.8f, 1.4706f, 1.2353f, 1.05f, 0.9091f, -1}, 0.00684f, 6000, 10500,
+                             12000,   27.5f, 15};
+constexpr Drive drive_250 = {2.7692f, 13,     48, {2.0f, 1.6f, 1.3333f, 1.1429f, 0.9545f, -1}, 0.00684f, 6000, 9000,
+                             10500,   32.58f, 16};
+constexpr Drive drive_250f = {
+    3.1667f, 13, 49, {2.3571f, 1.8824f, 1.55f, 1.3333f, 1.1364f, -1}, 0.00488f, 8000, 12500, 13250, 18.65f, 22};
+constexpr Drive drive_250sxf = {
+    3.0417f, 13, 50, {2.4615f, 2.0f, 1.6471f, 1.3684f, 1.1905f, 1.0909f}, 0.00488f, 8000, 12500, 13250, 18.87f, 22};
+constexpr Drive drive_125 = {
+    3.15f, 13, 52, {2.3571f, 1.8667f, 1.5789f, 1.2941f, 1.1333f, -1}, 0.00488f, 9400, 12000, 12750, 15.97f, 21};
+constexpr Drive drive_125sx = {
+    3.15f, 13, 52, {2.3571f, 1.8667f, 1.5789f, 1.2941f, 1.1333f, 1.0f}, 0.00488f, 9400, 12000, 13750, 16.2f, 22};
+constexpr Drive drive_50 = {3.7143f, 12,    55, {3.0909f, 2.0f, 1.5f, 1.2f, 1.0455f, 0.9565f}, 0.00119f, 9400, 12000,
+                            12750,   4.31f, 20};
 
 struct Files {
-  const char *frame_model, *bike_texture, *fork_upper_model, *fork_lower_model, *swingarm_model,
-      *side_plates_model, *front_plate_model;
+  const char *frame_model, *bike_texture, *fork_upper_model, *fork_lower_model, *swingarm_model, *side_plates_model,
+      *front_plate_model;
 };
 
-#define BIKE_FILES(stem, texture)                                                              \
-  Files {                                                                                      \
+#define BIKE_FILES(stem, texture)                                                                   \
+  Files {                                                                                           \
     "@" stem "_frame.zm", "@" texture ".png", "@" stem "_fork_upper.zm", "@" stem "_fork_lower.zm", \
-        "@" stem "_swingarm.zm", "@" stem "_side_plates.zm", "@" stem "_front_plate.zm"        \
+        "@" stem "_swingarm.zm", "@" stem "_side_plates.zm", "@" stem "_front_plate.zm"             \
   }
 
 constexpr BikeDefinition row(const char *name, const char *class_name, const Chassis &c, const Drive &v,
@@ -288,28 +287,26 @@ ROW(rs50yz, "rs50yz", "50", chassis_50, drive_50, "yz125");
 }  // namespace
 
 const BikeDefinition *const bike_definitions[BIKE_DEFINITION_COUNT + 1] = {
-    &crf450_2013, &kx450f_2013, &rmz450_2013, &yz450f_2013, &sxf450_2013, &sxf350_2013,
-    &crf450_2011, &kx450f_2011, &rmz450_2011, &yz450f_2011, &sxf450_2011, &sxf350_2011,
-    &sx250_2012,  &cr250_2007,  &kx250_2006,  &rm250_2008,  &yz250_2012,  &crf250_2013,
-    &kx250f_2013, &rmz250_2013, &yz250f_2013, &sxf250_2013, &crf250_2009, &kx250f_2009,
-    &rmz250_2009, &yz250f_2009, &sxf250_2009, &crf250_2008, &kx250f_2008, &rmz250_2008,
-    &yz250f_2008, &cr125,       &kx125,       &rm125,       &yz125,       &sx125,
-    &crf250_2007, &kx250f_2007, &rmz250_2007, &yz250f_2007, &yz250f_se_2006, &rs50cr,
-    &rs50kx,      &rs50rm,      &rs50yz,      nullptr,
+    &crf450_2013,    &kx450f_2013, &rmz450_2013, &yz450f_2013, &sxf450_2013, &sxf350_2013, &crf450_2011, &kx450f_2011,
+    &rmz450_2011,    &yz450f_2011, &sxf450_2011, &sxf350_2011, &sx250_2012,  &cr250_2007,  &kx250_2006,  &rm250_2008,
+    &yz250_2012,     &crf250_2013, &kx250f_2013, &rmz250_2013, &yz250f_2013, &sxf250_2013, &crf250_2009, &kx250f_2009,
+    &rmz250_2009,    &yz250f_2009, &sxf250_2009, &crf250_2008, &kx250f_2008, &rmz250_2008, &yz250f_2008, &cr125,
+    &kx125,          &rm125,       &yz125,       &sx125,       &crf250_2007, &kx250f_2007, &rmz250_2007, &yz250f_2007,
+    &yz250f_se_2006, &rs50cr,      &rs50kx,      &rs50rm,      &rs50yz,      nullptr,
 };
 
 const char *const bike_models[BIKE_DEFINITION_COUNT] = {
     sxf450_2013.model_name, crf450_2013.model_name, kx450f_2013.model_name, rmz450_2013.model_name,
     yz450f_2013.model_name, sxf350_2013.model_name, sxf450_2011.model_name, crf450_2011.model_name,
     kx450f_2011.model_name, rmz450_2011.model_name, yz450f_2011.model_name, sxf350_2011.model_name,
-    sx250_2012.model_name, cr250_2007.model_name, kx250_2006.model_name, rm250_2008.model_name,
-    yz250_2012.model_name, sxf250_2013.model_name, crf250_2013.model_name, kx250f_2013.model_name,
+    sx250_2012.model_name,  cr250_2007.model_name,  kx250_2006.model_name,  rm250_2008.model_name,
+    yz250_2012.model_name,  sxf250_2013.model_name, crf250_2013.model_name, kx250f_2013.model_name,
     rmz250_2013.model_name, yz250f_2013.model_name, sxf250_2009.model_name, crf250_2009.model_name,
     kx250f_2009.model_name, rmz250_2009.model_name, yz250f_2009.model_name, crf250_2008.model_name,
     kx250f_2008.model_name, rmz250_2008.model_name, yz250f_2008.model_name, crf250_2007.model_name,
     kx250f_2007.model_name, rmz250_2007.model_name, yz250f_2007.model_name, yz250f_se_2006.model_name,
-    sx125.model_name, cr125.model_name, kx125.model_name, rm125.model_name,
-    yz125.model_name, rs50cr.model_name, rs50kx.model_name, rs50rm.model_name,
+    sx125.model_name,       cr125.model_name,       kx125.model_name,       rm125.model_name,
+    yz125.model_name,       rs50cr.model_name,      rs50kx.model_name,      rs50rm.model_name,
     rs50yz.model_name,
 };
 

@@ -44,8 +44,8 @@ void axis_of(dBodyID body, int column, double out[3]) {
 bool finite3(const double *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // A one-step soft constraint between two bodies along a normal.
-void soft_contact(dBodyID body1, dBodyID body2, const double point[3], const double normal[3], double depth,
-                  double erp, double cfm) {
+void soft_contact(dBodyID body1, dBodyID body2, const double point[3], const double normal[3], double depth, double erp,
+                  double cfm) {
   if (!finite3(point) || !finite3(normal) || !std::isfinite(depth) || !std::isfinite(erp) || !std::isfinite(cfm))
     return;
   dContact contact;
@@ -331,8 +331,8 @@ void normal_model(RiderRecord *rider, double s2) {
       if (rider->land_damping_falloff == 0)
         rider->land_damping = 1;
       else
-        rider->land_damping = fmaxf(1, rider->land_damping - (rider->land_damping_factor - 1) * DT /
-                                                                 rider->land_damping_falloff);
+        rider->land_damping = fmaxf(
+            1, rider->land_damping - (rider->land_damping_factor - 1) * DT / rider->land_damping_falloff);
     }
     float L = bike_lean_angle(chassis);
     float Lv = rider->leveling * L;
@@ -368,8 +368,7 @@ void normal_model(RiderRecord *rider, double s2) {
 
 }  // namespace
 
-void bike_soft_distance_limit(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3],
-                              float max_length) {
+void bike_soft_distance_limit(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3], float max_length) {
   dVector3 pa, pb;
   dBodyGetRelPointPos(a, point_a[0], point_a[1], point_a[2], pa);
   dBodyGetRelPointPos(b, point_b[0], point_b[1], point_b[2], pb);

@@ -12,8 +12,7 @@ void bike_physics_step(RiderRecord *rider, int simulate);
 
 // A soft tie keeping two body points (each in its body's frame) within a
 // distance.
-void bike_soft_distance_limit(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3],
-                              float max_length);
+void bike_soft_distance_limit(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3], float max_length);
 void bike_apply_steering_torque(RiderRecord *rider, float torque);
 // Direction of travel of the front wheel relative to the steering body.
 float bike_steering_angle(const RiderRecord *rider);

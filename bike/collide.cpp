@@ -154,7 +154,9 @@ void wheel_frame(const WheelState *wheel, float centre[3], float axis[3]) {
   wheel_axis(wheel, axis);
 }
 
-void bike_pose(RiderRecord *bike, int body, float pos[3], float rot[9]) { body_pose_floats(bike->bodies[body], pos, rot); }
+void bike_pose(RiderRecord *bike, int body, float pos[3], float rot[9]) {
+  body_pose_floats(bike->bodies[body], pos, rot);
+}
 
 float chassis_speed2(const RiderRecord *bike) {
   const dReal *v = dBodyGetLinearVel(bike->bodies[BODY_CHASSIS]);
@@ -222,7 +224,8 @@ int collide_sphere_pair(const ShapeSphere *a, dBodyID body_a, const ShapeSphere 
   float rel[3] = {va[0] - vb[0], va[1] - vb[1], va[2] - vb[2]};
   float f = depth * k + dot3(rel, n) * c;
   f = f < -1000 ? -1000 : (f > 1000 ? 1000 : f);
-  if (body_b && dBodyIsEnabled(body_b)) dBodyAddForceAtPos(body_b, f * n[0], f * n[1], f * n[2], point[0], point[1], point[2]);
+  if (body_b && dBodyIsEnabled(body_b))
+    dBodyAddForceAtPos(body_b, f * n[0], f * n[1], f * n[2], point[0], point[1], point[2]);
   if (body_a && dBodyIsEnabled(body_a))
     dBodyAddForceAtPos(body_a, -f * n[0], -f * n[1], -f * n[2], point[0], point[1], point[2]);
   return 1;
@@ -254,8 +257,8 @@ int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3],
   return hit;
 }
 
-int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
-                        WheelState *wheel, int mode) {
+int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9], WheelState *wheel,
+                        int mode) {
   float w[3], axis[3];
   wheel_centre(wheel, w);
   float R = wheel->ring_radius, r = wheel->tube_radius;
@@ -294,8 +297,8 @@ int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3],
   return hit;
 }
 
-int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float radius, float point[3],
-                           float normal[3], float *depth) {
+int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float radius, float point[3], float normal[3],
+                           float *depth) {
   CellRange range;
   if (!cell_range(terrain, centre, radius, &range)) return 0;
   if (above_cells(terrain, range, centre, radius)) return 0;
@@ -361,16 +364,15 @@ int collide_sphere_contact_fdir(const Terrain *terrain, const float centre[3], f
   if (f2 > 0 && std::isfinite(f2)) {
     float fl = sqrtf(f2);
     float fdir[3] = {f[0] / fl, f[1] / fl, f[2] / fl};
-    make_contact_fdir(CONTACT_MODE | dContactFDir1 | dContactMu2, mu, mu2, fdir, 2500, 250, p, n, depth, body,
-                      nullptr);
+    make_contact_fdir(CONTACT_MODE | dContactFDir1 | dContactMu2, mu, mu2, fdir, 2500, 250, p, n, depth, body, nullptr);
   } else {
     make_contact(CONTACT_MODE, mu, 2500, 250, p, n, depth, body, nullptr);
   }
   return 1;
 }
 
-int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3],
-                                  float normal[3], float *depth) {
+int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3], float normal[3],
+                                  float *depth) {
   float w[3], axis[3];
   wheel_frame(wheel, w, axis);
   if (!(dot3(axis, axis) > 0)) return 0;
@@ -446,8 +448,7 @@ void collide_tyre_softness(float depth, float tube_radius, float *k, float *c) {
   *c = 200 + 2300 * m3;
 }
 
-int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3],
-                                    float out[3]) {
+int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3], float out[3]) {
   float f[3];
   cross3(f, normal, velocity);
   // A contact point that hardly moves takes the rolling direction.
@@ -498,8 +499,8 @@ int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float 
   float fdir[3];
   int mode = CONTACT_MODE;
   if (collide_tyre_friction_direction(n, velocity, axle, fdir)) mode |= dContactFDir1;
-  dJointID joint = make_contact_fdir(mode, mu, 0, (mode & dContactFDir1) ? fdir : nullptr, k, damping, point, n,
-                                     depth, wheel->body, nullptr);
+  dJointID joint = make_contact_fdir(mode, mu, 0, (mode & dContactFDir1) ? fdir : nullptr, k, damping, point, n, depth,
+                                     wheel->body, nullptr);
   dJointSetFeedback(joint, &c->feedback);
 
   // Rolling resistance fades linearly below 1 ft/s of sliding.
@@ -599,8 +600,8 @@ void pose_parts(RiderRecord *bike, PartPoses *poses) {
     if (part.shape) bike_pose(bike, part.body, poses->pos[part.body], poses->rot[part.body]);
 }
 
-int parts_with_shape(RiderRecord *bike, const PartPoses *poses, CollisionShape *shape, dBodyID body,
-                     const float pos[3], const float rot[9], int mode, int soft) {
+int parts_with_shape(RiderRecord *bike, const PartPoses *poses, CollisionShape *shape, dBodyID body, const float pos[3],
+                     const float rot[9], int mode, int soft) {
   int soft_mode = soft ? COLLIDE_TEST_ONLY : mode;
   int bits = 0;
   if (bike->front_wheel_shape && collide_shape_wheel(shape, body, pos, rot, &bike->front, soft_mode))

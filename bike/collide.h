@@ -34,27 +34,26 @@ int collide_sphere_pair(const ShapeSphere *a, dBodyID body_a, const ShapeSphere 
                         ContactRecord *out);
 int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3], const float rot_a[9],
                         CollisionShape *b, dBodyID body_b, const float pos_b[3], const float rot_b[9], int mode);
-int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
-                        WheelState *wheel, int mode);
+int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9], WheelState *wheel,
+                        int mode);
 int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
                           const Terrain *terrain);
-int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float radius, float point[3],
-                           float normal[3], float *depth);
+int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float radius, float point[3], float normal[3],
+                           float *depth);
 int collide_sphere_contact(const Terrain *terrain, const float centre[3], float radius, float mu, dBodyID body);
 int collide_sphere_contact_fdir(const Terrain *terrain, const float centre[3], float radius, float mu, float mu2,
                                 const float direction[3], dBodyID body);
 
 int collide_wheel_terrain_first(const Terrain *terrain, const WheelState *wheel, float point[3], float normal[3],
                                 float *depth);
-int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3],
-                                  float normal[3], float *depth);
+int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3], float normal[3],
+                                  float *depth);
 // Tyre spring and damper at a depth: soft when shallow, k 25000 and c 2500
 // from one tube radius down.
 void collide_tyre_softness(float depth, float tube_radius, float *k, float *c);
 // First friction direction of a tyre contact (unit); 0 when there is none
 // (a wheel lying flat on the ground).
-int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3],
-                                    float out[3]);
+int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3], float out[3]);
 int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale);
 // collide_wheel_ground in two halves: the search for the deepest tyre point,
 // which reads only the wheel's body and the terrain (so a field's wheels can
@@ -76,8 +75,7 @@ int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]
 int bike_collide_skip(RiderRecord *bike);
 int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                                   const float rot[9], int mode, int soft);
-int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
-                        const float rot[9]);
+int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9]);
 int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft);
 // The bike this one has stayed in contact with on every step for longer
 // than a crash lasts, when that bike says the same of it; NULL otherwise.

@@ -57,15 +57,15 @@ CollisionShape *read_shape(FileStream *stream, const char *name) {
       return nullptr;
     }
     const float values[7] = {s->centre[0], s->centre[1], s->centre[2], s->radius,
-                             s->friction, s->stiffness, s->damping};
+                             s->friction,  s->stiffness, s->damping};
     for (float v : values)
       if (!std::isfinite(v)) {
         console_messagef("Bad sphere %d in shape '%s'", i, name);
         free(shape);
         return nullptr;
       }
-    float reach = sqrtf(s->centre[0] * s->centre[0] + s->centre[1] * s->centre[1] +
-                        s->centre[2] * s->centre[2]) + s->radius;
+    float reach = sqrtf(s->centre[0] * s->centre[0] + s->centre[1] * s->centre[1] + s->centre[2] * s->centre[2]) +
+                  s->radius;
     if (reach > bound) bound = reach;
   }
   shape->bounding_radius = bound;

@@ -14,7 +14,7 @@ struct ShapeSphere {
 struct CollisionShape {
   const char *name;  // inside the same block
   int sphere_count;
-  ShapeSphere *spheres;  // inside the same block
+  ShapeSphere *spheres;          // inside the same block
   const CollisionShape *master;  // the cached shape of a private copy
   float bounding_radius;
 };

@@ -94,8 +94,7 @@ void bike_crash_step(RiderRecord *rider) {
       body_pose_floats(body, rpos, rrot);
       if (rider->frame_shape) {
         body_pose_floats(chassis, pos, rot);
-        collide_shape_shape(rider->frame_shape, chassis, pos, rot, rider->rider_shape, body, rpos, rrot,
-                            COLLIDE_JOINT);
+        collide_shape_shape(rider->frame_shape, chassis, pos, rot, rider->rider_shape, body, rpos, rrot, COLLIDE_JOINT);
       }
       if (rider->fork_upper_shape) {
         body_pose_floats(steering, pos, rot);

@@ -39,8 +39,8 @@ float bike_engine_torque(const RiderRecord *rider) {
   float a = closed[i] + (closed[next] - closed[i]) * f;
   float b = full[i] + (full[next] - full[i]) * f;
   float torque = a + (b - a) * rider->throttle;
-  if ((rider->options & OPTION_STOP_WHEELIES_CUT) && rider->front.contact.depth <= 0 &&
-      rider->rear.contact.depth > 0 && torque > 0) {
+  if ((rider->options & OPTION_STOP_WHEELIES_CUT) && rider->front.contact.depth <= 0 && rider->rear.contact.depth > 0 &&
+      torque > 0) {
     dVector3 w;
     const dReal *world = dBodyGetAngularVel(rider->bodies[BODY_CHASSIS]);
     dBodyVectorFromWorld(rider->bodies[BODY_CHASSIS], world[0], world[1], world[2], w);
@@ -56,8 +56,8 @@ void bike_drivetrain_step(RiderRecord *rider) {
 
   if ((rider->options & OPTION_AUTO_SHIFT) && dJointGetHingeAngle(rider->joints[JOINT_SWINGARM]) < -0.01 &&
       (sim_tick & 31) == 0 && (rider->rear.contact.depth <= 0 || contact_speed2(&rider->rear) <= 4)) {
-    float rpm = d->gear_ratios[rider->gear] * P * rider->final_drive *
-                (float)dJointGetHingeAngleRate(rear_axle) * (float)RPM_PER_RADIAN_PER_SECOND;
+    float rpm = d->gear_ratios[rider->gear] * P * rider->final_drive * (float)dJointGetHingeAngleRate(rear_axle) *
+                (float)RPM_PER_RADIAN_PER_SECOND;
     int gear = rider->gear;
     if (rpm < d->downshift_rpm)
       gear--;

@@ -126,8 +126,7 @@ void bike_set_sprocket_adjustment(RiderRecord *rider, int countershaft_adjust, i
   rider->final_drive = (rear < 3 ? 3 : rear) / (front < 3 ? 3 : front);
 }
 
-void bike_set_fork_setup(RiderRecord *rider, float compression, float rebound, float spring, float preload,
-                         float oil) {
+void bike_set_fork_setup(RiderRecord *rider, float compression, float rebound, float spring, float preload, float oil) {
   const BikeDefinition *d = &rider->def;
   rider->fork_compression = d->fork_compression_base * clampf(compression, 0, 2);
   rider->fork_rebound = d->fork_rebound_base * clampf(rebound, 0, 2);

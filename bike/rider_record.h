@@ -21,20 +21,12 @@ enum {
   BODY_RIDER,
   BIKE_BODY_COUNT
 };
-enum {
-  JOINT_FRONT_AXLE,
-  JOINT_REAR_AXLE,
-  JOINT_STEERING,
-  JOINT_FORK,
-  JOINT_SWINGARM,
-  JOINT_RIDER,
-  BIKE_JOINT_COUNT
-};
+enum { JOINT_FRONT_AXLE, JOINT_REAR_AXLE, JOINT_STEERING, JOINT_FORK, JOINT_SWINGARM, JOINT_RIDER, BIKE_JOINT_COUNT };
 
 // Option bits.
 enum {
   OPTION_UNLOADED_STEERING = 1 << 0,
-  OPTION_STOP_WHEELIES_CUT = 1 << 1,  // cut engine torque while the front is up
+  OPTION_STOP_WHEELIES_CUT = 1 << 1,    // cut engine torque while the front is up
   OPTION_STOP_WHEELIES_BRAKE = 1 << 2,  // release the front brake while the rear is up
   OPTION_FRONT_ANTILOCK = 1 << 3,
   OPTION_REAR_ANTILOCK = 1 << 4,
@@ -107,7 +99,7 @@ struct RiderRecord {
   float rider_vertical_spring, rider_vertical_damping, rider_forward_spring, rider_forward_damping;
 
   int gates_passed;
-  GrowableArray gate_steps;  // int
+  GrowableArray gate_steps;          // int
   GrowableArray line_recordings[2];  // LinePoint
   int line_spoiled_mask;
 
@@ -270,8 +262,7 @@ void bike_set_gear(RiderRecord *rider, int gear);
 // Edge-triggered: -1 or +1 shifts once, 0 re-arms.
 void bike_request_shift(RiderRecord *rider, int request);
 void bike_set_sprocket_adjustment(RiderRecord *rider, int countershaft_adjust, int rear_adjust);
-void bike_set_fork_setup(RiderRecord *rider, float compression, float rebound, float spring, float preload,
-                         float oil);
+void bike_set_fork_setup(RiderRecord *rider, float compression, float rebound, float spring, float preload, float oil);
 void bike_set_shock_setup(RiderRecord *rider, float compression, float rebound, float spring, float preload);
 void bike_set_rider_springs(RiderRecord *rider, float vertical, float forward);
 void bike_set_rider_damping(RiderRecord *rider, float vertical, float forward);

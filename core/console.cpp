@@ -21,9 +21,7 @@ int (*line_limit_source)(void) = default_line_limit;
 
 }  // namespace
 
-void console_set_line_limit_source(int (*source)(void)) {
-  line_limit_source = source ? source : default_line_limit;
-}
+void console_set_line_limit_source(int (*source)(void)) { line_limit_source = source ? source : default_line_limit; }
 
 int console_message(const char *text) {
   size_t length = strlen(text);

@@ -2,19 +2,19 @@
 
 #include <zlib.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <initializer_list>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/console.h"
 #include "core/heap_sort.h"
@@ -757,7 +757,9 @@ int fs_finish_replace(FileStream *stream) {
   return ok;
 }
 
-void fs_set_expected_base_digest(const char *hex) { snprintf(expected_base_digest, sizeof expected_base_digest, "%s", hex); }
+void fs_set_expected_base_digest(const char *hex) {
+  snprintf(expected_base_digest, sizeof expected_base_digest, "%s", hex);
+}
 
 int fs_startup(void) {
   const char *first = fs_data_folder(0);

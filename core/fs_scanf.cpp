@@ -16,7 +16,7 @@ static const int SCAN_DEFAULT_WIDTH = 1000000;
 
 // Powers 10^(2^i); with 1e4096 applied once per 4096 of magnitude they build
 // any decimal scale in 80-bit arithmetic.
-static const long double scan_powers[] = {1e1L,  1e2L,   1e4L,   1e8L,   1e16L,  1e32L,  1e64L,
+static const long double scan_powers[] = {1e1L,   1e2L,   1e4L,   1e8L,    1e16L,   1e32L,  1e64L,
                                           1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
 static const int SCAN_POWER_COUNT = (int)(sizeof(scan_powers) / sizeof(scan_powers[0]));
 
@@ -44,9 +44,7 @@ static int scan_take(ScanInput *in) {
   return c;
 }
 
-static int scan_is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+static int scan_is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 static void scan_skip_space(ScanInput *in) {
   while (scan_is_space(scan_peek(in))) scan_take(in);
@@ -402,8 +400,7 @@ static int scan_stream(ScanInput *in, const char *format, va_list *args) {
         if (!suppress) scan_store_integer(args, size, (uint64_t)(int64_t)in->consumed);
         break;
 
-      default:
-        return stored;
+      default: return stored;
     }
   }
   return stored;

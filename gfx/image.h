@@ -31,8 +31,7 @@ void image_build_mips_rgba(uint8_t *pixels, int width, int height);
 // Readers given a magic word the caller read with "%15s"; 0 and nothing
 // allocated when the word is not theirs or the data is bad.
 int image_read_ppm(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height);
-int image_read_z(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height,
-                 int bytes_per_pixel);
+int image_read_z(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height, int bytes_per_pixel);
 // Reads the magic itself: PPM or Z6/Z7, as 3 bytes per pixel.
 int image_read_rgb_stream(FileStream *stream, uint8_t **pixels, int *width, int *height);
 // Grey bytes, no mip levels.
@@ -40,8 +39,7 @@ int image_read_pgm(FileStream *stream, uint8_t **pixels, int *width, int *height
 
 // PNG with its text chunks and ".info" side file (text may be null; the
 // caller frees it). 3 or 4 bytes per pixel.
-int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel,
-                   char **text);
+int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text);
 int image_read_png_rgba(const char *path, uint8_t **pixels, int *width, int *height);
 // 16-bit samples, little-endian, no mip levels.
 int image_read_png_gray16(const char *path, uint16_t **samples, int *width, int *height);

@@ -212,8 +212,7 @@ bool write_png(png_voidp sink, png_rw_ptr write, png_flush_ptr flush, const uint
 
 }  // namespace
 
-int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel,
-                   char **text) {
+int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text) {
   std::string collected;
   PngRead r = {};
   r.text = &collected;

@@ -168,8 +168,8 @@ ModelMesh *read_model_stream(FileStream *s, const char *name) {
   }
   ModelMesh *first = nullptr, **tail = &first;
   MeshHeader h;
-  while (fs_scanf(s, "%f %f %f %f %f %d %d", &h.mode, &h.alpha, &h.red, &h.green, &h.blue, &h.vertices,
-                  &h.triangles) == 7) {
+  while (fs_scanf(s, "%f %f %f %f %f %d %d", &h.mode, &h.alpha, &h.red, &h.green, &h.blue, &h.vertices, &h.triangles) ==
+         7) {
     if (!counts_ok(h)) break;
     ModelMesh *m = read_mesh_body(s, name, h, bones);
     if (!m) break;

@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/vec.h"
 #include "gfx/gl_extensions.h"
@@ -245,9 +245,8 @@ void model_draw(const ModelMesh *model, const float eye[3], const float position
   lit_pass(model, eye, position, nullptr, nullptr, nullptr, 0);
 }
 
-void model_draw_skinned(const ModelMesh *model, const float eye[3], const float position[3],
-                        const float rotation[9], const float *bone_c, const float *bone_t, const float *bone_r,
-                        int nbones) {
+void model_draw_skinned(const ModelMesh *model, const float eye[3], const float position[3], const float rotation[9],
+                        const float *bone_c, const float *bone_t, const float *bone_r, int nbones) {
   (void)rotation;
   lit_pass(model, eye, position, bone_c, bone_t, bone_r, nbones);
 }
@@ -257,14 +256,12 @@ void model_draw_env(const ModelMesh *model, const float eye[3], const float posi
 }
 
 void model_draw_env_skinned(const ModelMesh *model, const float eye[3], const float position[3],
-                            const float rotation[9], const float *bone_c, const float *bone_t,
-                            const float *bone_r, int nbones) {
+                            const float rotation[9], const float *bone_c, const float *bone_t, const float *bone_r,
+                            int nbones) {
   env_pass(model, eye, position, rotation, bone_c, bone_t, bone_r, nbones);
 }
 
-int model_has_reflection_pass(const ModelMesh *model) {
-  return model && reflections_enabled && model->has_env ? 1 : 0;
-}
+int model_has_reflection_pass(const ModelMesh *model) { return model && reflections_enabled && model->has_env ? 1 : 0; }
 
 void model_mesh_draw_wireframe(const ModelMesh *m) {
   if (!m || !texture_gl_ready()) return;

@@ -18,84 +18,83 @@ namespace {
 // unit 2 and the bone indexes on unit 3.
 #define GLSL_HEAD "#version 120\n#define MAX_BONES 10\n"
 
-#define MODEL_VERTEX_HEAD                                                  \
-  GLSL_HEAD                                                                \
-  "uniform int nbones;\n"                                                  \
-  "uniform vec3 bone_c[MAX_BONES];\n"                                      \
-  "uniform vec3 bone_t[MAX_BONES];\n"                                      \
-  "uniform mat3 bone_r[MAX_BONES];\n"                                      \
-  "varying vec3 normal;\n"                                                 \
+#define MODEL_VERTEX_HEAD             \
+  GLSL_HEAD                           \
+  "uniform int nbones;\n"             \
+  "uniform vec3 bone_c[MAX_BONES];\n" \
+  "uniform vec3 bone_t[MAX_BONES];\n" \
+  "uniform mat3 bone_r[MAX_BONES];\n" \
+  "varying vec3 normal;\n"            \
   "varying vec3 viewer;\n"
 
 // Poses position, normal and tangent t by the bones, then transforms them.
-#define MODEL_VERTEX_POSE                                                  \
-  "  vec4 p = gl_Vertex;\n"                                                \
-  "  vec3 n = gl_Normal;\n"                                                \
-  "  vec3 t = gl_MultiTexCoord1.xyz;\n"                                    \
-  "  if (nbones > 0) {\n"                                                  \
-  "    vec3 sp = vec3(0.0), sn = vec3(0.0), st = vec3(0.0);\n"             \
-  "    for (int i = 0; i < 4; i++) {\n"                                    \
-  "      float w = gl_MultiTexCoord2[i];\n"                                \
-  "      int b = int(gl_MultiTexCoord3[i]);\n"                             \
+#define MODEL_VERTEX_POSE                                                    \
+  "  vec4 p = gl_Vertex;\n"                                                  \
+  "  vec3 n = gl_Normal;\n"                                                  \
+  "  vec3 t = gl_MultiTexCoord1.xyz;\n"                                      \
+  "  if (nbones > 0) {\n"                                                    \
+  "    vec3 sp = vec3(0.0), sn = vec3(0.0), st = vec3(0.0);\n"               \
+  "    for (int i = 0; i < 4; i++) {\n"                                      \
+  "      float w = gl_MultiTexCoord2[i];\n"                                  \
+  "      int b = int(gl_MultiTexCoord3[i]);\n"                               \
   "      sp += w * (bone_r[b] * (gl_Vertex.xyz - bone_c[b]) + bone_t[b]);\n" \
-  "      sn += w * (bone_r[b] * gl_Normal);\n"                             \
-  "      st += w * (bone_r[b] * gl_MultiTexCoord1.xyz);\n"                 \
-  "    }\n"                                                                \
-  "    p = vec4(sp, 1.0);\n"                                               \
-  "    n = sn;\n"                                                          \
-  "    t = st;\n"                                                          \
-  "  }\n"                                                                  \
-  "  normal = normalize(gl_NormalMatrix * n);\n"                           \
-  "  vec4 eye = gl_ModelViewMatrix * p;\n"                                 \
-  "  viewer = eye.xyz / eye.w;\n"                                          \
+  "      sn += w * (bone_r[b] * gl_Normal);\n"                               \
+  "      st += w * (bone_r[b] * gl_MultiTexCoord1.xyz);\n"                   \
+  "    }\n"                                                                  \
+  "    p = vec4(sp, 1.0);\n"                                                 \
+  "    n = sn;\n"                                                            \
+  "    t = st;\n"                                                            \
+  "  }\n"                                                                    \
+  "  normal = normalize(gl_NormalMatrix * n);\n"                             \
+  "  vec4 eye = gl_ModelViewMatrix * p;\n"                                   \
+  "  viewer = eye.xyz / eye.w;\n"                                            \
   "  gl_Position = gl_ModelViewProjectionMatrix * p;\n"
 
-#define LIT_VARYINGS                                                       \
-  "varying vec3 light;\n"                                                  \
-  "varying vec4 diffuse;\n"                                                \
+#define LIT_VARYINGS        \
+  "varying vec3 light;\n"   \
+  "varying vec4 diffuse;\n" \
   "varying vec4 ambient;\n"
 
-#define LIT_VERTEX_TERMS                                                   \
-  "  light = normalize(gl_LightSource[0].position.xyz);\n"                 \
-  "  diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"    \
-  "  ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"     \
-  "      + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"            \
-  "  ambient.a = min(ambient.a, 1.0);\n"                                   \
+#define LIT_VERTEX_TERMS                                                \
+  "  light = normalize(gl_LightSource[0].position.xyz);\n"              \
+  "  diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n" \
+  "  ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"  \
+  "      + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"         \
+  "  ambient.a = min(ambient.a, 1.0);\n"                                \
   "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
 
-#define FOG_FUNCTION                                                       \
-  "vec4 fogged(vec4 c) {\n"                                                \
-  "  float z = gl_FragCoord.z / gl_FragCoord.w;\n"                         \
+#define FOG_FUNCTION                                                               \
+  "vec4 fogged(vec4 c) {\n"                                                        \
+  "  float z = gl_FragCoord.z / gl_FragCoord.w;\n"                                 \
   "  float f = clamp(exp2(-1.4426950408889634 * gl_Fog.density * z), 0.0, 1.0);\n" \
-  "  return vec4(mix(gl_Fog.color.rgb, c.rgb, f), c.a);\n"                 \
+  "  return vec4(mix(gl_Fog.color.rgb, c.rgb, f), c.a);\n"                         \
   "}\n"
 
 // n . light and the reflected viewer's share, both 0 on the unlit side.
-#define LIGHT_TERMS                                                        \
-  "  float ndl = dot(n, light);\n"                                         \
-  "  float rdl = max(dot(reflect(normalize(viewer), n), light), 0.0);\n"   \
-  "  if (ndl < 0.0) {\n"                                                   \
-  "    ndl = 0.0;\n"                                                       \
-  "    rdl = 0.0;\n"                                                       \
+#define LIGHT_TERMS                                                      \
+  "  float ndl = dot(n, light);\n"                                       \
+  "  float rdl = max(dot(reflect(normalize(viewer), n), light), 0.0);\n" \
+  "  if (ndl < 0.0) {\n"                                                 \
+  "    ndl = 0.0;\n"                                                     \
+  "    rdl = 0.0;\n"                                                     \
   "  }\n"
 
-#define NORMAL_MAPPED                                                      \
-  "  vec3 n = normalize(normal);\n"                                        \
-  "  vec3 tn = normalize(tangent - n * dot(n, tangent));\n"                \
-  "  vec3 bn = cross(n, tn);\n"                                            \
-  "  vec3 m = texture2D(nmap, gl_TexCoord[0].st).xyz * 2.0 - 1.0;\n"       \
+#define NORMAL_MAPPED                                                \
+  "  vec3 n = normalize(normal);\n"                                  \
+  "  vec3 tn = normalize(tangent - n * dot(n, tangent));\n"          \
+  "  vec3 bn = cross(n, tn);\n"                                      \
+  "  vec3 m = texture2D(nmap, gl_TexCoord[0].st).xyz * 2.0 - 1.0;\n" \
   "  n = normalize(tn * m.x + bn * m.y + n * m.z);\n"
 
 // The reflection's direction in the world, mapped onto the sphere image.
-#define ENV_LOOKUP                                                         \
-  "  vec3 v = normalize(envmat * reflect(viewer, n));\n"                   \
-  "  float h = length(v.xz);\n"                                            \
-  "  vec2 d = h > 0.0 ? v.xz / h : vec2(0.0);\n"                           \
+#define ENV_LOOKUP                                                           \
+  "  vec3 v = normalize(envmat * reflect(viewer, n));\n"                     \
+  "  float h = length(v.xz);\n"                                              \
+  "  vec2 d = h > 0.0 ? v.xz / h : vec2(0.0);\n"                             \
   "  vec2 tc = 0.5 + d * acos(clamp(v.y, -1.0, 1.0)) / 6.283185307179586;\n" \
   "  gl_FragColor = texture2D(tex, tc) * gl_Color;\n"
 
-const char kLitVertex[] = MODEL_VERTEX_HEAD LIT_VARYINGS
-    "void main() {\n" MODEL_VERTEX_POSE LIT_VERTEX_TERMS "}\n";
+const char kLitVertex[] = MODEL_VERTEX_HEAD LIT_VARYINGS "void main() {\n" MODEL_VERTEX_POSE LIT_VERTEX_TERMS "}\n";
 
 const char kLitFragment[] = GLSL_HEAD
     "uniform sampler2D tex;\n"
@@ -108,10 +107,9 @@ const char kLitFragment[] = GLSL_HEAD
     "  gl_FragColor = fogged(c);\n"
     "}\n";
 
-const char kEnvVertex[] = MODEL_VERTEX_HEAD
-    "void main() {\n" MODEL_VERTEX_POSE
-    "  gl_FrontColor = gl_Color;\n"
-    "}\n";
+const char kEnvVertex[] = MODEL_VERTEX_HEAD "void main() {\n" MODEL_VERTEX_POSE
+                                            "  gl_FrontColor = gl_Color;\n"
+                                            "}\n";
 
 const char kEnvFragment[] = GLSL_HEAD
     "uniform sampler2D tex;\n"
@@ -132,8 +130,7 @@ const char kNormLitFragment[] = GLSL_HEAD
     "uniform sampler2D nmap;\n"
     "varying vec3 normal;\n"
     "varying vec3 viewer;\n"
-    "varying vec3 tangent;\n" LIT_VARYINGS FOG_FUNCTION
-    "void main() {\n" NORMAL_MAPPED LIGHT_TERMS
+    "varying vec3 tangent;\n" LIT_VARYINGS FOG_FUNCTION "void main() {\n" NORMAL_MAPPED LIGHT_TERMS
     "  vec4 c = (ambient + diffuse * ndl) * texture2D(tex, gl_TexCoord[0].st)\n"
     "      + gl_FrontMaterial.specular * gl_LightSource[0].specular * pow(rdl, gl_FrontMaterial.shininess);\n"
     "  gl_FragColor = fogged(c);\n"
@@ -164,8 +161,7 @@ const char kNormSpecLitFragment[] = GLSL_HEAD
     "uniform sampler2D smap;\n"
     "varying vec3 normal;\n"
     "varying vec3 viewer;\n"
-    "varying vec3 tangent;\n" LIT_VARYINGS FOG_FUNCTION
-    "void main() {\n" NORMAL_MAPPED LIGHT_TERMS
+    "varying vec3 tangent;\n" LIT_VARYINGS FOG_FUNCTION "void main() {\n" NORMAL_MAPPED LIGHT_TERMS
     "  vec4 s = texture2D(smap, gl_TexCoord[0].st);\n"
     "  float e = s.a * 128.0 + 0.125;\n"
     "  if (e >= 127.875) e = gl_FrontMaterial.shininess;\n"

@@ -20,8 +20,8 @@
 #include "gfx/settings.h"
 #include "gfx/texture_anim.h"
 #include "gfx/texture_registry.h"
-#include "platform/vorl_log.h"
 #include "platform/vorl_array.h"
+#include "platform/vorl_log.h"
 #include "platform/vorl_window.h"
 
 int texture_generation = 0;
@@ -67,7 +67,7 @@ int next_side(int side) { return side > 1 ? side / 2 : 1; }
 // sides are above the floor.
 size_t reduced_level(int reduce, int *width, int *height, int depth) {
   size_t offset = 0;
-  for (int r = 0; r < reduce && *width > kReduceFloor && *height > kReduceFloor; r++) {
+  for (int r = 0; r<reduce && * width> kReduceFloor && *height > kReduceFloor; r++) {
     offset += (size_t)*width * (size_t)*height * (size_t)depth;
     *width = next_side(*width);
     *height = next_side(*height);
@@ -232,8 +232,8 @@ uint8_t *texture_resample_pow2(const uint8_t *level, int width, int height, int 
   uint8_t *out = image_chain_alloc(pw, ph, out_depth);
   for (int y = 0; y < ph; y++) {
     for (int x = 0; x < pw; x++) {
-      const uint8_t *s =
-          level + ((size_t)(y * height / ph) * width + (size_t)(x * width / pw)) * (size_t)bytes_per_pixel;
+      const uint8_t *s = level +
+                         ((size_t)(y * height / ph) * width + (size_t)(x * width / pw)) * (size_t)bytes_per_pixel;
       uint8_t *d = out + ((size_t)y * pw + x) * (size_t)out_depth;
       memcpy(d, s, 3);
       if (out_depth == 4) d[3] = bytes_per_pixel == 4 ? s[3] : 255;
@@ -245,8 +245,7 @@ uint8_t *texture_resample_pow2(const uint8_t *level, int width, int height, int 
   return out;
 }
 
-int texture_upload_resampled(const uint8_t *pixels, int width, int height, int bytes_per_pixel, int reduce,
-                             int flags) {
+int texture_upload_resampled(const uint8_t *pixels, int width, int height, int bytes_per_pixel, int reduce, int flags) {
   if (!texture_is_pow2(width) || !texture_is_pow2(height)) {
     int w, h;
     uint8_t *scaled = texture_resample_pow2(pixels, width, height, bytes_per_pixel, bytes_per_pixel, &w, &h);

@@ -18,8 +18,7 @@ TextureEntry *texture_find_entry(unsigned int texture);
 // Uploads a chain resampled to powers of two by nearest sampling when a side
 // is not one, with up to reduce top levels dropped while both sides are
 // above 128. 0 on failure; the caller keeps the chain.
-int texture_upload_resampled(const uint8_t *pixels, int width, int height, int bytes_per_pixel, int reduce,
-                             int flags);
+int texture_upload_resampled(const uint8_t *pixels, int width, int height, int bytes_per_pixel, int reduce, int flags);
 
 // A chain of the powers of two at or above width and height, level 0 taken
 // by nearest sampling from the level given, widened to out_depth bytes per

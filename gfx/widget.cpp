@@ -96,8 +96,7 @@ void widget_slider_key(SliderWidget *slider, int key) {
     int width = slider->track_x1 - slider->track_x0;
     if (width == 0) return;
     double units = (double)(pointer_x - slider->track_x0) / width * (slider->max - slider->min);
-    candidate = slider->step > 0 ? floor(units / slider->step + 0.5) * slider->step + slider->min
-                                 : units + slider->min;
+    candidate = slider->step > 0 ? floor(units / slider->step + 0.5) * slider->step + slider->min : units + slider->min;
   } else {
     return;
   }

@@ -47,9 +47,9 @@ struct TextFieldWidget {
 // One key binding: a key, an axis, or neither (unbound).
 struct BindingWidget {
   const char *label;
-  const char *key_name;  // interned, or null
-  int key_code;          // resolved once the window exists; 0 until then
-  const char *axis_name; // interned, or null
+  const char *key_name;   // interned, or null
+  int key_code;           // resolved once the window exists; 0 until then
+  const char *axis_name;  // interned, or null
   AxisHandle *axis;
   float axis_min, axis_max;  // readings (-1..1) that map to 0 and to 1
   WidgetRect rect;

@@ -297,14 +297,22 @@ void handle_packet(const uint8_t *p, int length) {
     return;
   }
   switch (kind) {
-    case NET_PACKET_TRACK: case NET_PACKET_RIDER: case NET_PACKET_START: case NET_PACKET_CLOCK:
-    case NET_PACKET_STATES: case NET_PACKET_SERVER_NOTE: case NET_PACKET_RESTART:
+    case NET_PACKET_TRACK:
+    case NET_PACKET_RIDER:
+    case NET_PACKET_START:
+    case NET_PACKET_CLOCK:
+    case NET_PACKET_STATES:
+    case NET_PACKET_SERVER_NOTE:
+    case NET_PACKET_RESTART:
       if (net_slot == NET_SLOTS) return;
       break;
     default: break;
   }
   switch (kind) {
-    case NET_PACKET_RIDER: case NET_PACKET_START: case NET_PACKET_CLOCK: case NET_PACKET_STATES:
+    case NET_PACKET_RIDER:
+    case NET_PACKET_START:
+    case NET_PACKET_CLOCK:
+    case NET_PACKET_STATES:
       if (packet_u32(p + 1) != net_session_id) return;
       break;
     case NET_PACKET_TRACK:
@@ -313,9 +321,7 @@ void handle_packet(const uint8_t *p, int length) {
     default: break;
   }
   switch (kind) {
-    case NET_PACKET_FULL:
-      console_message("Server is full\n");
-      break;
+    case NET_PACKET_FULL: console_message("Server is full\n"); break;
     case NET_PACKET_WELCOME: {
       if (net_state != NET_CONTACTING) return;
       uint32_t slot = packet_u32(p + 1);
@@ -370,9 +376,7 @@ void handle_packet(const uint8_t *p, int length) {
       net_last_send_time = 0;
       break;
     case NET_PACKET_RELIABLE:
-    case NET_PACKET_RELIABLE_ACK:
-      net_reliable_receive(p, length);
-      break;
+    case NET_PACKET_RELIABLE_ACK: net_reliable_receive(p, length); break;
     default:  // the server note and unknown kinds
       break;
   }
@@ -494,9 +498,7 @@ void net_update(void) {
     case NET_RECEIVING_RIDERS:
       if (send_bike_ack()) console_messagef("Sending bike acknowledgment %d\n", net_last_rider_index);
       break;
-    case NET_WAITING_CLOCK:
-      send_session_packet(NET_PACKET_READY);
-      break;
+    case NET_WAITING_CLOCK: send_session_packet(NET_PACKET_READY); break;
     case NET_CONNECTED: {
       own = own_rider();
       if (net_start_position != NET_SLOTS && own) {

@@ -98,7 +98,8 @@ void handle_command(const char *text) {
   float value;
   if (strcmp(text, "no_arcade") == 0) {
     net_no_arcade = 1;
-    if (net_shell.arcade_physics_wanted && net_shell.arcade_physics_wanted()) console_message("Arcade physics disabled");
+    if (net_shell.arcade_physics_wanted && net_shell.arcade_physics_wanted())
+      console_message("Arcade physics disabled");
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
       if (rider_kinds[slot] == RIDER_LOCAL && riders[slot]) bike_set_arcade_physics(riders[slot], 0);
     }
@@ -181,7 +182,8 @@ void file_sending_step(void) {
   }
   fs_close(send_file_stream);
   send_file_stream = nullptr;
-  net_send_reliable(SUBTYPE_COMMAND, send_file_name_command, (int)strnlen(send_file_name_command, RELIABLE_PAYLOAD_MAX));
+  net_send_reliable(SUBTYPE_COMMAND, send_file_name_command,
+                    (int)strnlen(send_file_name_command, RELIABLE_PAYLOAD_MAX));
 }
 
 }  // namespace

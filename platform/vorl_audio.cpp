@@ -32,9 +32,7 @@ void vorl_audio_close(AudioDevice *device) {
   current_audio_driver = nullptr;
 }
 
-int vorl_audio_update(AudioDevice *device) {
-  return current_audio_driver ? current_audio_driver->update(device) : 0;
-}
+int vorl_audio_update(AudioDevice *device) { return current_audio_driver ? current_audio_driver->update(device) : 0; }
 
 const unsigned char *vorl_audio_render_block(AudioDevice *device) {
   return current_audio_driver ? current_audio_driver->render_block(device) : nullptr;
@@ -45,8 +43,7 @@ AudioVoice *vorl_sound_create(AudioDevice *device, int length, const unsigned ch
 }
 
 // The voice slots of the driver in use; a voice without a device does nothing.
-#define VOICE_SLOT(name, ...) \
-  (current_audio_driver && voice ? current_audio_driver->name(voice, ##__VA_ARGS__) : 0)
+#define VOICE_SLOT(name, ...) (current_audio_driver && voice ? current_audio_driver->name(voice, ##__VA_ARGS__) : 0)
 
 AudioVoice *vorl_sound_clone(AudioVoice *voice) {
   return current_audio_driver && voice ? current_audio_driver->sound_clone(voice) : nullptr;

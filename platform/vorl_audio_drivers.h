@@ -74,8 +74,8 @@ constexpr AudioDriver mixed_audio_driver(AudioDevice *(*open)(VorlWindow *),
                                          void (*close)(AudioDevice *),
                                          const unsigned char *(*render_block)(AudioDevice *)) {
   using S = MixedVoiceSlots<Lock>;
-  return AudioDriver{open,      open_readback, close,        [](AudioDevice *) { return 1; },
-                     render_block, S::create,  S::clone,     S::free,
-                     S::play,   S::stop,       S::set_rate,  S::set_volume,
-                     S::set_pan, S::set_loop,  S::position,  S::write};
+  return AudioDriver{open,         open_readback, close,       [](AudioDevice *) { return 1; },
+                     render_block, S::create,     S::clone,    S::free,
+                     S::play,      S::stop,       S::set_rate, S::set_volume,
+                     S::set_pan,   S::set_loop,   S::position, S::write};
 }

@@ -59,5 +59,5 @@ const unsigned char *readback_render_block(AudioDevice *device) {
 
 }  // namespace
 
-const AudioDriver readback_audio_driver =
-    mixed_audio_driver<NoLock>(nullptr, readback_open, readback_close, readback_render_block);
+const AudioDriver readback_audio_driver = mixed_audio_driver<NoLock>(nullptr, readback_open, readback_close,
+                                                                     readback_render_block);

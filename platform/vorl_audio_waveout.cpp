@@ -198,7 +198,5 @@ void waveout_close(AudioDevice *device) {
 
 }  // namespace
 
-const AudioDriver waveout_audio_driver = mixed_audio_driver<AudioLock>(waveout_open, nullptr, waveout_close,
-                                                                       [](AudioDevice *) -> const unsigned char * {
-                                                                         return nullptr;
-                                                                       });
+const AudioDriver waveout_audio_driver = mixed_audio_driver<AudioLock>(
+    waveout_open, nullptr, waveout_close, [](AudioDevice *) -> const unsigned char * { return nullptr; });

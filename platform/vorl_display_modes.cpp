@@ -15,8 +15,7 @@ bool usable_depth(int bits) { return bits == 8 || bits == 15 || bits == 16 || bi
 
 bool listed(const DisplayMode *list, int count, const DisplayModeInfo &mode) {
   for (int i = 0; i < count; i++) {
-    if (list[i].width == mode.width && list[i].height == mode.height &&
-        list[i].bits_per_pixel == mode.bits_per_pixel) {
+    if (list[i].width == mode.width && list[i].height == mode.height && list[i].bits_per_pixel == mode.bits_per_pixel) {
       return true;
     }
   }
@@ -47,8 +46,7 @@ DisplayMode *vorl_display_modes_build(const DisplayModeInfo *registry, const Dis
   for (int i = 0; i < count; i++) {
     const DisplayModeInfo &mode = modes[i];
     if (!usable_depth(mode.bits_per_pixel)) {
-      vorl_log("Found mode %dx%dx%d@%dhz (ignored)\n", mode.width, mode.height, mode.bits_per_pixel,
-               mode.refresh_rate);
+      vorl_log("Found mode %dx%dx%d@%dhz (ignored)\n", mode.width, mode.height, mode.bits_per_pixel, mode.refresh_rate);
       continue;
     }
     if (listed(list, listed_count, mode)) continue;

@@ -47,8 +47,7 @@ int vorl_queue_pop(InputEventQueue *queue, int *code, int *down, int64_t *second
   return 1;
 }
 
-int vorl_queue_pop_until(InputEventQueue *queue, int *code, int *down, int64_t seconds,
-                         int32_t microseconds) {
+int vorl_queue_pop_until(InputEventQueue *queue, int *code, int *down, int64_t seconds, int32_t microseconds) {
   if (queue->count <= 0) return 0;
   int at = queue->head;
   if (later(queue->seconds[at], queue->microseconds[at], seconds, microseconds)) return 0;

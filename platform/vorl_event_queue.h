@@ -7,8 +7,8 @@
 enum { VORL_QUEUE_SIZE = 256 };
 
 struct InputEventQueue {
-  int head;   // oldest entry
-  int count;  // 0 .. VORL_QUEUE_SIZE
+  int head;                         // oldest entry
+  int count;                        // 0 .. VORL_QUEUE_SIZE
   unsigned codes[VORL_QUEUE_SIZE];  // bit 31 set for a release
   int64_t seconds[VORL_QUEUE_SIZE];
   int32_t microseconds[VORL_QUEUE_SIZE];
@@ -24,5 +24,4 @@ int vorl_queue_pop(InputEventQueue *queue, int *code, int *down, int64_t *second
 
 // As vorl_queue_pop, but only when the oldest event is stamped no later
 // than the given instant.
-int vorl_queue_pop_until(InputEventQueue *queue, int *code, int *down, int64_t seconds,
-                         int32_t microseconds);
+int vorl_queue_pop_until(InputEventQueue *queue, int *code, int *down, int64_t seconds, int32_t microseconds);

@@ -137,8 +137,7 @@ void add_joystick(VorlWindow *window, int index) {
     axes = MAX_AXES;
   }
   if (buttons > MAX_BUTTONS) {
-    vorl_log("Wow! This thing has a lot of buttons!\nThe first ignored button is called \"%s\"\n",
-             "button 500");
+    vorl_log("Wow! This thing has a lot of buttons!\nThe first ignored button is called \"%s\"\n", "button 500");
     buttons = MAX_BUTTONS;
   }
   device->axes = axes;
@@ -207,8 +206,7 @@ int vorl_next_event_until(VorlWindow *window, int *code, int *down, int64_t seco
   return read_event(window, code, down, nullptr, nullptr, &seconds, &microseconds);
 }
 
-int vorl_next_event_timed(VorlWindow *window, int *code, int *down, int64_t *seconds,
-                          int32_t *microseconds) {
+int vorl_next_event_timed(VorlWindow *window, int *code, int *down, int64_t *seconds, int32_t *microseconds) {
   return read_event(window, code, down, seconds, microseconds, nullptr, nullptr);
 }
 

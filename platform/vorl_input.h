@@ -46,8 +46,7 @@ int vorl_next_event(VorlWindow *window, int *code, int *down);
 // Only when the oldest event is stamped no later than the instant.
 int vorl_next_event_until(VorlWindow *window, int *code, int *down, int64_t seconds, int32_t microseconds);
 // The oldest event with its stamp.
-int vorl_next_event_timed(VorlWindow *window, int *code, int *down, int64_t *seconds,
-                          int32_t *microseconds);
+int vorl_next_event_timed(VorlWindow *window, int *code, int *down, int64_t *seconds, int32_t *microseconds);
 
 // Locked pushes for the window's message handling and the device polls.
 void vorl_push_event(VorlWindow *window, int code, int down, int64_t seconds, int32_t microseconds);

@@ -1,11 +1,11 @@
 #include "platform/vorl_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/vorl_time.h"
 
@@ -42,9 +42,8 @@ void write_line(const char *format, va_list args) {
   int32_t micros = 0;
   vorl_time(&seconds, &micros);
   char stack_buffer[2048];
-  int prefix = snprintf(stack_buffer, sizeof stack_buffer, "[%d:%02d:%02d.%02d] ",
-                        (int)(seconds / 3600), (int)(seconds / 60 % 60), (int)(seconds % 60),
-                        (int)(micros / 10000));
+  int prefix = snprintf(stack_buffer, sizeof stack_buffer, "[%d:%02d:%02d.%02d] ", (int)(seconds / 3600),
+                        (int)(seconds / 60 % 60), (int)(seconds % 60), (int)(micros / 10000));
   va_list copy;
   va_copy(copy, args);
   int body = vsnprintf(stack_buffer + prefix, sizeof stack_buffer - (size_t)prefix, format, copy);

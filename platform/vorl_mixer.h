@@ -24,9 +24,9 @@ struct MixerChannel {
   MixerVoice *voice;
   MixerChannel *next;
   MixerChannel *previous;
-  uint32_t position;  // sample index
-  uint32_t fraction;  // units of 2^-32 sample
-  uint8_t level;      // 0 .. 31
+  uint32_t position;     // sample index
+  uint32_t fraction;     // units of 2^-32 sample
+  uint8_t level;         // 0 .. 31
   uint8_t level_in_use;  // the level mixed in the previous block
 };
 
@@ -52,11 +52,11 @@ struct MixerVoice {
 struct MixerOutput {
   unsigned char *buffer;  // frames bytes, or frames x 2 interleaved in stereo
   int *left;
-  int *right;             // stereo only
-  int channel_limit;      // most channels heard in one block
+  int *right;         // stereo only
+  int channel_limit;  // most channels heard in one block
   int stereo;
   int rate;
-  int frames;             // per block
+  int frames;  // per block
 };
 
 // Highest level a channel can have; level 0 is silent.

@@ -1,7 +1,7 @@
 #include "platform/vorl_time.h"
 
-#include <ctime>
 #include <sched.h>
+#include <ctime>
 
 namespace {
 

@@ -386,8 +386,8 @@ void vorl_window_destroy(VorlWindow *window) {
   free_record(window);
 }
 
-VorlWindow *vorl_gl_open(const char *title, int width, int height, unsigned flags, int alpha_bits,
-                         int depth_bits, int stencil_bits, int accum_bits) {
+VorlWindow *vorl_gl_open(const char *title, int width, int height, unsigned flags, int alpha_bits, int depth_bits,
+                         int stencil_bits, int accum_bits) {
   flags &= ~(unsigned)VORL_FLAG_FRAMEBUFFER;
   gl_request = GlRequest{(int)(flags & 0xff), alpha_bits, depth_bits, stencil_bits, accum_bits};
   // SDL picks the visual when it makes the window, so the format is asked

@@ -10,7 +10,7 @@ struct VorlFrame {
   void *pixels;  // NULL for a GL window
   int width;
   int height;
-  int pitch;     // 0 for a GL window
+  int pitch;  // 0 for a GL window
   int reserved;
 };
 
@@ -22,8 +22,8 @@ enum {
 
 // Opens the window (0 x 0: the desktop size) with a compatibility-profile
 // context made current on the calling thread. NULL on failure, logged.
-VorlWindow *vorl_gl_open(const char *title, int width, int height, unsigned flags, int alpha_bits,
-                         int depth_bits, int stencil_bits, int accum_bits);
+VorlWindow *vorl_gl_open(const char *title, int width, int height, unsigned flags, int alpha_bits, int depth_bits,
+                         int stencil_bits, int accum_bits);
 void vorl_gl_close(VorlWindow *window);
 
 // A frame to draw into, with the frame lock held, or NULL while the window

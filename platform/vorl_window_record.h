@@ -13,9 +13,9 @@
 #include "platform/vorl_window.h"
 
 enum {
-  VORL_WINDOW_GL = 1,          // may switch display modes
+  VORL_WINDOW_GL = 1,  // may switch display modes
   VORL_WINDOW_THREADED = 2,
-  VORL_WINDOW_FULL_SCREEN = 4, // full screen now
+  VORL_WINDOW_FULL_SCREEN = 4,  // full screen now
   VORL_WINDOW_ALWAYS = 8,
 };
 

@@ -9,12 +9,11 @@
 struct FileStream;
 struct RiderRecord;
 
-
 extern FileStream *demo_writer;  // NULL when nothing is recorded
 extern FileStream *demo_reader;  // NULL when nothing is played
 extern int demo_rider_count;
-extern int demo_version;      // 4 or 5
-extern int demo_data_offset;  // bytes of the head
+extern int demo_version;             // 4 or 5
+extern int demo_data_offset;         // bytes of the head
 extern const char *demo_track_name;  // interned; NULL when none
 // The recorded riders of the demo being played; names are interned, NULL
 // when the head left them out.

@@ -28,8 +28,7 @@ int grow_stamps(RiderRecord *rider, int i) {
 bool gate_crossed(const TimingGate *gate, const float *wheel) {
   float dx = wheel[0] - gate->position[0];
   float dz = wheel[2] - gate->position[2];
-  return dx * dx + dz * dz <= gate->width * gate->width &&
-         dx * gate->direction[0] + dz * gate->direction[2] >= 0;
+  return dx * dx + dz * dz <= gate->width * gate->width && dx * gate->direction[0] + dz * gate->direction[2] >= 0;
 }
 
 }  // namespace

@@ -25,7 +25,14 @@ extern void (*race_world_step)(dWorldID world, dReal step);
 // The parts of a step whose cost a benchmark weighs. When set, the hook is
 // called each time the step moves on to another part, and once with
 // RACE_PART_REST as the step ends.
-enum { RACE_PART_COLLISIONS, RACE_PART_WORLD, RACE_PART_AUTOPILOT, RACE_PART_BIKE_PHYSICS, RACE_PART_REST, RACE_PART_COUNT };
+enum {
+  RACE_PART_COLLISIONS,
+  RACE_PART_WORLD,
+  RACE_PART_AUTOPILOT,
+  RACE_PART_BIKE_PHYSICS,
+  RACE_PART_REST,
+  RACE_PART_COUNT
+};
 extern void (*race_part_hook)(int part);
 
 void race_step(void);

@@ -119,7 +119,8 @@ void produce_final_results(void) {
     int penalty = race_cut_penalty(rider);
     int best = race_best_lap(rider);
     if (bike_laps_completed(rider) >= 2 && best >= 2) {
-      int lap_ticks = bike_get_gate_step(rider, lap_end_position(best)) - bike_get_gate_step(rider, lap_end_position(best - 1));
+      int lap_ticks = bike_get_gate_step(rider, lap_end_position(best)) -
+                      bike_get_gate_step(rider, lap_end_position(best - 1));
       if (lap_ticks < penalty) {
         do {
           if (entry->gates <= first_lap()) break;

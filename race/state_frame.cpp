@@ -357,7 +357,8 @@ void frame_interpolate(uint8_t out[STATE_FRAME_BYTES], const uint8_t a[STATE_FRA
     return;
   }
   if (t > 1) t = 1;
-  for (int i = 0; i < 3; i++) lerp_field(out + AT_POSITION + 3 * i, a + AT_POSITION + 3 * i, b + AT_POSITION + 3 * i, 3, t);
+  for (int i = 0; i < 3; i++)
+    lerp_field(out + AT_POSITION + 3 * i, a + AT_POSITION + 3 * i, b + AT_POSITION + 3 * i, 3, t);
   lerp_quaternion(out + AT_ORIENTATION, a + AT_ORIENTATION, b + AT_ORIENTATION, t);
   lerp_field(out + AT_STEER, a + AT_STEER, b + AT_STEER, 1, t);
   lerp_field(out + AT_SWINGARM, a + AT_SWINGARM, b + AT_SWINGARM, 1, t, 0xFE);

@@ -120,8 +120,7 @@ bool read_number_item(const char *line, const char *format, float *target) {
   return true;
 }
 
-void read_pipe_item(EngineSoundProfile *profile, const char *line, int found, PipeDefaults given, int first,
-                    int last) {
+void read_pipe_item(EngineSoundProfile *profile, const char *line, int found, PipeDefaults given, int first, int last) {
   if (!std::isfinite(given.length) || (found > 1 && !std::isfinite(given.spread)) ||
       (found > 2 && !std::isfinite(given.gain))) {
     console_messagef("Ignoring the bad number in \"%.64s\"", line);
@@ -185,8 +184,7 @@ const EngineSoundProfile *engine_profile_for_class(const char *class_name) {
   return &profile_two_stroke;
 }
 
-void engine_sound_set_pipe(EngineSoundProfile *profile, float length, float spread, float gain, int first,
-                           int last) {
+void engine_sound_set_pipe(EngineSoundProfile *profile, float length, float spread, float gain, int first, int last) {
   first = clampi(first, 0, ENGINE_PIPE_TAPS - 1);
   last = clampi(last, first, ENGINE_PIPE_TAPS - 1);
   int r = last - first;

@@ -17,7 +17,7 @@ extern const float speed_of_sound;
 
 struct EngineSoundProfile {
   const SoundTable *table;
-  float cycles_per_rev;  // 0.5 four-stroke, 1 two-stroke
+  float cycles_per_rev;           // 0.5 four-stroke, 1 two-stroke
   float low_torque, high_torque;  // mapped to load 0 and load 1
   float min_rpm;
   // 32768 minus each tap's delay in samples, and each tap's gain.
@@ -40,8 +40,7 @@ const EngineSoundProfile *engine_profile_for_class(const char *class_name);
 
 // Taps first to last (each clamped into 0 .. 15, last not below first)
 // spread over the pipe's length; the other taps keep their values.
-void engine_sound_set_pipe(EngineSoundProfile *profile, float length, float spread, float gain, int first,
-                           int last);
+void engine_sound_set_pipe(EngineSoundProfile *profile, float length, float spread, float gain, int first, int last);
 
 // Reads the items of a ".braap" description into the profile.
 void engine_profile_read_braap(EngineSoundProfile *profile, FileStream *stream);

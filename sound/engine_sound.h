@@ -18,7 +18,7 @@ constexpr int ENGINE_RING_SAMPLES = 32768;
 // One of the four cell players of the blend.
 struct EngineSamplePlayer {
   const float *samples;
-  int count;          // samples in the cell; reads past it are 0
+  int count;  // samples in the cell; reads past it are 0
   float gain;
   uint32_t position;  // fixed point, 10 fractional bits
   int32_t step;       // per output sample, same fixed point

@@ -134,8 +134,7 @@ bool read_cell(FileStream *in, SoundTableCell *cell, int row, int col) {
 
 SoundTable *read_table(FileStream *in, const char *name) {
   int rows = 0, cols = 0;
-  if (fs_scanf(in, "SOUNDTABLE %d %d", &rows, &cols) != 2 || rows < 1 || cols < 1 ||
-      rows > MAX_TABLE_CELLS / cols) {
+  if (fs_scanf(in, "SOUNDTABLE %d %d", &rows, &cols) != 2 || rows < 1 || cols < 1 || rows > MAX_TABLE_CELLS / cols) {
     return nullptr;
   }
   SoundTable *t = new_table(name, rows, cols);

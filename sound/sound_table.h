@@ -9,11 +9,11 @@
 struct SoundTableCell {
   const float *samples;  // nominally -1 .. 1, borrowed from the sample cache
   int count;
-  int cycles;            // firing cycles the recording holds, at least 1
-  uint32_t *remap;       // cycle indices, or NULL
+  int cycles;       // firing cycles the recording holds, at least 1
+  uint32_t *remap;  // cycle indices, or NULL
   int remap_count;
-  float rpm_key;         // the same in every cell of a row
-  float load_key;        // the same in every cell of a column
+  float rpm_key;   // the same in every cell of a row
+  float load_key;  // the same in every cell of a column
 };
 
 struct SoundTable {

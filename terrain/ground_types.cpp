@@ -246,7 +246,7 @@ void parse_roost(WorkingType *w, const char *argument) {
 }
 
 const char *const EROSION_KEYWORDS[TERRAIN_EROSION_PARAMETERS] = {
-    "erode_depth", "erode_lower", "erode_upper", "erode_displacement",
+    "erode_depth",  "erode_lower",     "erode_upper",     "erode_displacement",
     "erode_radius", "erode_max_slope", "erode_off_speed", "erode_on_speed",
 };
 

@@ -533,7 +533,8 @@ int terrain_save(Terrain *t) {
   }
   t->min_height = low;
   t->max_height = high;
-  if (!save_file("terrain.hf", [&](FileStream *s) { fs_printf(s, "%d %f %f %f\n", t->levels, t->cell_size, low, high); })) {
+  if (!save_file("terrain.hf",
+                 [&](FileStream *s) { fs_printf(s, "%d %f %f %f\n", t->levels, t->cell_size, low, high); })) {
     return 0;
   }
 
@@ -562,7 +563,8 @@ int terrain_save(Terrain *t) {
     uint8_t *row = (uint8_t *)xmalloc(row_bytes);
     for (int j = 0; j < n; j++) {
       const uint8_t *source = t->shading + (size_t)j * row_bytes;
-      for (size_t i = 0; i < row_bytes; i++) row[i] = full ? (uint8_t)(source[i] * 2 > 255 ? 255 : source[i] * 2) : source[i];
+      for (size_t i = 0; i < row_bytes; i++)
+        row[i] = full ? (uint8_t)(source[i] * 2 > 255 ? 255 : source[i] * 2) : source[i];
       write_rows(s, row, row_bytes);
     }
     free(row);

@@ -83,14 +83,14 @@ struct Terrain {
   float *lod_error;
   float *lod_error_next;
   int *low_detail_textures;
-  uint8_t *shading;     // N * N * 3, half intensity
-  uint8_t *normal_map;  // N * N * 3, terrain shaders only
-  uint8_t *shadows;     // N * N, 0 lit .. 255 shadowed
-  uint8_t *tilemap;     // T * T ground types, rows along z
-  uint8_t *lod_active;  // one bit per level-of-detail node
+  uint8_t *shading;           // N * N * 3, half intensity
+  uint8_t *normal_map;        // N * N * 3, terrain shaders only
+  uint8_t *shadows;           // N * N, 0 lit .. 255 shadowed
+  uint8_t *tilemap;           // T * T ground types, rows along z
+  uint8_t *lod_active;        // one bit per level-of-detail node
   uint8_t *low_detail_dirty;  // one bit per low-detail piece
   int *far_texture_stamps;
-  GrowableArray decals;  // of Decal; no storage without a decals file
+  GrowableArray decals;                                               // of Decal; no storage without a decals file
   GrowableArray decal_grid[TERRAIN_DECAL_GRID * TERRAIN_DECAL_GRID];  // of int
   GrowableArray decal_query[2];
   int near_textures[TERRAIN_NEAR_LEVELS][TERRAIN_NEAR_WINDOW][TERRAIN_NEAR_WINDOW];

@@ -108,7 +108,7 @@ void terrain_upload_dirty_shading(Terrain *t, int max) {
     int e = t->low_detail_upload_cursor;
     t->low_detail_upload_cursor = (e + 1) % (v * v);
     if (!(t->low_detail_dirty[e >> 3] & (1 << (e & 7)))) continue;
-    t->low_detail_dirty[e >> 3] &= (uint8_t)~(1 << (e & 7));
+    t->low_detail_dirty[e >> 3] &= (uint8_t) ~(1 << (e & 7));
     uploaded++;
     int column = e % v, row = e / v;
     terrain_stamp_textures(t, 384 * column, 384 * row, 384 * column + 384, 384 * row + 384);

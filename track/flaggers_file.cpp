@@ -22,8 +22,8 @@ void read_flaggers(FileStream *in) {
   char name[1026];
   StartFlagger *s = &start_flagger;
   float width, height;
-  if (fs_scanf(in, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &s->from[0], &s->from[1], &s->from[2], &s->to[0],
-               &s->to[1], &s->to[2], &width, &height, &s->walk_time) != 9) {
+  if (fs_scanf(in, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &s->from[0], &s->from[1], &s->from[2], &s->to[0], &s->to[1],
+               &s->to[2], &width, &height, &s->walk_time) != 9) {
     return;
   }
   if (!read_name(in, name)) return;
@@ -47,8 +47,8 @@ void read_flaggers(FileStream *in) {
 
   for (;;) {
     Flagger flagger = {};
-    if (fs_scanf(in, " [ %f %f %f ] %f %f %d %d %d %d", &pos[0], &pos[1], &pos[2], &width, &height,
-                 &flagger.gates[0], &flagger.gates[1], &flagger.gates[2], &flagger.gates[3]) != 9) {
+    if (fs_scanf(in, " [ %f %f %f ] %f %f %d %d %d %d", &pos[0], &pos[1], &pos[2], &width, &height, &flagger.gates[0],
+                 &flagger.gates[1], &flagger.gates[2], &flagger.gates[3]) != 9) {
       return;
     }
     for (int &gate : flagger.gates) {

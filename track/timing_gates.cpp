@@ -17,7 +17,6 @@
 
 namespace {
 
-
 void clear_timing(void) {
   free(track_timing_gates);
   track_timing_gates = nullptr;
@@ -120,9 +119,8 @@ void track_read_timing_gates(void) {
       float wrapped = wrap_angle(angle[i]);
       memcpy(start_gate_pos[i], pos[i], sizeof pos[i]);
       start_gate_angle[i] = wrapped;
-      start_gate_statue[i] =
-          track_add_statue(pos[i][0] - 3 * sinf(wrapped), pos[i][1], pos[i][2] - 3 * cosf(wrapped), wrapped,
-                           "@startgate.zm", "@startgate.ppm", "@startgate.shp");
+      start_gate_statue[i] = track_add_statue(pos[i][0] - 3 * sinf(wrapped), pos[i][1], pos[i][2] - 3 * cosf(wrapped),
+                                              wrapped, "@startgate.zm", "@startgate.ppm", "@startgate.shp");
     }
     start_gate_count = n;
     read_word(in, word);

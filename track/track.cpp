@@ -62,8 +62,7 @@ struct MethodRow {
 };
 
 const MethodRow texture_rendering_method_table[] = {
-    {"Software", 1},     {"Hardware/Copy", 2}, {"Hardware/Direct", 3},
-    {"Shaders/Copy", 2}, {"Shaders/Direct", 3},
+    {"Software", 1}, {"Hardware/Copy", 2}, {"Hardware/Direct", 3}, {"Shaders/Copy", 2}, {"Shaders/Direct", 3},
 };
 
 void hash_named_file(Rmd160Context *context, const char *path) {
@@ -166,7 +165,8 @@ int track_load(void) {
   track_hash_file(&context, "timing_gates");
   track_read_timing_gates();
 
-  for (int i = 0; i < PARTICLE_BILLBOARDS; i++) particles_bind_billboard(i, track_add_billboard(0, 0, 0, 1, 1, nullptr));
+  for (int i = 0; i < PARTICLE_BILLBOARDS; i++)
+    particles_bind_billboard(i, track_add_billboard(0, 0, 0, 1, 1, nullptr));
 
   track_read_flaggers();
   log_texture_memory("flagger");

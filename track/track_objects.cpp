@@ -183,7 +183,8 @@ void track_read_statues(void) {
     const char *name[3];
     for (int i = 0; i < 3; i++) {
       const char *keep = i == 1 ? "!" : "";
-      name[i] = or_null(text[i]) && fs_outside_name(text[i], keep, "statues", names[i], sizeof names[i]) ? names[i] : nullptr;
+      name[i] = or_null(text[i]) && fs_outside_name(text[i], keep, "statues", names[i], sizeof names[i]) ? names[i]
+                                                                                                         : nullptr;
     }
     if (skipped || track_add_statue(x, y, z, angle, name[0], name[1], name[2]) < 0) skipped++;
   }

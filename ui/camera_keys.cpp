@@ -62,7 +62,6 @@ void camera_list_keyframes(void) {
   for (int i = 0; i < camera_keys.count; i++) {
     const CameraKey *k = &keys()[i];
     console_messagef("pos = { %.2f, %.2f, %.2f }, rot = { %.2f, %.2f, %.2f, %.2f }, time = %.2f", k->position[0],
-                     k->position[1], k->position[2], k->quat[0], k->quat[1], k->quat[2], k->quat[3],
-                     k->step * SIM_DT);
+                     k->position[1], k->position[2], k->quat[0], k->quat[1], k->quat[2], k->quat[3], k->step * SIM_DT);
   }
 }

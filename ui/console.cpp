@@ -7,9 +7,7 @@ namespace {
 
 char input_text[CONSOLE_INPUT_MAX + 1];
 
-void history_set(int line, const char *text) {
-  snprintf(console_history[line], CONSOLE_HISTORY_BYTES, "%s", text);
-}
+void history_set(int line, const char *text) { snprintf(console_history[line], CONSOLE_HISTORY_BYTES, "%s", text); }
 
 void input_set(const char *text) {
   memset(input_text, 0, sizeof input_text);
@@ -31,7 +29,8 @@ void keep_finished_line(void) {
   history_set(0, input_text);
   console_history_count++;
   if (console_history_count > CONSOLE_HISTORY_LINES) console_history_count = CONSOLE_HISTORY_LINES;
-  for (int k = console_history_count - 1; k >= 1; k--) memcpy(console_history[k], console_history[k - 1], CONSOLE_HISTORY_BYTES);
+  for (int k = console_history_count - 1; k >= 1; k--)
+    memcpy(console_history[k], console_history[k - 1], CONSOLE_HISTORY_BYTES);
   console_history[0][0] = 0;
   input_set("");
   console_history_position = 0;

@@ -20,7 +20,7 @@ extern TextFieldWidget console_input;
 extern char console_history[CONSOLE_HISTORY_LINES][CONSOLE_HISTORY_BYTES];
 extern int console_history_count;
 extern int console_history_position;
-extern int console_scroll;  // ring lines the page is scrolled back
+extern int console_scroll;     // ring lines the page is scrolled back
 extern double chat_last_time;  // game_clock of the last chat let through
 
 // What the commands reach in the game shell, which lives above this

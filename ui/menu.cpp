@@ -17,7 +17,9 @@ int hover_x = -1, hover_y = -1;
 
 int is_key(int key, int code) { return code != 0 && key == code; }
 
-int chooser_page_count(void) { return chooser_target ? (chooser_target->count + CHOOSER_ENTRIES - 1) / CHOOSER_ENTRIES : 0; }
+int chooser_page_count(void) {
+  return chooser_target ? (chooser_target->count + CHOOSER_ENTRIES - 1) / CHOOSER_ENTRIES : 0;
+}
 
 void chooser_fill_labels(void) {
   for (int k = 0; k < CHOOSER_ENTRIES; k++) {
@@ -70,7 +72,6 @@ void chooser_key(int key) {
     if (chooser_callback) chooser_callback(index);
   }
 }
-
 
 }  // namespace
 

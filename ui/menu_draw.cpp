@@ -18,7 +18,9 @@ constexpr int VISIBLE_ROWS = 28;
 
 void draw_item(const MenuItem *item, int focused, LayoutCursor *cursor) {
   switch (item->kind) {
-    case ITEM_BUTTON: widget_draw_button(static_cast<ButtonWidget *>(item->record), focused, cursor, ITEM_WIDTH, 0); break;
+    case ITEM_BUTTON:
+      widget_draw_button(static_cast<ButtonWidget *>(item->record), focused, cursor, ITEM_WIDTH, 0);
+      break;
     case ITEM_CHOICE:
       widget_draw_choice(static_cast<ChoiceWidget *>(item->record), focused, cursor, ITEM_WIDTH, 0, LABEL_SPLIT);
       break;
@@ -26,8 +28,7 @@ void draw_item(const MenuItem *item, int focused, LayoutCursor *cursor) {
       widget_draw_slider(static_cast<SliderWidget *>(item->record), focused, cursor, ITEM_WIDTH, 0, LABEL_SPLIT);
       break;
     case ITEM_TEXT:
-      widget_draw_text_field(static_cast<TextFieldWidget *>(item->record), focused, cursor, ITEM_WIDTH, 0,
-                             LABEL_SPLIT);
+      widget_draw_text_field(static_cast<TextFieldWidget *>(item->record), focused, cursor, ITEM_WIDTH, 0, LABEL_SPLIT);
       break;
     case ITEM_BINDING: {
       // A binding shows as a button naming its key or axis.
@@ -42,7 +43,6 @@ void draw_item(const MenuItem *item, int focused, LayoutCursor *cursor) {
     }
   }
 }
-
 
 const float title_text[4] = {1, 1, 1, 1};
 const float title_box[4] = {0, 0, 0, 0.5f};

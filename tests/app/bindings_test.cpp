@@ -32,11 +32,17 @@ TEST(Bindings, AxisReadingsMapOntoTheirRange) {
     int raw;
     float value;
   } cases[] = {
-      {0.0625f, 0.9375f, 0, 0},          {0.0625f, 0.9375f, 32768, 1},    {0.0625f, 0.9375f, 16384, 0.5f},
-      {-0.0625f, -0.9375f, -16384, 0.5f}, {-0.0625f, -0.9375f, 16384, 0},
+      {0.0625f, 0.9375f, 0, 0},
+      {0.0625f, 0.9375f, 32768, 1},
+      {0.0625f, 0.9375f, 16384, 0.5f},
+      {-0.0625f, -0.9375f, -16384, 0.5f},
+      {-0.0625f, -0.9375f, 16384, 0},
       // Equal bounds: no range to divide by, so all or nothing past the bound.
-      {0.5f, 0.5f, 16384, 1},            {0.5f, 0.5f, 16383, 0},          {-0.5f, -0.5f, -20000, 1},
-      {0, 0, 0, 1},                      {-0.5f, -0.5f, 0, 0},
+      {0.5f, 0.5f, 16384, 1},
+      {0.5f, 0.5f, 16383, 0},
+      {-0.5f, -0.5f, -20000, 1},
+      {0, 0, 0, 1},
+      {-0.5f, -0.5f, 0, 0},
   };
   for (const Case &c : cases) {
     BindingWidget b = {"Axis", nullptr, 0, "Joystick1.axis[0]", nullptr, c.lo, c.hi, {}};

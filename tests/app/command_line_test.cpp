@@ -97,15 +97,16 @@ TEST_F(CommandLine, UnreadableCheckedValuesEndTheProgram) {
   }
   EXPECT_EQ(run({"--chase-center", "1,2"}).status, 1);
   // Numbers that are none: refused like any unreadable value.
-  for (const char *option : {"--erode", "--detail", "--max-detail-distance", "--lod-scale", "--lod-bias", "--lock-fps",
-                             "--fake-lag"}) {
+  for (const char *option :
+       {"--erode", "--detail", "--max-detail-distance", "--lod-scale", "--lod-bias", "--lock-fps", "--fake-lag"}) {
     for (const char *value : {"nan", "inf", "-inf", "1e40"}) {
       Parsed p = run({option, value});
       EXPECT_EQ(p.status, 1) << option << " " << value;
       EXPECT_EQ(p.err, std::string("Bad arg for ") + option + "\n");
     }
   }
-  for (const char *value : {"nan,0,0", "0,inf,0", "0,0,-nan"}) EXPECT_EQ(run({"--chase-center", value}).status, 1) << value;
+  for (const char *value : {"nan,0,0", "0,inf,0", "0,0,-nan"})
+    EXPECT_EQ(run({"--chase-center", value}).status, 1) << value;
 }
 
 TEST_F(CommandLine, LockRateOutsideWhatAFrameLoopHonoursIsRefused) {
@@ -116,8 +117,9 @@ TEST_F(CommandLine, LockRateOutsideWhatAFrameLoopHonoursIsRefused) {
   };
   // A period of 1e30 s would freeze the window; 0 and below leave the lock off.
   const Case cases[] = {
-      {"1e-30", 1, 0}, {"0.01", 1, 0},       {"20000", 1, 0}, {"1e30", 1, 0},
-      {"0", -1, 0},    {"0.0166667", -1, 0.0166667f}, {"10000", -1, 10000}, {"-5", -1, -5},
+      {"1e-30", 1, 0},      {"0.01", 1, 0}, {"20000", 1, 0},
+      {"1e30", 1, 0},       {"0", -1, 0},   {"0.0166667", -1, 0.0166667f},
+      {"10000", -1, 10000}, {"-5", -1, -5},
   };
   for (const Case &c : cases) {
     state.lock_fps = 0;
@@ -175,7 +177,8 @@ TEST_F(CommandLine, ConnectDropsTheLinkPrefixAndTheStartTrack) {
 
 TEST_F(CommandLine, FlagsSetTheirGlobals) {
   has_mmx = 1;
-  EXPECT_EQ(run({"--editor", "--super-debug", "--nommx", "--hidden-hud", "--warp", "--learn", "--bikes", "3"}).status, -1);
+  EXPECT_EQ(run({"--editor", "--super-debug", "--nommx", "--hidden-hud", "--warp", "--learn", "--bikes", "3"}).status,
+            -1);
   EXPECT_EQ(editor_enabled, 1);
   EXPECT_EQ(verbose, 2);
   EXPECT_EQ(has_mmx, 0);

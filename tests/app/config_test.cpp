@@ -13,13 +13,13 @@
 #include <string>
 
 #include "app/bindings.h"
+#include "app/command_line.h"
 #include "app/config_file.h"
 #include "app/named_setups.h"
 #include "app/plain_settings.h"
 #include "app/settings.h"
 #include "app/track_scan.h"
 #include "app/video_modes.h"
-#include "app/command_line.h"
 #include "core/console.h"
 #include "core/fs.h"
 #include "platform/vorl_display_modes.h"
@@ -78,11 +78,21 @@ TEST_F(Config, StabilityFiftyInterpolatesTheAdvancedSettings) {
     const SliderWidget *slider;
     double value;
   } cases[] = {
-      {&leveling_slider, 20},           {&roll_damping_slider, 65},        {&roll_limit_angle_slider, 42.5},
-      {&roll_limit_factor_slider, 21},  {&steering_damping_slider, 45},    {&steering_strength_slider, 75},
-      {&direct_steering_slider, 1},     {&max_steering_force_slider, 400}, {&slow_damping_speed_slider, 40},
-      {&slow_damping_factor_slider, 1.75}, {&land_damping_falloff_slider, 0.25}, {&land_damping_factor_slider, 2},
-      {&full_lock_speed_slider, 10},    {&restricted_lock_speed_slider, 50}, {&restricted_lock_slider, 7.5},
+      {&leveling_slider, 20},
+      {&roll_damping_slider, 65},
+      {&roll_limit_angle_slider, 42.5},
+      {&roll_limit_factor_slider, 21},
+      {&steering_damping_slider, 45},
+      {&steering_strength_slider, 75},
+      {&direct_steering_slider, 1},
+      {&max_steering_force_slider, 400},
+      {&slow_damping_speed_slider, 40},
+      {&slow_damping_factor_slider, 1.75},
+      {&land_damping_falloff_slider, 0.25},
+      {&land_damping_factor_slider, 2},
+      {&full_lock_speed_slider, 10},
+      {&restricted_lock_speed_slider, 50},
+      {&restricted_lock_slider, 7.5},
   };
   for (const Case &c : cases) EXPECT_FLOAT_EQ((float)c.slider->value, (float)c.value) << c.slider->label;
   EXPECT_EQ(stability_slider.value, 50);
@@ -191,8 +201,8 @@ TEST_F(Config, LineEndingsAndExactKeys) {
     const char *line;
     int record;
   } cases[] = {
-      {"record=Yes\r\n", 1},  {"record=Yes", 1},    {"record=Yes \n", 0}, {"Record=Yes\n", 0},
-      {"record =Yes\n", 0},   {"recordYes\n", 0},   {"record=Yes\r\r\n", 1}, {"record=\n", 0},
+      {"record=Yes\r\n", 1}, {"record=Yes", 1},  {"record=Yes \n", 0},    {"Record=Yes\n", 0},
+      {"record =Yes\n", 0},  {"recordYes\n", 0}, {"record=Yes\r\r\n", 1}, {"record=\n", 0},
   };
   for (const Case &c : cases) {
     record_choice.index = 0;
@@ -302,7 +312,8 @@ void change_everything() {
   for (int i = 0; i < setup_key_count; i++) {
     const SetupKey &k = setup_keys[i];
     if (k.slider) k.slider->value = k.slider->min + k.slider->step * 2;
-    if (k.choice && k.choice != &bike_choice && k.choice->count > 1) k.choice->index = (k.choice->index + 1) % k.choice->count;
+    if (k.choice && k.choice != &bike_choice && k.choice->count > 1)
+      k.choice->index = (k.choice->index + 1) % k.choice->count;
   }
   stability_slider.value = 50;
   ground_detail_slider.value = 11;
@@ -324,17 +335,36 @@ void disturb_everything() {
   xres = yres = draw_fps = draw_time = draw_ping = spy = 3;
   billboard_optimize_lookahead = message_lines = 3;
   configured_track_name = "elsewhere";
-  ChoiceWidget *choices[] = {&record_choice, &skill_choice, &time_trial_abort_choice, &video_mode_choice,
-                             &ground_texture_dim_choice, &ground_mipmaps_choice, &texture_compress_choice,
-                             &render_texture_choice, &use_shader_choice, &lens_flare_choice, &reflections_choice,
-                             &hide_rider_choice, &rigid_camera_choice, &playback_mode_choice};
+  ChoiceWidget *choices[] = {&record_choice,
+                             &skill_choice,
+                             &time_trial_abort_choice,
+                             &video_mode_choice,
+                             &ground_texture_dim_choice,
+                             &ground_mipmaps_choice,
+                             &texture_compress_choice,
+                             &render_texture_choice,
+                             &use_shader_choice,
+                             &lens_flare_choice,
+                             &reflections_choice,
+                             &hide_rider_choice,
+                             &rigid_camera_choice,
+                             &playback_mode_choice};
   for (ChoiceWidget *c : choices) c->index = c->count - 1;
   for (auto &gate : gate_choices) gate.index = 4;
-  SliderWidget *sliders[] = {&minutes_slider, &laps_slider, &ghost_fade_distance_slider, &ground_detail_slider,
-                             &ground_texture_detail_slider, &roost_density_slider, &model_detail_slider,
-                             &model_texture_detail_slider, &fov_slider, &first_person_height_slider,
-                             &first_person_angle_slider, &third_person_height_slider,
-                             &third_person_distance_slider, &volume_slider};
+  SliderWidget *sliders[] = {&minutes_slider,
+                             &laps_slider,
+                             &ghost_fade_distance_slider,
+                             &ground_detail_slider,
+                             &ground_texture_detail_slider,
+                             &roost_density_slider,
+                             &model_detail_slider,
+                             &model_texture_detail_slider,
+                             &fov_slider,
+                             &first_person_height_slider,
+                             &first_person_angle_slider,
+                             &third_person_height_slider,
+                             &third_person_distance_slider,
+                             &volume_slider};
   for (SliderWidget *s : sliders) s->value = s->max;
   for (int i = 0; i < setup_key_count; i++) {
     const SetupKey &k = setup_keys[i];

@@ -20,9 +20,7 @@ class ConsoleShellCommands : public TempHome {
     console_clear();
     console_shell_install();
   }
-  static std::string last_line() {
-    return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES];
-  }
+  static std::string last_line() { return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES]; }
 };
 
 TEST_F(ConsoleShellCommands, SetupsAreWrittenAndReadBackByName) {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "app/command_line.h"
 #include "app/bindings.h"
+#include "app/command_line.h"
 #include "app/demo_seek.h"
 #include "app/frame_loop.h"
-#include "app/step_input.h"
 #include "app/session.h"
+#include "app/step_input.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "race/demo.h"
@@ -16,8 +16,8 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "race/state_frame.h"
-#include "track/track.h"
 #include "tests/app/race_world.h"
+#include "track/track.h"
 
 namespace {
 

@@ -206,10 +206,8 @@ TEST(FrameAudio, TheEngineFactorFollowsPauseEditorAndMenus) {
     int view_mode, menu, kind;
     float factor;
   } cases[] = {
-      {false, VIEW_CHASE, MENU_NONE, RIDER_LOCAL, 1.0f},
-      {true, VIEW_CHASE, MENU_NONE, RIDER_AUTOPILOT, 0.0f},
-      {false, VIEW_EDITOR, MENU_NONE, RIDER_AUTOPILOT, 0.0f},
-      {false, VIEW_CHASE, MENU_MAIN, RIDER_LOCAL, 0.0f},
+      {false, VIEW_CHASE, MENU_NONE, RIDER_LOCAL, 1.0f},      {true, VIEW_CHASE, MENU_NONE, RIDER_AUTOPILOT, 0.0f},
+      {false, VIEW_EDITOR, MENU_NONE, RIDER_AUTOPILOT, 0.0f}, {false, VIEW_CHASE, MENU_MAIN, RIDER_LOCAL, 0.0f},
       {false, VIEW_CHASE, MENU_MAIN, RIDER_AUTOPILOT, 0.25f},
   };
   int saved_kind = rider_kinds[0], saved_slot = viewed_slot, saved_menu = menu_id;

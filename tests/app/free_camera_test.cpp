@@ -17,11 +17,11 @@ TEST(FreeCamera, HandControlsTurnAndMoveWithinTheirLimits) {
     float steer, throttle, brake, start_speed;
     float yaw_rate, speed;
   } cases[] = {
-      {0, 0, 0, 10, 0, 10 - 60 * kDt},              // coasting down
-      {0, 0, 0, 0.2f, 0, 0},                          // friction stops, never reverses
-      {0, 1, 0, 0, 0, 20 * kDt},                      // throttle beats friction
-      {0, 0, 1, 0, 0, -20 * kDt},                     // brake backs up
-      {1, 0, 0, 0, (float)M_PI * kDt, 0},             // the rate moves at most pi per second per step
+      {0, 0, 0, 10, 0, 10 - 60 * kDt},                   // coasting down
+      {0, 0, 0, 0.2f, 0, 0},                             // friction stops, never reverses
+      {0, 1, 0, 0, 0, 20 * kDt},                         // throttle beats friction
+      {0, 0, 1, 0, 0, -20 * kDt},                        // brake backs up
+      {1, 0, 0, 0, (float)M_PI * kDt, 0},                // the rate moves at most pi per second per step
       {0.01f, 0, 0, 0, 0.01f * 3 * (float)M_PI / 8, 0},  // a small input is reached at once
   };
   for (const auto &c : cases) {

@@ -2,9 +2,9 @@
 // SIGINT end it through the ordinary shutdown, which writes the config.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>

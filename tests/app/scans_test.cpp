@@ -55,7 +55,8 @@ class Scans : public TempHome {
 };
 
 TEST_F(Scans, SeriesFiles) {
-  std::string three = event("One", "rabbithill") + event("\"Second Race\"", "\"beta\"") + event("Three", "rabbithill", true);
+  std::string three = event("One", "rabbithill") + event("\"Second Race\"", "\"beta\"") +
+                      event("Three", "rabbithill", true);
   struct Case {
     const char *what;
     std::string text;
@@ -114,7 +115,8 @@ TEST_F(Scans, SeriesTrackNamesNeverLeaveTheDataFolder) {
 }
 
 TEST_F(Scans, SavedStandings) {
-  std::string four = event("A", "rabbithill") + event("B", "rabbithill") + event("C", "rabbithill") + event("D", "rabbithill");
+  std::string four = event("A", "rabbithill") + event("B", "rabbithill") + event("C", "rabbithill") +
+                     event("D", "rabbithill");
   struct Case {
     const char *what;
     const char *standings;

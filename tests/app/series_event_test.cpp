@@ -16,7 +16,7 @@ namespace {
 struct GridCase {
   int riders;
   int completed;
-  std::vector<int> previous_results;  // rows 0 .. riders (the player last)
+  std::vector<int> previous_results;          // rows 0 .. riders (the player last)
   std::vector<std::pair<int, int>> expected;  // gate, lineup value
 };
 

@@ -164,9 +164,7 @@ TEST_F(Session, EndingThenStartingOnTheSameTrackLoadsItAgain) {
 // Online the server may forbid arcade physics: every session start applies
 // the player's setup under that rule.
 TEST_F(Session, ThePlayersSetupKeepsTheServersNoArcadeRule) {
-  const struct {
-    int no_arcade, arcade_setting, arcade;
-  } cases[] = {{0, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+  const struct { int no_arcade, arcade_setting, arcade; } cases[] = {{0, 1, 1}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}};
   int setting = arcade_choice.index;
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.no_arcade << " " << c.arcade_setting);
@@ -190,8 +188,8 @@ TEST_F(Session, CrowdedLinesArePrunedOnce) {
   std::string text = "ct03 " + std::to_string(rows) + "\n45\n";
   for (int i = 0; i < LINE_SLOTS; i++) {
     char line[160];
-    snprintf(line, sizeof line, "2 %d %d 0 1000000 1000000 0 0 0\n[%d 0 0] 20 0\n[%d 0 20] 20 0\n", 900 + i,
-             1800 + i, 3 * i, 3 * i);
+    snprintf(line, sizeof line, "2 %d %d 0 1000000 1000000 0 0 0\n[%d 0 0] 20 0\n[%d 0 20] 20 0\n", 900 + i, 1800 + i,
+             3 * i, 3 * i);
     text += line;
   }
   for (int r = 1; r < rows; r++) text += "0\n";

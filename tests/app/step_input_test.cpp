@@ -4,16 +4,16 @@
 
 #include "app/bindings.h"
 #include "app/frame_loop.h"
+#include "app/plain_settings.h"
 #include "app/session.h"
 #include "app/step_input.h"
-#include "app/plain_settings.h"
-#include "race/net_state.h"
-#include "race/results.h"
-#include "platform/vorl_input.h"
 #include "bike/bike.h"
 #include "bike/collide.h"
 #include "bike/physics_world.h"
+#include "platform/vorl_input.h"
 #include "platform/vorl_window_record.h"
+#include "race/net_state.h"
+#include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tests/app/race_world.h"
@@ -105,7 +105,7 @@ TEST_F(StepInput, EscAndTheConsoleKeyOpenAndCloseTheMenus) {
     int code, down, menu;
     int unblock;  // the frame loop's clear after the event
   } events[] = {
-      {kEsc, 1, MENU_MAIN, 1}, {kEsc, 0, MENU_MAIN, 0},   {kPause, 1, MENU_MAIN, 1},
+      {kEsc, 1, MENU_MAIN, 1}, {kEsc, 0, MENU_MAIN, 0},        {kPause, 1, MENU_MAIN, 1},
       {kEsc, 1, MENU_NONE, 1}, {kConsole, 1, MENU_CONSOLE, 1}, {kConsole, 1, MENU_CONSOLE, 1},
       {kEsc, 1, MENU_NONE, 1},
   };
@@ -114,7 +114,7 @@ TEST_F(StepInput, EscAndTheConsoleKeyOpenAndCloseTheMenus) {
     EXPECT_EQ(menu_id, e.menu);
     if (e.unblock) menu_input_blocked = 0;
   }
-  EXPECT_EQ(state_.paused, 0);  // the menu took the pause key
+  EXPECT_EQ(state_.paused, 0);     // the menu took the pause key
   state_.view_mode = VIEW_EDITOR;  // the editor keeps its own keys
   step_input_event(&state_, kConsole, 1);
   EXPECT_EQ(menu_id, MENU_NONE);
@@ -177,9 +177,9 @@ TEST(SwitchBike, PrevAndNextFollowTheRunningOrder) {
   const struct {
     int viewed, direction, own, spying, result;
   } cases[] = {
-      {7, 1, 0, 0, 3}, {7, -1, 0, 0, 7}, {5, 1, 0, 0, 5}, {3, -1, 0, 0, 7},
-      {42, -1, 0, 0, 5},  // absent: from past the end
-      {7, 1, 1, 0, 7},    {7, 1, 1, 1, 3},
+      {7, 1, 0, 0, 3},  {7, -1, 0, 0, 7},  {5, 1, 0, 0, 5},
+      {3, -1, 0, 0, 7}, {42, -1, 0, 0, 5},  // absent: from past the end
+      {7, 1, 1, 0, 7},  {7, 1, 1, 1, 3},
   };
   running_order_count = 3;
   running_order[0].slot = 7;

@@ -23,18 +23,16 @@ std::vector<std::string> texts(const GrowableArray &list) {
 }
 
 TEST_F(TextureChoices, OnlyPngColourTexturesWithThePrefixAreOffered) {
-  for (const char *name : {"textures/rider_body-red.png", "textures/rider_body-red_norm.png",
-                           "rider_body-red_spec.png", "rider_body-.png", "rider_body-blue.ppm",
-                           "xrider_body-x.png", "rider_body_norm.png", "kx250fv2013-team.png", "kx250f-gold.png"}) {
+  for (const char *name :
+       {"textures/rider_body-red.png", "textures/rider_body-red_norm.png", "rider_body-red_spec.png", "rider_body-.png",
+        "rider_body-blue.ppm", "xrider_body-x.png", "rider_body_norm.png", "kx250fv2013-team.png", "kx250f-gold.png"}) {
     write_file(data_dir() + name, "x");
   }
   const struct {
     const char *prefix;
     std::vector<std::string> paths, names;
   } cases[] = {
-      {"rider_body-",
-       {"(none)", "@rider_body-.png", "@textures/rider_body-red.png"},
-       {"default", "", "red"}},
+      {"rider_body-", {"(none)", "@rider_body-.png", "@textures/rider_body-red.png"}, {"default", "", "red"}},
       // A prefix ends in "-": the 2013 model's files are not the older one's.
       {"kx250f-", {"(none)", "@kx250f-gold.png"}, {"default", "gold"}},
       {"wheels-", {"(none)"}, {"default"}},
@@ -53,8 +51,8 @@ TEST_F(TextureChoices, OnlyPngColourTexturesWithThePrefixAreOffered) {
 TEST_F(TextureChoices, TheGeneratedSetOffersChoicesAndTheConfigRestoresOne) {
   use_game_data();
   settings_build_texture_choices();
-  for (const ChoiceWidget *c : {&rider_texture_choice, &head_texture_choice, &bike_texture_choice,
-                                &wheel_texture_choice}) {
+  for (const ChoiceWidget *c :
+       {&rider_texture_choice, &head_texture_choice, &bike_texture_choice, &wheel_texture_choice}) {
     EXPECT_GT(c->count, 1) << c->label;
   }
   write_file(home_dir() + "config", "rider_texture=alt2\nwheel_texture=alt1\n");

@@ -84,9 +84,9 @@ TEST_F(Control, PathProgress) {
     float z;
     float progress;
   } cases[] = {
-      {-2, 3.5f},    // between points 2 (z = 0) and 3 (z = -4)
+      {-2, 3.5f},      // between points 2 (z = 0) and 3 (z = -4)
       {0.5f, 2.875f},  // just behind point 2
-      {9, 0},        // behind the whole path
+      {9, 0},          // behind the whole path
   };
   for (const auto &c : cases) {
     place(0, 0, c.z);
@@ -100,8 +100,8 @@ TEST_F(Control, PursuitRadius) {
   struct {
     float l, h, offset, radius;
   } cases[] = {
-      {5, -1, 0, 10},     // behind, to the right
-      {-5, 0, 0, -10},    // abreast on the left
+      {5, -1, 0, 10},   // behind, to the right
+      {-5, 0, 0, -10},  // abreast on the left
       {10, 20, 0, 1.5f * (100 + 400) / 10},
       {-10, 20, 0, -1.5f * (100 + 400) / 10},
       // With an offset the aim is pushed away from the point |o| from (o, 0).
@@ -170,7 +170,8 @@ TEST_F(Control, LaunchFromTheGate) {
     int auto_shift;
     float dab;
   } cases[] = {
-      {-0.1f, 0, 0, 1}, {0, 0, 0, 1}, {0.1f, 0.4f, 0, 0.6f}, {0.1875f, 0.75f, 1, 0.25f}, {0.25f, 1, 1, 0}, {1.5f, 1, 1, 0},
+      {-0.1f, 0, 0, 1},           {0, 0, 0, 1},     {0.1f, 0.4f, 0, 0.6f},
+      {0.1875f, 0.75f, 1, 0.25f}, {0.25f, 1, 1, 0}, {1.5f, 1, 1, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.t);

@@ -16,11 +16,9 @@ TEST(LineExpectedTicks, Table) {
   struct {
     int uses, failures, pair_time, pair_sum, expected;
   } cases[] = {
-      {0, 0, 1000, 0, 1250},
-      {0, 1, 1000, 0, 1250 + 640},  // untested with a failure: 1.25 x pair + 5 s
-      {0, 0, 1000000, 0, 1250000},  // an empty slot always accepts
-      {4, 0, 1000, 4000, 1000},
-      {3, 1, 1000, 3000, 1000 + 640 / 4},
+      {0, 0, 1000, 0, 1250},       {0, 1, 1000, 0, 1250 + 640},  // untested with a failure: 1.25 x pair + 5 s
+      {0, 0, 1000000, 0, 1250000},                               // an empty slot always accepts
+      {4, 0, 1000, 4000, 1000},    {3, 1, 1000, 3000, 1000 + 640 / 4},
   };
   for (const auto &c : cases) {
     LineRecord r{};
@@ -52,7 +50,7 @@ TEST_F(Eviction, TheSlowestUnprovenLineGoes) {
   // Three lines starting together, one with a start of its own.
   put(0, 0, TestLine{straight_points(0, 0, 1, 0, 3), 1000, 2000});
   put(0, 1, TestLine{straight_points(0, 1, 1, 0, 3), 1000, 3000});
-  put(0, 2, TestLine{straight_points(50, 0, 1, 0, 3), 1000, 3500});  // 3500 x 5/4 x 3/4 < 3750
+  put(0, 2, TestLine{straight_points(50, 0, 1, 0, 3), 1000, 3500});                 // 3500 x 5/4 x 3/4 < 3750
   put(0, 3, TestLine{straight_points(1, 0, 1, 0, 3), 1000, 2500, 5, 0, 0, 50000});  // good: kept while few are good
   EXPECT_EQ(autopilot_pick_line_to_evict(line_table_row(0)), 1);
   EXPECT_EQ(autopilot_pick_line_to_evict(line_table_row(1)), -1) << "an empty row has nothing to give up";

@@ -38,8 +38,8 @@ TEST_F(LinesFile, RoundTripKeepsEveryRecord) {
   learn_lines = 1;
   autopilot_write_lines_file("lines_novice");
   std::string text = read_file(path("lines_novice"));
-  ASSERT_EQ(text.rfind("ct03 3\n2\n4 700 1500 3 1000000 1000000 2100 4500 0\n[1.500000 0.000000 2.250000] 31.500000", 0),
-            0u)
+  ASSERT_EQ(
+      text.rfind("ct03 3\n2\n4 700 1500 3 1000000 1000000 2100 4500 0\n[1.500000 0.000000 2.250000] 31.500000", 0), 0u)
       << text.substr(0, 120);
 
   line_table_clear();
@@ -92,8 +92,8 @@ std::string record(int points, int uses, int own_sum, int pair_sum, int failures
 }
 
 TEST_F(LinesFile, OldStatisticsAreRescaled) {
-  write_lines("ct03 3\n1\n" + record(2, 10, 200000000, 200000000, 8) + "1\n" + record(2, 70000, 7000000, 7000000, 70000) +
-              "0\n");
+  write_lines("ct03 3\n1\n" + record(2, 10, 200000000, 200000000, 8) + "1\n" +
+              record(2, 70000, 7000000, 7000000, 70000) + "0\n");
   autopilot_read_lines_file(0);
   const LineRecord *a = at(0, 0);
   EXPECT_EQ(a->uses, 5);

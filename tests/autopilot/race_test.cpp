@@ -217,9 +217,7 @@ struct FieldCase {
 
 // Every field size with the same run of seeds, taken in order.
 std::vector<FieldCase> field_cases(void) {
-  const struct {
-    int riders, laps;
-  } fields[] = {{8, 2}, {20, 3}, {40, 3}};
+  const struct { int riders, laps; } fields[] = {{8, 2}, {20, 3}, {40, 3}};
   const uint32_t seeds = 12;
   std::vector<FieldCase> cases;
   for (const auto &field : fields) {

@@ -135,8 +135,7 @@ TEST_F(BikeModelsGl, EveryStockBikeLoadsDrawsAndFillsTheChaseView) {
   double side = draw_bike(*bike_definitions[0], window_, kSide, "bike_side.png");
   EXPECT_GT(side, 0.05);
   EXPECT_LT(side, 0.6);
-  {
-  }
+  {}
 }
 
 }  // namespace

@@ -23,9 +23,7 @@ namespace {
 
 const char kModel[] = "ZM1\n8 1 1 1 1 3 1\n0 0 0 0 1 0 0 0\n1 0 0 0 1 0 1 0\n0 0 1 0 1 0 0 1\n0 1 2\n";
 
-std::string last_console_line() {
-  return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES];
-}
+std::string last_console_line() { return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES]; }
 
 TEST(BikeVariants, TheTagOfATextureNamesTheVariantFile) {
   const struct {
@@ -35,7 +33,7 @@ TEST(BikeVariants, TheTagOfATextureNamesTheVariantFile) {
       {"@crf450v2013_frame.zm", "@paint/crf450v2013-red-stripes.png", "@crf450v2013_frame-red.zm"},
       {"@crf450v2013_frame.zm", "@crf450v2013-red.png", nullptr},  // one dash: no tag
       {"@crf450v2013_frame.zm", "@crf450v2013.png", nullptr},
-      {"@bikes.v2/frame", "@x-red-y.png", nullptr},  // no dot after the last slash
+      {"@bikes.v2/frame", "@x-red-y.png", nullptr},                   // no dot after the last slash
       {"@crf450v2013_frame.zm", "@pa-int/crf450v2013.png", nullptr},  // dashes only in the folder
   };
   for (const auto &c : cases) {
@@ -125,8 +123,8 @@ TEST_F(BikeVariantsGl, NormalAndSpecularMapsAreLookedUpByTheVariantsStem) {
   write_file(data_dir() + "wheels.png", grey_ppm());
   write_file(data_dir() + "wheels_norm.png", grey_ppm());
   shaders_active = 1;
-  RiderRecord *rider =
-      bike_create("crf450(2013)", 0, "7", nullptr, nullptr, "@paint/crf450v2013-red-x.png", "@wheels.png");
+  RiderRecord *rider = bike_create("crf450(2013)", 0, "7", nullptr, nullptr, "@paint/crf450v2013-red-x.png",
+                                   "@wheels.png");
   ASSERT_NE(rider, nullptr);
   bikes_.push_back(rider);
   EXPECT_STREQ(bike_get_bike_texture_name(rider), "@paint/crf450v2013-red-x.png");

@@ -82,8 +82,7 @@ TEST_F(Contacts, SpherePairModes) {
   // Concentric spheres still get a unit normal.
   ShapeSphere same = sphere(0, 0, 0, 0.5f);
   ASSERT_EQ(collide_sphere_pair(&sa, a, &same, b, COLLIDE_TEST_ONLY, &out), 1);
-  EXPECT_NEAR(out.normal[0] * out.normal[0] + out.normal[1] * out.normal[1] + out.normal[2] * out.normal[2], 1,
-              1e-6);
+  EXPECT_NEAR(out.normal[0] * out.normal[0] + out.normal[1] * out.normal[1] + out.normal[2] * out.normal[2], 1, 1e-6);
   dBodyDestroy(a);
   dBodyDestroy(b);
 }

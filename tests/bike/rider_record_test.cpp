@@ -204,8 +204,8 @@ TEST_F(RiderRecordTest, NonFinitePosesAreRefused) {
     bool rotate;
   };
   const Case cases[] = {
-      {{inf, 0, 0, 0}, false}, {{0, nan, 0, 0}, false}, {{0, 0, -inf, 0}, false},
-      {{0, 1, 0, nan}, true},  {{0, 1, 0, inf}, true},  {{nan, 1, 0, 1}, true}, {{0, 0, 0, 1}, true},
+      {{inf, 0, 0, 0}, false}, {{0, nan, 0, 0}, false}, {{0, 0, -inf, 0}, false}, {{0, 1, 0, nan}, true},
+      {{0, 1, 0, inf}, true},  {{nan, 1, 0, 1}, true},  {{0, 0, 0, 1}, true},
   };
   for (const Case &c : cases) {
     dReal before[BIKE_BODY_COUNT][3];

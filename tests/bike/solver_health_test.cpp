@@ -18,7 +18,8 @@ class SolverHealth : public BikeWorld {
   int failed_solves() {
     std::string log = read_file(log_path_);
     int count = 0;
-    for (size_t at = log.find("LCP internal error"); at != std::string::npos; at = log.find("LCP internal error", at + 1))
+    for (size_t at = log.find("LCP internal error"); at != std::string::npos;
+         at = log.find("LCP internal error", at + 1))
       count++;
     return count;
   }

@@ -13,8 +13,7 @@ struct ProgramResult {
 };
 
 ProgramResult run_program(const std::string &path, const std::vector<std::string> &args,
-                          const std::vector<std::pair<std::string, std::string>> &env = {},
-                          int timeout_seconds = 60);
+                          const std::vector<std::pair<std::string, std::string>> &env = {}, int timeout_seconds = 60);
 
 // The game executable of this build.
 std::string game_executable();

@@ -98,7 +98,7 @@ const IntCase int_cases[] = {
     {"1", "%d,", -1, {1}, ""},
     {"1", "%d %d", 1, {1}, ""},
     {"1 2 3", "%d %y %d", 1, {1}, "2 3"},  // unknown letter ends the call
-    {"5 6", "%d%n %d", 2, {5, 1, 6}, ""},   // %n is stored but not counted
+    {"5 6", "%d%n %d", 2, {5, 1, 6}, ""},  // %n is stored but not counted
     {"  5", " %n%d", 1, {2, 5}, ""},
     {"  5", "%n", 0, {0}, "  5"},
     {"1 2 3", "%d%d%d", 3, {1, 2, 3}, ""},
@@ -148,8 +148,8 @@ const TextCase text_cases[] = {
     {"ab", "%*s%[a-z]", -1, "", "", ""},  // end of input before anything stored
     {"ab 1", "%s%[a-z]", 1, "ab\0"s, "", " 1"},
     {"hello", "%3c", 1, "hel"s, "", "lo"},  // no NUL after %c
-    {"  x", "%c", 1, " "s, "", " x"},        // %c takes white space
-    {"ab", "%3c", -1, "ab"s, "", ""},  // what arrived is there, but not counted
+    {"  x", "%c", 1, " "s, "", " x"},       // %c takes white space
+    {"ab", "%3c", -1, "ab"s, "", ""},       // what arrived is there, but not counted
     {"a", "%*c%c", -1, "", "", ""},
     {"a b", "%c%*c%c", 2, "a"s, "b"s, ""},
     {"x y", "%s %c", 2, "x\0"s, "y"s, ""},
@@ -180,30 +180,15 @@ struct FloatCase {
 };
 
 const FloatCase float_cases[] = {
-    {"1.5e3", "%f", 1, 1500.0, ""},
-    {"-0.25", "%f", 1, -0.25, ""},
-    {"7.", "%f", 1, 7.0, ""},
-    {".5", "%f", 1, 0.5, ""},
-    {"+2E-1x", "%f", 1, 0.2f, "x"},
-    {"25e-2", "%f", 1, 0.25, ""},
+    {"1.5e3", "%f", 1, 1500.0, ""}, {"-0.25", "%f", 1, -0.25, ""},   {"7.", "%f", 1, 7.0, ""},
+    {".5", "%f", 1, 0.5, ""},       {"+2E-1x", "%f", 1, 0.2f, "x"},  {"25e-2", "%f", 1, 0.25, ""},
     {"1.2.3", "%f", 1, 1.2f, ".3"},  // a second point ends the number
-    {"1e", "%f", 1, 1.0, ""},
-    {"1ex", "%f", 1, 1.0, "x"},
-    {"1e+", "%f", 1, 1.0, ""},
-    {"1.25", "%3f", 1, 1.2f, "5"},
-    {"-12", "%2f", 1, -1.0, "2"},
-    {"-1e2", "%3f", 1, -1.0, "2"},
-    {"1e2", "%2f", 1, 1.0, "2"},
-    {"0e5000", "%f", 1, 0.0, ""},
-    {"inf", "%f", 0, 0.0, "inf"},
-    {"nan", "%f", 0, 0.0, "nan"},
-    {"x", "%f", 0, 0.0, "x"},
-    {"-x", "%f", 0, 0.0, "x"},
-    {".", "%f", -1, 0.0, ""},
-    {"-", "%f", -1, 0.0, ""},
-    {"", "%f", -1, 0.0, ""},
-    {".e5", "%f", 0, 0.0, "e5"},
-    {"3 4.5", "%*f %f", 1, 4.5, ""},
+    {"1e", "%f", 1, 1.0, ""},       {"1ex", "%f", 1, 1.0, "x"},      {"1e+", "%f", 1, 1.0, ""},
+    {"1.25", "%3f", 1, 1.2f, "5"},  {"-12", "%2f", 1, -1.0, "2"},    {"-1e2", "%3f", 1, -1.0, "2"},
+    {"1e2", "%2f", 1, 1.0, "2"},    {"0e5000", "%f", 1, 0.0, ""},    {"inf", "%f", 0, 0.0, "inf"},
+    {"nan", "%f", 0, 0.0, "nan"},   {"x", "%f", 0, 0.0, "x"},        {"-x", "%f", 0, 0.0, "x"},
+    {".", "%f", -1, 0.0, ""},       {"-", "%f", -1, 0.0, ""},        {"", "%f", -1, 0.0, ""},
+    {".e5", "%f", 0, 0.0, "e5"},    {"3 4.5", "%*f %f", 1, 4.5, ""},
 };
 
 TEST_F(FsScanf, FloatConversion) {
@@ -260,9 +245,17 @@ TEST_F(FsScanf, NumbersBeyondTheStoredTypeDoNotMatch) {
   const std::string many_digits = "9" + std::string(5000, '9');
   const std::string many_digits_scaled = many_digits + "e-6000";
   const Case cases[] = {
-      {"3.4e38", "%f", 1},  {"1e39", "%f", 0},    {"-1e39", "%f", 0},    {"1e39", "%lf", 1},
-      {"1e309", "%lf", 0},  {"1e9000", "%Lf", 0}, {"-1e9000", "%Lf", 0}, {"1e-9000", "%f", 1},
-      {"0e9000", "%f", 1},  {many_digits.c_str(), "%f", 0}, {many_digits_scaled.c_str(), "%Lf", 0},
+      {"3.4e38", "%f", 1},
+      {"1e39", "%f", 0},
+      {"-1e39", "%f", 0},
+      {"1e39", "%lf", 1},
+      {"1e309", "%lf", 0},
+      {"1e9000", "%Lf", 0},
+      {"-1e9000", "%Lf", 0},
+      {"1e-9000", "%f", 1},
+      {"0e9000", "%f", 1},
+      {many_digits.c_str(), "%f", 0},
+      {many_digits_scaled.c_str(), "%Lf", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("input \""s + c.input + "\" format \"" + c.format + "\"");
@@ -351,10 +344,8 @@ TEST_F(FsScanf, ReadIntAndComments) {
 // The reader goes through the stream, so it stops where an archive member
 // ends, compressed or not, and reads gzip data across the decoder's buffers.
 TEST_F(FsScanf, StopsAtTheEndOfAStream) {
-  write_file(data_dir() + "pack.saf", archive({{"a.txt", "12"},
-                                               {"b.txt", "34 more"},
-                                               {"c.txt.gz", gzip_bytes("5 6 ab")},
-                                               {"d.txt", "cd 89"}}));
+  write_file(data_dir() + "pack.saf",
+             archive({{"a.txt", "12"}, {"b.txt", "34 more"}, {"c.txt.gz", gzip_bytes("5 6 ab")}, {"d.txt", "cd 89"}}));
 
   FileStream *s = fs_open("@a.txt", "r");
   ASSERT_NE(s, nullptr);

@@ -81,8 +81,9 @@ TEST_F(FileLayer, ArchivesYieldToThoseWhoseNamesSortFirst) {
 TEST_F(FileLayer, GzipMembersOpenByPlainAndOtherCaseNames) {
   std::string text(50000, '\0');
   for (size_t i = 0; i < text.size(); i++) text[i] = (char)('a' + (i * 31 + i / 7) % 26);
-  write_file(data_dir() + "pack.saf",
-             archive({{"first.bin", "AAAA"}, {"Track/Terrain.HF.gz", gzip_bytes(text, "terrain.hf")}, {"last.bin", "ZZZZ"}}));
+  write_file(
+      data_dir() + "pack.saf",
+      archive({{"first.bin", "AAAA"}, {"Track/Terrain.HF.gz", gzip_bytes(text, "terrain.hf")}, {"last.bin", "ZZZZ"}}));
   for (const char *name : {"@Track/Terrain.HF", "@track/terrain.hf", "@TRACK/TERRAIN.HF"}) {
     EXPECT_EQ(read_name(name), text) << name;
   }
@@ -92,7 +93,8 @@ TEST_F(FileLayer, GzipMembersOpenByPlainAndOtherCaseNames) {
 
 TEST_F(FileLayer, ReadsStopAtTheMembersEnd) {
   std::string packed = gzip_bytes("compressed member");
-  write_file(data_dir() + "pack.saf", archive({{"one.txt", "first member"}, {"two.txt.gz", packed}, {"three.txt", "third"}}));
+  write_file(data_dir() + "pack.saf",
+             archive({{"one.txt", "first member"}, {"two.txt.gz", packed}, {"three.txt", "third"}}));
   FileStream *s = fs_open("@one.txt", "rb");
   ASSERT_NE(s, nullptr);
   char buffer[64];
@@ -129,12 +131,9 @@ TEST_F(FileLayer, LinesAndPushback) {
 
 TEST_F(FileLayer, BadArchiveHeadersHideTheWholeArchive) {
   const std::pair<const char *, std::string> bad[] = {
-      {"no_dash.saf", "5 a.txt\nhello"},
-      {"not_a_number.saf", "5 a.txt\nfive b.txt\n-\nhelloworld"},
-      {"negative.saf", "-5 a.txt\n-\nhello"},
-      {"long_line.saf", "5 " + std::string(1030, 'n') + "\n-\nhello"},
-      {"no_line_feed.saf", "5 a.txt"},
-      {"huge_size.saf", "99999999999 a.txt\n-\nhello"},
+      {"no_dash.saf", "5 a.txt\nhello"},      {"not_a_number.saf", "5 a.txt\nfive b.txt\n-\nhelloworld"},
+      {"negative.saf", "-5 a.txt\n-\nhello"}, {"long_line.saf", "5 " + std::string(1030, 'n') + "\n-\nhello"},
+      {"no_line_feed.saf", "5 a.txt"},        {"huge_size.saf", "99999999999 a.txt\n-\nhello"},
   };
   for (auto &[name, bytes] : bad) write_file(data_dir() + name, bytes);
   write_file(data_dir() + "good.saf", archive({{"good.txt", "fine"}}));
@@ -190,8 +189,18 @@ TEST_F(FileLayer, WritesCreateFoldersUnderHome) {
 
 TEST_F(FileLayer, NamesFromOutsideAreChecked) {
   const std::pair<const char *, int> names[] = {
-      {"rabbithill/terrain.hf", 1}, {"setups/my setup", 1}, {"a..b", 1}, {".hidden", 1},
-      {"../x", 0},  {"setups/../../x", 0}, {"/etc/passwd", 0}, {"a\\b", 0}, {"", 0}, {".", 0}, {"...", 0}, {"a/./b", 0},
+      {"rabbithill/terrain.hf", 1},
+      {"setups/my setup", 1},
+      {"a..b", 1},
+      {".hidden", 1},
+      {"../x", 0},
+      {"setups/../../x", 0},
+      {"/etc/passwd", 0},
+      {"a\\b", 0},
+      {"", 0},
+      {".", 0},
+      {"...", 0},
+      {"a/./b", 0},
   };
   for (auto &[name, ok] : names) EXPECT_EQ(fs_name_ok(name), ok) << name;
 

@@ -120,8 +120,10 @@ TEST_F(Log, ErrorsAreLoggedAndCopied) {
 
 TEST_F(Log, OptionsAreReadFromTheEnvironment) {
   vorl_log_directive(("VORL_LOGFILE=" + path("log.txt")).c_str());
-  setenv("VORL_OPTIONS", "junk[threaded:on] [dsnd:Yes][waveout:off][sound-rate:abc][sound-mixahead: -40x]"
-                         "[sound-channels:32]", 1);
+  setenv("VORL_OPTIONS",
+         "junk[threaded:on] [dsnd:Yes][waveout:off][sound-rate:abc][sound-mixahead: -40x]"
+         "[sound-channels:32]",
+         1);
   vorl_options_reset_for_tests();
   struct BoolCase {
     const char *name;

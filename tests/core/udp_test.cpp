@@ -125,10 +125,11 @@ TEST(UdpErrors, ErrnoValuesMapOntoTheGameTexts) {
     const char *text;
   };
   const Case cases[] = {
-      {EINTR, nullptr},           {EAGAIN, nullptr},           {EFAULT, "WSAEFAULT"},
-      {EINVAL, "WSAEINVAL"},      {EMSGSIZE, "WSAEMSGSIZE"},   {ECONNREFUSED, "WSAECONNRESET"},
-      {ENETDOWN, "WSAENETDOWN"},  {ETIMEDOUT, "WSAETIMEDOUT"}, {ENOTSOCK, "WSAENOTSOCK"},
-      {ENOMEM, "Programmer too lazy error"},
+      {EINTR, nullptr},          {EAGAIN, nullptr},
+      {EFAULT, "WSAEFAULT"},     {EINVAL, "WSAEINVAL"},
+      {EMSGSIZE, "WSAEMSGSIZE"}, {ECONNREFUSED, "WSAECONNRESET"},
+      {ENETDOWN, "WSAENETDOWN"}, {ETIMEDOUT, "WSAETIMEDOUT"},
+      {ENOTSOCK, "WSAENOTSOCK"}, {ENOMEM, "Programmer too lazy error"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.error);

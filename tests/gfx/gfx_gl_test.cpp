@@ -104,10 +104,8 @@ TEST_F(TexturesGl, ResamplingAndDetailReductionGiveTheLevelSizes) {
     int level0_width, level0_height;
     bool non_power_warning;
   } cases[] = {
-      {300, 200, 0, false, 512, 256, true},
-      {1024, 1024, 2, false, 256, 256, false},
-      {1024, 1024, 2, true, 1024, 1024, false},
-      {256, 128, 2, false, 256, 128, false},
+      {300, 200, 0, false, 512, 256, true},     {1024, 1024, 2, false, 256, 256, false},
+      {1024, 1024, 2, true, 1024, 1024, false}, {256, 128, 2, false, 256, 128, false},
       {512, 256, 1, false, 256, 128, false},
   };
   int n = 0;
@@ -131,8 +129,8 @@ TEST_F(TexturesGl, ResamplingAndDetailReductionGiveTheLevelSizes) {
 
 TEST_F(TexturesGl, AChainUploadsEveryLevelFromItsOwnData) {
   // A 4 x 1 RGBA chain: 4x1, 2x1, 1x1, each level marked by its own red.
-  const uint8_t chain[7 * 4] = {10, 0, 0, 255, 10, 0, 0, 255, 10, 0, 0, 255, 10, 0, 0, 255,
-                                20, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255};
+  const uint8_t chain[7 * 4] = {10, 0,   0,  255, 10, 0,   0,  255, 10, 0,   0,  255, 10, 0,
+                                0,  255, 20, 0,   0,  255, 20, 0,   0,  255, 30, 0,   0,  255};
   unsigned long before = texture_memory_used;
   int texture = texture_upload(chain, 4, 1, 4, 0);
   ASSERT_NE(texture, 0);
@@ -298,10 +296,8 @@ TEST_F(TexturesGl, AnimationsStepLoopStopAndRefuseBadFiles) {
   const struct {
     const char *header, *steps, *message;
   } bad[] = {
-      {"3 3 0 1", "0 1 2", "Bad .seq header"},
-      {"3 3 -5 1", "0 1 2", "Bad .seq header"},
-      {"3 3 10 1", "0 1 3", "Bad .seq frame index 3"},
-      {"3 3 10 1", "0 -1 2", "Bad .seq frame index -1"},
+      {"3 3 0 1", "0 1 2", "Bad .seq header"},           {"3 3 -5 1", "0 1 2", "Bad .seq header"},
+      {"3 3 10 1", "0 1 3", "Bad .seq frame index 3"},   {"3 3 10 1", "0 -1 2", "Bad .seq frame index -1"},
       {"2000000000 3 10 1", "0 1 2", "Bad .seq header"},
   };
   int n = 0;
@@ -436,8 +432,8 @@ TEST_F(ModelsGl, DisplayListsShininessAndTheTwoPasses) {
   }
   // The reflection pass draws only env-mapped meshes; the lit pass the rest,
   // also those that follow an env-mapped one.
-  std::string mixed = std::string("ZM1\n8 1 1 1 1 3 1\n") + triangle + "-1 1 1 1 1 3 1\n" + triangle + "16 1 1 1 1 3 1\n" +
-                      triangle;
+  std::string mixed = std::string("ZM1\n8 1 1 1 1 3 1\n") + triangle + "-1 1 1 1 1 3 1\n" + triangle +
+                      "16 1 1 1 1 3 1\n" + triangle;
   ModelMesh *m = model_load(file("mixed.zm", mixed).c_str());
   ASSERT_NE(m, nullptr);
   int drawn = model_triangles_drawn;

@@ -39,10 +39,11 @@ std::string encode_png(const PngFixture &fx) {
     return out;
   }
   png_set_write_fn(
-      png, &out, [](png_structp p, png_bytep d, png_size_t n) { ((std::string *)png_get_io_ptr(p))->append((char *)d, n); },
+      png, &out,
+      [](png_structp p, png_bytep d, png_size_t n) { ((std::string *)png_get_io_ptr(p))->append((char *)d, n); },
       [](png_structp) {});
-  png_set_IHDR(png, info, fx.width, fx.height, fx.depth, fx.colour, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, fx.width, fx.height, fx.depth, fx.colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (fx.trns) {
     png_color_16 key = {};
     key.red = key.green = key.blue = 0;
@@ -134,9 +135,9 @@ TEST(MipChain, AlphaWeightedDownsampling) {
     int flags;
     uint8_t red, alpha;
   } cases[] = {
-      {{0, 0, 0, 0}, 0, (10 + 20 + 30 + 40) / 4, 0},      // all transparent: plain average
-      {{255, 0, 0, 0}, 0, 10, 63},                        // the opaque pixel's colour
-      {{255, 0, 0, 0}, IMAGE_MAX_ALPHA, 10, 255},         // with max alpha
+      {{0, 0, 0, 0}, 0, (10 + 20 + 30 + 40) / 4, 0},  // all transparent: plain average
+      {{255, 0, 0, 0}, 0, 10, 63},                    // the opaque pixel's colour
+      {{255, 0, 0, 0}, IMAGE_MAX_ALPHA, 10, 255},     // with max alpha
       {{255, 255, 255, 255}, 0, (10 + 20 + 30 + 40) / 4, 255},
   };
   for (const Case &c : cases) {
@@ -171,9 +172,9 @@ TEST_F(Images, ZGradientPredictionIsClampedAndAlphaDroppedAtThreeBytes) {
   std::string file = "Z7 2 2\n";
   const uint8_t residuals[] = {
       200, 0, 0, 9,  // (200, 0, 0, 9)
-      66, 0, 0, 0,   // left: 200 + 66 wraps to 10
-      66, 0, 0, 0,   // above: 10 likewise
-      5, 0, 0, 0,    // 10 + 10 - 200 clamps to 0, plus 5
+      66,  0, 0, 0,  // left: 200 + 66 wraps to 10
+      66,  0, 0, 0,  // above: 10 likewise
+      5,   0, 0, 0,  // 10 + 10 - 200 clamps to 0, plus 5
   };
   file.append((const char *)residuals, sizeof residuals);
   uint8_t *pixels;
@@ -210,8 +211,8 @@ TEST_F(Images, PpmHeaderLimits) {
     int ok;
   } cases[] = {
       {"P6\n1 1\n255\n", 1},     {"P6 # comment\n1\n# more\n1 255\n", 1},
-      {"P6\n1 1\n0\n", 0},       // would divide by zero
-      {"P6\n1 1\n256\n", 0},     // samples would not be bytes
+      {"P6\n1 1\n0\n", 0},    // would divide by zero
+      {"P6\n1 1\n256\n", 0},  // samples would not be bytes
       {"P6\n0 1\n255\n", 0},     {"P6\n1 -1\n255\n", 0},
       {"P6\n16385 1\n255\n", 0}, {"P6\n1\n", 0},
       {"P7\n1 1\n255\n", 0},
@@ -286,8 +287,8 @@ TEST_F(Images, PngWithTrnsGetsAlpha) {
 TEST_F(Images, PngTextBeforeAndAfterThenTheInfoFile) {
   // Every kind of text chunk carries its text: plain, compressed and
   // international (whose length libpng keeps elsewhere).
-  for (int kind : {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt, PNG_ITXT_COMPRESSION_NONE,
-                   PNG_ITXT_COMPRESSION_zTXt}) {
+  for (int kind :
+       {PNG_TEXT_COMPRESSION_NONE, PNG_TEXT_COMPRESSION_zTXt, PNG_ITXT_COMPRESSION_NONE, PNG_ITXT_COMPRESSION_zTXt}) {
     PngFixture fx = rgb_ramp(2, 2);
     fx.texts_before = {"one "};
     fx.texts_after = {"two "};

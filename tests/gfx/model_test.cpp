@@ -74,7 +74,7 @@ TEST_F(Models, FileFormsAndWhatEachRefuses) {
     EXPECT_EQ(m->triangle_count, c.triangles);
     EXPECT_EQ(m->bone_count, c.bones);
     EXPECT_EQ(m->mode, c.mode);
-    EXPECT_EQ(m->display_list, 0u);  // no context: no list
+    EXPECT_EQ(m->display_list, 0u);        // no context: no list
     EXPECT_FLOAT_EQ(m->tex_coords[5], 0);  // v turned to 1 - v
     EXPECT_FLOAT_EQ(m->tex_coords[1], 1);
     EXPECT_EQ(m->next, nullptr);
@@ -86,8 +86,8 @@ TEST_F(Models, ColourAlphaAndTheChainOfMeshes) {
   // Alpha counts only for env-mapped and self-lit meshes; a bad later mesh
   // ends the chain, and a triangle index outside the mesh is one.
   std::string text = std::string("ZM1\n8 0.5 1 0.5 0.25 3 1\n") + kTriangle + "-1 0.5 0.2 0.2 0.2 3 1\n" + kTriangle +
-                     "8 1 1 1 1 3 1\n" + "0 0 0 0 1 0 0 0\n1 0 0 0 1 0 1 0\n0 0 1 0 1 0 0 1\n0 1 3\n" + "4 1 1 1 1 3 1\n" +
-                     kTriangle;
+                     "8 1 1 1 1 3 1\n" + "0 0 0 0 1 0 0 0\n1 0 0 0 1 0 1 0\n0 0 1 0 1 0 0 1\n0 1 3\n" +
+                     "4 1 1 1 1 3 1\n" + kTriangle;
   ModelMesh *m = model_read(file("chain.zm", text).c_str());
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->colour[3], 1);
@@ -178,9 +178,8 @@ TEST_F(Models, DetailVariantsByDistanceBiasAndScale) {
     float bias, scale, distance;
     const ModelMesh *expected;
   } cases[] = {
-      {0, 1, 1.9f, model}, {0, 1, 2, near}, {0, 1, 3.9f, near}, {0, 1, 4, far},
-      {0, 2, 1, near},      {0, 2, 2, far},  {3, 1, 0, near},    {3, 1, 0.9f, near},
-      {3, 1, 1, far},
+      {0, 1, 1.9f, model}, {0, 1, 2, near}, {0, 1, 3.9f, near}, {0, 1, 4, far}, {0, 2, 1, near},
+      {0, 2, 2, far},      {3, 1, 0, near}, {3, 1, 0.9f, near}, {3, 1, 1, far},
   };
   for (const auto &c : cases) {
     model_lod_bias = c.bias;

@@ -48,12 +48,12 @@ TEST_F(Widget, SliderPointerPlacesTheValueOnTheBar) {
     int key, x, y;
     double expected;
   } cases[] = {
-      {MOUSE_LEFT, 190, 20, 0},        // in the margin left of the bar: clamped to min
-      {MOUSE_LEFT, 300, 20, 25},       // the middle of the bar
-      {WIDGET_DRAG_CODE, 301, 20, 25}, // rounded to the step
-      {MOUSE_LEFT, 414, 20, 50},       // in the right margin
-      {WIDGET_DRAG_CODE, 416, 20, 7},  // beyond the margin: no change
-      {WIDGET_DRAG_CODE, 300, 5, 7},   // outside the rect, within the margin's reach: no change
+      {MOUSE_LEFT, 190, 20, 0},         // in the margin left of the bar: clamped to min
+      {MOUSE_LEFT, 300, 20, 25},        // the middle of the bar
+      {WIDGET_DRAG_CODE, 301, 20, 25},  // rounded to the step
+      {MOUSE_LEFT, 414, 20, 50},        // in the right margin
+      {WIDGET_DRAG_CODE, 416, 20, 7},   // beyond the margin: no change
+      {WIDGET_DRAG_CODE, 300, 5, 7},    // outside the rect, within the margin's reach: no change
   };
   for (const Case &c : cases) {
     SliderWidget s = laps();
@@ -87,9 +87,8 @@ TEST_F(Widget, SliderSetReadsClampsAndRefuses) {
     int result;
     double expected;
   } cases[] = {
-      {"abc", 0, 5},        {"", 0, 5},           {"nan", 0, 5},        {"inf", 0, 5},
-      {"-inf", 0, 5},       {"1e9", 1, 50},       {"-3", 1, 0},         {"7.5", 1, 7.5},
-      {" 12", 1, 12},       {"0.1", 1, (double)0.1f},
+      {"abc", 0, 5},  {"", 0, 5},   {"nan", 0, 5},   {"inf", 0, 5},  {"-inf", 0, 5},
+      {"1e9", 1, 50}, {"-3", 1, 0}, {"7.5", 1, 7.5}, {" 12", 1, 12}, {"0.1", 1, (double)0.1f},
   };
   for (const Case &c : cases) {
     SliderWidget s = laps();

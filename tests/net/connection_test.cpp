@@ -139,11 +139,9 @@ TEST_F(Connection, ClientPacketsByteForByte) {
     std::vector<uint32_t> words;  // the 32-bit fields after the kind byte
   };
   const Layout layouts[] = {
-      {0, {0, 0, 16}},   // no password, reserved, 16
-      {5, {3, 77, 1}},   // slot, connection, session
-      {7, {3, 77, 1, 5}},
-      {9, {3, 77, 1}},
-      {13, {3, 77, 1}},  // restart request
+      {0, {0, 0, 16}},                                        // no password, reserved, 16
+      {5, {3, 77, 1}},                                        // slot, connection, session
+      {7, {3, 77, 1, 5}}, {9, {3, 77, 1}}, {13, {3, 77, 1}},  // restart request
       {15, {3, 77}},
   };
   for (const Layout &l : layouts) {
@@ -158,8 +156,8 @@ TEST_F(Connection, ClientPacketsByteForByte) {
   EXPECT_EQ(get32(state, 1), 3u);
   EXPECT_EQ(get32(state, 5), 77u);
   EXPECT_EQ(get32(state, 9), 1u);
-  EXPECT_GE(get32(state, 13), 1000u);      // the server step last seen
-  EXPECT_EQ(get32(state, 17) % 4, 0u);     // sent on every fourth step
+  EXPECT_GE(get32(state, 13), 1000u);   // the server step last seen
+  EXPECT_EQ(get32(state, 17) % 4, 0u);  // sent on every fourth step
   const Bytes &info = server.last_of_kind[3];
   for (size_t i = 9; i < 41; i++) EXPECT_EQ(info[i], 0) << i;  // no password: no proof
 }
@@ -318,7 +316,7 @@ TEST_F(Connection, CatchUpFactor) {
       {1001 - 640, 1000, 0, 0.5},              // far ahead
   };
   EXPECT_DOUBLE_EQ(net_catch_up_factor(), 1.0);  // offline
-  server_socket = 1000000;  // online, as the factor sees it
+  server_socket = 1000000;                       // online, as the factor sees it
   for (const CatchUpCase &c : cases) {
     SCOPED_TRACE(c.server);
     server_tick = c.server;

@@ -76,7 +76,9 @@ Bytes FakeServer::reliable(uint32_t seq, int subtype, const std::string &payload
   return p;
 }
 
-void FakeServer::send_reliable(int subtype, const std::string &payload) { send(reliable(next_seq++, subtype, payload)); }
+void FakeServer::send_reliable(int subtype, const std::string &payload) {
+  send(reliable(next_seq++, subtype, payload));
+}
 
 void FakeServer::serve() {
   Bytes p;
@@ -193,9 +195,7 @@ void FakeServer::handle(const Bytes &p) {
       handle_message(m);
       break;
     }
-    case 18:
-      acks.push_back(get32(p, 9));
-      break;
+    case 18: acks.push_back(get32(p, 9)); break;
     default: break;
   }
 }

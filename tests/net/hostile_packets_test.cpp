@@ -41,7 +41,7 @@ TEST_F(HostilePackets, WelcomeOnlyFromTheServerAndOnlyWhole) {
   stranger.send_to(server.client_port, Bytes{16, 'x'});
   Bytes whole = welcome(1, 6);
   server.send(Bytes(whole.begin(), whole.begin() + 12));  // one byte short
-  server.send(welcome(160, 6));                                           // no such slot
+  server.send(welcome(160, 6));                           // no such slot
   server.send(welcome(0xFFFFFFFF, 6));
   server.send(Bytes{});
   game_clock += SIM_DT;
@@ -86,9 +86,9 @@ TEST_F(HostilePackets, RacingClientShrugsOffBadPackets) {
     bad.push_back(far);
     bad.push_back(Bytes(s.begin(), s.begin() + 16));
   }
-  bad.push_back(Bytes{4, 1, 0, 0});                   // track, short
-  bad.push_back(Bytes{6, 1, 0, 0, 0, 200, 0, 0, 0});  // rider in the wrong state
-  bad.push_back(Bytes{8, 1, 0});                      // start, short
+  bad.push_back(Bytes{4, 1, 0, 0});                                          // track, short
+  bad.push_back(Bytes{6, 1, 0, 0, 0, 200, 0, 0, 0});                         // rider in the wrong state
+  bad.push_back(Bytes{8, 1, 0});                                             // start, short
   bad.push_back(Bytes{10, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});  // clock out of range
   bad.push_back(Bytes{10, 9, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0});           // another session
   bad.push_back(Bytes{14, 1});                                               // restart, short

@@ -15,7 +15,9 @@ NetClient *NetClient::current = nullptr;
 
 namespace {
 
-const char *find_track(const char *folder) { return strcmp(folder, "rabbithill") == 0 ? string_intern(folder) : nullptr; }
+const char *find_track(const char *folder) {
+  return strcmp(folder, "rabbithill") == 0 ? string_intern(folder) : nullptr;
+}
 
 void own_rider_texts(const char *texts[7]) {
   static const char *const mine[7] = {"crf450(2013)", "@textures/rider_body-red.png", "", "", "", "12", "Me"};

@@ -180,8 +180,7 @@ TEST_F(Reliable, GateTimes) {
   EXPECT_EQ(bike_gates_passed(other), 0);
   // The own slot, slots past 160, positions beyond any race and entries the
   // message does not hold are skipped; the rest are taken.
-  server.send_reliable(SUBTYPE_GATES,
-                       gate_times(1, {{5, 2, 300}, {3, 4, 400}, {170, 1, 1}, {5, 0x7FFFFFFF, 5}}, 1000));
+  server.send_reliable(SUBTYPE_GATES, gate_times(1, {{5, 2, 300}, {3, 4, 400}, {170, 1, 1}, {5, 0x7FFFFFFF, 5}}, 1000));
   step(1);
   EXPECT_EQ(bike_gates_passed(other), 3);
   EXPECT_EQ(bike_get_gate_step(other, 2), 300);

@@ -17,9 +17,9 @@
 #include "net/net.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
+#include "terrain/terrain.h"
 #include "tests/common/temp_home.h"
 #include "tests/net/fake_server.h"
-#include "terrain/terrain.h"
 #include "track/track.h"
 
 namespace {

@@ -115,7 +115,7 @@ TEST_F(Audio, TheMixaheadAndRateOptionsSetTheQueue) {
     const char *rate_line, *mixahead_line;
   } cases[] = {
       {"", "Waveout rate: 22050", "Waveout mixahead: 125"},
-      {"[sound-mixahead:10]", "Waveout rate: 22050", "Waveout mixahead: 15"},  // one fragment
+      {"[sound-mixahead:10]", "Waveout rate: 22050", "Waveout mixahead: 15"},     // one fragment
       {"[sound-mixahead:1000]", "Waveout rate: 22050", "Waveout mixahead: 500"},  // at most 32
       {"[sound-rate:44100][sound-mixahead:250]", "Waveout rate: 44100", "Waveout mixahead: 250"},
       {"[sound-rate:0]", "Waveout rate: 22050", "Waveout mixahead: 125"},

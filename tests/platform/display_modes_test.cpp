@@ -53,14 +53,12 @@ TEST(DisplayModes, FullScreenTakesTheSmallestModeThatHoldsTheRequest) {
   const DisplayMode modes[] = {{1600, 1200, 32}, {800, 600, 16}, {1024, 768, 32}, {768, 1024, 32},
                                {1280, 1024, 24}, {640, 480, 16}, {0, 0, 0}};
   const ChoiceCase cases[] = {
-      {800, 600, 1, 800, 600},      // exact
-      {700, 500, 1, 800, 600},      // next one up
-      {1000, 700, 1, 1024, 768},    // 1024 x 768 ties with 768 x 1024 only when both fit
-      {768, 800, 1, 768, 1024},
-      {1280, 1024, 0, 1280, 1024},  // the desktop size restores the desktop mode
-      {2000, 1500, 0, 1280, 1024},  // nothing holds it: the desktop size
-      {0, 0, 0, 1280, 1024},
-      {800, 0, 0, 1280, 1024},
+      {800, 600, 1, 800, 600},                                   // exact
+      {700, 500, 1, 800, 600},                                   // next one up
+      {1000, 700, 1, 1024, 768},                                 // 1024 x 768 ties with 768 x 1024 only when both fit
+      {768, 800, 1, 768, 1024},    {1280, 1024, 0, 1280, 1024},  // the desktop size restores the desktop mode
+      {2000, 1500, 0, 1280, 1024},                               // nothing holds it: the desktop size
+      {0, 0, 0, 1280, 1024},       {800, 0, 0, 1280, 1024},
   };
   for (const ChoiceCase &c : cases) {
     int w = -1, h = -1;

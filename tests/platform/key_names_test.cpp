@@ -25,7 +25,7 @@ TEST(KeyNames, NamesGiveTheirCodes) {
   const NameCase cases[] = {
       {"keypad enter", 0x111C},  // loose match of the built-in "Keypad Enter"
       {"KEYPAD_ENTER", 0x111C},
-      {"Num Enter", 0x111C},     // the system's own name
+      {"Num Enter", 0x111C},  // the system's own name
       {"0x1c", 0x101C},
       {"0x1C", 0x101C},
       {"0x1ff", 0x11FF},

@@ -86,8 +86,14 @@ TEST_F(WindowGl, OpeningAndClosingAreLoggedWithTheThreadedOptionOff) {
   // option cannot move them to a thread of their own.
   EXPECT_NE(log.find("Options:\n"), std::string::npos);
   EXPECT_NE(log.find(" threaded: [off]\n"), std::string::npos);
-  const char *in_order[] = {"Options:\n", "Creating window\n", "Choosing pixel format\n", "Creating OpenGL context\n", "Deleting OpenGL context\n",
-                            "Closing input devices\n", "Destroying window\n", "Window shutdown complete\n"};
+  const char *in_order[] = {"Options:\n",
+                            "Creating window\n",
+                            "Choosing pixel format\n",
+                            "Creating OpenGL context\n",
+                            "Deleting OpenGL context\n",
+                            "Closing input devices\n",
+                            "Destroying window\n",
+                            "Window shutdown complete\n"};
   size_t at = 0;
   for (const char *line : in_order) {
     size_t found = log.find(line, at);
@@ -214,12 +220,12 @@ TEST_F(InputGl, KeysArriveAsScanCodesWithTheirCharacters) {
   push_key(SDL_SCANCODE_TAB, true);
   push_key(SDL_SCANCODE_RIGHT, false);
   push_key(SDL_SCANCODE_X, true, KMOD_LALT);  // a system key: not queued
-  push_text("\xc3\xa9\xe2\x82\xac!");        // e-acute, euro sign, "!"
+  push_text("\xc3\xa9\xe2\x82\xac!");         // e-acute, euro sign, "!"
   std::vector<Read> events = read_all();
   int64_t after = now_us();
   const Read expected[] = {
-      {0x101E, 1, 0}, {'a', 1, 0},    {0x101E, 0, 0}, {0x100E, 1, 0}, {8, 1, 0},    {0x100E, 1, 0},
-      {127, 1, 0},    {0x111C, 1, 0}, {13, 1, 0},     {0x1001, 1, 0}, {27, 1, 0},   {0x100F, 1, 0},
+      {0x101E, 1, 0}, {'a', 1, 0},    {0x101E, 0, 0}, {0x100E, 1, 0}, {8, 1, 0},  {0x100E, 1, 0},
+      {127, 1, 0},    {0x111C, 1, 0}, {13, 1, 0},     {0x1001, 1, 0}, {27, 1, 0}, {0x100F, 1, 0},
       {9, 1, 0},      {0x114D, 0, 0}, {0xE9, 1, 0},   {'!', 1, 0},
   };
   ASSERT_EQ(events.size(), sizeof expected / sizeof expected[0]);
@@ -284,8 +290,6 @@ TEST_F(InputGl, TheCursorAxesGiveThePointerInWindowPixels) {
   vorl_axis_close(x);
   vorl_axis_close(y);
 }
-
-
 
 TEST_F(WindowGl, FullScreenAtTheDesktopSizeAndBack) {
   open(320, 240);

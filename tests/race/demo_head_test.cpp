@@ -112,7 +112,8 @@ TEST_F(DemoHead, AFifoOrFolderIsNoDemo) {
   std::string fifo = home_dir() + "demos/pipe.dvdemo";
   write_file(home_dir() + "demos/keep", "");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string &name : {std::string("@demos/pipe.dvdemo"), fifo, home_dir() + "demos", std::string("@gone.dvdemo")}) {
+  for (const std::string &name :
+       {std::string("@demos/pipe.dvdemo"), fifo, home_dir() + "demos", std::string("@gone.dvdemo")}) {
     SCOPED_TRACE(name);
     console_clear();
     command_line_demo = name.c_str();

@@ -45,18 +45,17 @@ TEST_P(GateCrossing, Moves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GateCrossing,
-    ::testing::Values(
-        CrossingCase{"InOrder", {{0, 1}, {1, 1}, {2, 1}}, 3, "xxx"},
-        CrossingCase{"SkipOne", {{0, 1}, {2, 1}}, 3, "x-x"},
-        CrossingCase{"SkipTwoDirectly", {{2, 1}}, 3, "--x"},
-        CrossingCase{"StandingStillCountsOnce", {{0, 1}, {0, 1}, {0, 1}}, 1, "x"},
-        CrossingCase{"NearSideOfLapLine", {{0, 1}, {1, 1}, {2, 1}, {3, -1}}, 3, "xxx"},
-        CrossingCase{"NoSkippingAnUnpassedLapLine", {{0, 1}, {1, 1}, {2, 1}, {4, 1}}, 3, "xxx"},
-        CrossingCase{"LapLineThenNextLap", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 5, "xxxxx"},
-        CrossingCase{"BackWithoutMissKeepsProgress", {{0, 1}, {1, 1}, {2, 1}, {1, 1}}, 3, "xxx"},
-        CrossingCase{"BackThroughAMissedGate", {{0, 1}, {2, 1}, {1, 1}}, 2, "xxx"},
-        CrossingCase{"BackThreeThroughAMiss", {{2, 1}, {0, 1}}, 1, "x-x"},
-        CrossingCase{"JustPassedIsNeverLookedAt", {{0, 1}, {2, 1}, {2, 1}}, 3, "x-x"}),
+    ::testing::Values(CrossingCase{"InOrder", {{0, 1}, {1, 1}, {2, 1}}, 3, "xxx"},
+                      CrossingCase{"SkipOne", {{0, 1}, {2, 1}}, 3, "x-x"},
+                      CrossingCase{"SkipTwoDirectly", {{2, 1}}, 3, "--x"},
+                      CrossingCase{"StandingStillCountsOnce", {{0, 1}, {0, 1}, {0, 1}}, 1, "x"},
+                      CrossingCase{"NearSideOfLapLine", {{0, 1}, {1, 1}, {2, 1}, {3, -1}}, 3, "xxx"},
+                      CrossingCase{"NoSkippingAnUnpassedLapLine", {{0, 1}, {1, 1}, {2, 1}, {4, 1}}, 3, "xxx"},
+                      CrossingCase{"LapLineThenNextLap", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 5, "xxxxx"},
+                      CrossingCase{"BackWithoutMissKeepsProgress", {{0, 1}, {1, 1}, {2, 1}, {1, 1}}, 3, "xxx"},
+                      CrossingCase{"BackThroughAMissedGate", {{0, 1}, {2, 1}, {1, 1}}, 2, "xxx"},
+                      CrossingCase{"BackThreeThroughAMiss", {{2, 1}, {0, 1}}, 1, "x-x"},
+                      CrossingCase{"JustPassedIsNeverLookedAt", {{0, 1}, {2, 1}, {2, 1}}, 3, "x-x"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GateRow, LapsLapTimesAndFinishing) {

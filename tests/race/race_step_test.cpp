@@ -70,8 +70,8 @@ TEST_F(RaceStep, StartGatesAreLeftAloneTenSecondsAfterTheDrop) {
 
 struct FalseStartCase {
   const char *name;
-  float moved;      // feet along x before the check
-  int step;         // sim_tick of the check, relative to the drop
+  float moved;  // feet along x before the check
+  int step;     // sim_tick of the check, relative to the drop
   bool penalised;
 };
 

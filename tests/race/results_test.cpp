@@ -1,6 +1,6 @@
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,12 +24,10 @@ struct OrderCase {
 
 TEST(RunningOrder, Comparator) {
   const OrderCase cases[] = {
-      {{0, 5, 100}, {1, 4, 50}, -1},   // more gates first
-      {{0, 4, 100}, {1, 5, 500}, 1},
-      {{3, 5, 90}, {1, 5, 100}, -1},   // equal gates: the earlier stamp
-      {{1, 5, 100}, {3, 5, 100}, -1},  // then the lower slot
-      {{3, 5, 100}, {1, 5, 100}, 1},
-      {{2, 5, 100}, {2, 5, 100}, 0},
+      {{0, 5, 100}, {1, 4, 50}, -1},                                  // more gates first
+      {{0, 4, 100}, {1, 5, 500}, 1},  {{3, 5, 90}, {1, 5, 100}, -1},  // equal gates: the earlier stamp
+      {{1, 5, 100}, {3, 5, 100}, -1},                                 // then the lower slot
+      {{3, 5, 100}, {1, 5, 100}, 1},  {{2, 5, 100}, {2, 5, 100}, 0},
   };
   for (const OrderCase &c : cases) {
     EXPECT_EQ(compare_running_order(&c.a, &c.b), c.expected) << c.a.slot << " " << c.b.slot;

@@ -17,18 +17,18 @@ struct Field {
   const char *name;
   int offset;
   int bytes;
-  int lsb;    // one step of the stored value
+  int lsb;     // one step of the stored value
   bool wraps;  // an angle byte: 255 and 0 are neighbours
 };
 
 const Field kFields[] = {
-    {"chassis x", 0, 3, 1, false},     {"chassis y", 3, 3, 1, false},    {"chassis z", 6, 3, 1, false},
-    {"chassis qw", 9, 2, 1, false},    {"chassis qx", 11, 2, 1, false},  {"chassis qy", 13, 2, 1, false},
-    {"chassis qz", 15, 2, 1, false},   {"steering", 17, 1, 1, false},    {"swingarm", 18, 1, 2, false},
-    {"fork", 19, 1, 2, false},         {"rider dx", 20, 2, 1, false},    {"rider dy", 22, 2, 1, false},
-    {"rider dz", 24, 2, 1, false},     {"rider qw", 26, 2, 1, false},    {"rider qx", 28, 2, 1, false},
-    {"rider qy", 30, 2, 1, false},     {"rider qz", 32, 2, 1, false},    {"front wheel", 34, 1, 1, true},
-    {"rear wheel", 35, 1, 1, true},    {"status", 36, 1, 0, false},      {"rpm", 37, 2, 1, false},
+    {"chassis x", 0, 3, 1, false},   {"chassis y", 3, 3, 1, false},   {"chassis z", 6, 3, 1, false},
+    {"chassis qw", 9, 2, 1, false},  {"chassis qx", 11, 2, 1, false}, {"chassis qy", 13, 2, 1, false},
+    {"chassis qz", 15, 2, 1, false}, {"steering", 17, 1, 1, false},   {"swingarm", 18, 1, 2, false},
+    {"fork", 19, 1, 2, false},       {"rider dx", 20, 2, 1, false},   {"rider dy", 22, 2, 1, false},
+    {"rider dz", 24, 2, 1, false},   {"rider qw", 26, 2, 1, false},   {"rider qx", 28, 2, 1, false},
+    {"rider qy", 30, 2, 1, false},   {"rider qz", 32, 2, 1, false},   {"front wheel", 34, 1, 1, true},
+    {"rear wheel", 35, 1, 1, true},  {"status", 36, 1, 0, false},     {"rpm", 37, 2, 1, false},
 };
 
 long field_value(const uint8_t *frame, const Field &f) {
@@ -93,11 +93,22 @@ TEST_F(StateFrame, StatusByte) {
     int status;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0x00},   {3, 0, 0, 0, 0x03},     {6, 0, 0, 0, 0x06},   {7, 0, 0, 0, 0x06},
-      {9, 0, 0, 0, 0x06},   {-2, 0, 0, 0, 0x00},    {2, 0.1f, 0, 0, 0x0A}, {1, 0, 1, 0, 0xF1},
-      {1, 0, 0.5f, 0, 0x71}, {1, 0, 1.7f, 0, 0xF1}, {4, 1, 0.99f, 0, 0xEC},
+      {0, 0, 0, 0, 0x00},
+      {3, 0, 0, 0, 0x03},
+      {6, 0, 0, 0, 0x06},
+      {7, 0, 0, 0, 0x06},
+      {9, 0, 0, 0, 0x06},
+      {-2, 0, 0, 0, 0x00},
+      {2, 0.1f, 0, 0, 0x0A},
+      {1, 0, 1, 0, 0xF1},
+      {1, 0, 0.5f, 0, 0x71},
+      {1, 0, 1.7f, 0, 0xF1},
+      {4, 1, 0.99f, 0, 0xEC},
       // Crashed: low bits 7 whatever the gear, no dab bit, the timer on top.
-      {3, 1, 1, 1, 0x07},   {3, 1, 1, 128, 0xF7},   {0, 0, 0, 512, 0xF7}, {0, 0, 0, 127, 0xE7},
+      {3, 1, 1, 1, 0x07},
+      {3, 1, 1, 128, 0xF7},
+      {0, 0, 0, 512, 0xF7},
+      {0, 0, 0, 127, 0xE7},
       {0, 0, 0, 10, 0x17},
   };
   uint8_t frame[STATE_FRAME_BYTES];
@@ -127,8 +138,8 @@ TEST_F(StateFrame, StatusDecodesIntoTheRider) {
   // goes through the gear rule (at most 5).
   int top = 5;
   while (top > 0 && !(bike->def.gear_ratios[top] > 0)) top--;
-  const Case cases[] = {{0xF7, 128, -1, 0}, {0x07, 1, -1, 0}, {0x83, 0, 3, 8 / 15.0f},
-                        {0x06, 0, top, 0},  {0xF0, 0, 0, 1}};
+  const Case cases[] = {
+      {0xF7, 128, -1, 0}, {0x07, 1, -1, 0}, {0x83, 0, 3, 8 / 15.0f}, {0x06, 0, top, 0}, {0xF0, 0, 0, 1}};
   for (const Case &c : cases) {
     frame[36] = c.status;
     frame_apply(bike, frame, 5, 0);
@@ -146,8 +157,8 @@ TEST_F(StateFrame, QuantisedRangesClamp) {
   uint8_t frame[STATE_FRAME_BYTES];
   struct Case {
     const char *what;
-    float dx, dz;       // chassis moved by
-    float rider_dx;     // rider moved away from the chassis by
+    float dx, dz;    // chassis moved by
+    float rider_dx;  // rider moved away from the chassis by
     float rpm;
     int offset, bytes;
     long expected;
@@ -219,11 +230,12 @@ TEST_F(StateFrame, VersionFourRiderOnTheSlideLine) {
                     d->rider_travel_direction[1] * d->rider_travel_direction[1] +
                     d->rider_travel_direction[2] * d->rider_travel_direction[2]);
   dVector3 expected;
-  dBodyGetRelPointPos(bike->bodies[BODY_CHASSIS],
-                      d->rider_position[0] - d->chassis_position[0] + d->rider_travel_max * d->rider_travel_direction[0] / len,
-                      d->rider_position[1] - d->chassis_position[1] + d->rider_travel_max * d->rider_travel_direction[1] / len,
-                      d->rider_position[2] - d->chassis_position[2] + d->rider_travel_max * d->rider_travel_direction[2] / len,
-                      expected);
+  dBodyGetRelPointPos(
+      bike->bodies[BODY_CHASSIS],
+      d->rider_position[0] - d->chassis_position[0] + d->rider_travel_max * d->rider_travel_direction[0] / len,
+      d->rider_position[1] - d->chassis_position[1] + d->rider_travel_max * d->rider_travel_direction[1] / len,
+      d->rider_position[2] - d->chassis_position[2] + d->rider_travel_max * d->rider_travel_direction[2] / len,
+      expected);
   const dReal *p = dBodyGetPosition(bike->bodies[BODY_RIDER]);
   for (int i = 0; i < 3; i++) EXPECT_NEAR(p[i], expected[i], 1e-4);
   const dReal *qr = dBodyGetQuaternion(bike->bodies[BODY_RIDER]);

@@ -177,11 +177,8 @@ TEST_F(EngineSound, TheCycleFrequencyHasTwoFloors) {
     float rpm, frequency;
   } cases[] = {
       {nullptr, 0, 1000 * 0.5f / 60},  // min_rpm 1000 on a four-stroke: 8.33 Hz
-      {"minrpm 0\n", 0, 5},
-      {"minrpm 0\n", 540, 5},
-      {"minrpm 0\nscale 2\n", 600, 10},
-      {"minrpm 0\nbias 600\n", 0, 5},
-      {"minrpm 0\nbias 1200\n", 0, 10},
+      {"minrpm 0\n", 0, 5},           {"minrpm 0\n", 540, 5},           {"minrpm 0\nscale 2\n", 600, 10},
+      {"minrpm 0\nbias 600\n", 0, 5}, {"minrpm 0\nbias 1200\n", 0, 10},
   };
   for (const Case &c : cases) {
     if (c.braap) data("floor.braap", c.braap);
@@ -211,7 +208,8 @@ TEST_F(EngineSound, ATablePicksItsRowsAndColumnsByRpmAndLoad) {
     ASSERT_NE(sound_->profile.table, nullptr);
     ASSERT_EQ(sound_->profile.table->rows, 2);
     run_to_next_cycle(c.rpm, 0);
-    for (int v = 0; v < 4; v++) EXPECT_FLOAT_EQ(sound_->voices[v].gain, c.gains[v]) << "rpm " << c.rpm << " voice " << v;
+    for (int v = 0; v < 4; v++)
+      EXPECT_FLOAT_EQ(sound_->voices[v].gain, c.gains[v]) << "rpm " << c.rpm << " voice " << v;
     EXPECT_EQ(sound_->voices[3].count, c.cell_count) << "rpm " << c.rpm;
   }
   const SoundTable *table = sound_->profile.table;

@@ -83,7 +83,8 @@ TEST_F(Rabbithill, ShadingIsWhatTheGameComputesFromThoseHeights) {
   EXPECT_EQ(memcmp(terrain->shading, file.data() + header.size(), bytes), 0);
   // Rebaked here with the track's light, the same bytes come out.
   TrackLighting saved = track_lighting;
-  float l = sqrtf(RABBITHILL_SUN_VECTOR[0] * RABBITHILL_SUN_VECTOR[0] + RABBITHILL_SUN_VECTOR[1] * RABBITHILL_SUN_VECTOR[1] +
+  float l = sqrtf(RABBITHILL_SUN_VECTOR[0] * RABBITHILL_SUN_VECTOR[0] +
+                  RABBITHILL_SUN_VECTOR[1] * RABBITHILL_SUN_VECTOR[1] +
                   RABBITHILL_SUN_VECTOR[2] * RABBITHILL_SUN_VECTOR[2]);
   for (int c = 0; c < 3; c++) {
     track_lighting.sun_vector[c] = RABBITHILL_SUN_VECTOR[c] / l;

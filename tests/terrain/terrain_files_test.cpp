@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +15,8 @@
 #include "terrain/ground_types.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
-#include "track/track.h"
 #include "tests/common/temp_home.h"
+#include "track/track.h"
 
 namespace {
 
@@ -106,8 +106,8 @@ TEST_F(TerrainFiles, LoadsHeightsGroundTypesAndRenderState) {
 
 TEST_F(TerrainFiles, BadHeadersAreRefusedAndNothingStays) {
   const char *headers[] = {
-      "5 2 0 10 ",   "13 2 0 10 ",  "-1 2 0 10 ", "6 0 0 10 ",    "6 -2 0 10 ", "6 nan 0 10 ",
-      "6 inf 0 10 ", "6 2 10 0 ",   "6 2 0 inf ", "6 1e38 0 10 ", "6 2 0 ",     "x",
+      "5 2 0 10 ",   "13 2 0 10 ", "-1 2 0 10 ", "6 0 0 10 ",    "6 -2 0 10 ", "6 nan 0 10 ",
+      "6 inf 0 10 ", "6 2 10 0 ",  "6 2 0 inf ", "6 1e38 0 10 ", "6 2 0 ",     "x",
   };
   for (const char *h : headers) {
     console_clear();
@@ -194,7 +194,8 @@ TEST_F(TerrainFiles, ShadingFilesAndTheirFailures) {
 TEST_F(TerrainFiles, ShadowsAreTheInverseOfTheLightImage) {
   TrackFiles f;
   write_track(f);
-  std::string light = "P5\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n" + std::string((size_t)N * N, (char)250);
+  std::string light = "P5\n" + std::to_string(N) + " " + std::to_string(N) + "\n255\n" +
+                      std::string((size_t)N * N, (char)250);
   write_file(data_dir() + "t/shadows.pgm", light);
   ASSERT_EQ(terrain_load(terrain, "@t", 1), 1);
   EXPECT_EQ(terrain->shadows[77], 5);
@@ -263,10 +264,12 @@ TEST_F(TerrainFiles, AFlatFieldSavesAsZerosAndReloadsFlat) {
 TEST_F(TerrainFiles, DecalsLoadWithTheirImagesAndSaveBack) {
   TrackFiles f;
   write_track(f);
-  ASSERT_EQ(image_write_png_rgb("@t/mark.png", (const uint8_t *)"\x10\x20\x30\x10\x20\x30\x10\x20\x30\x10\x20\x30", 2, 2), 1);
+  ASSERT_EQ(
+      image_write_png_rgb("@t/mark.png", (const uint8_t *)"\x10\x20\x30\x10\x20\x30\x10\x20\x30\x10\x20\x30", 2, 2), 1);
   write_file(data_dir() + "t/mark.png", read_file(home_dir() + "t/mark.png"));
   std::remove((home_dir() + "t/mark.png").c_str());
-  write_file(data_dir() + "t/decals", "[ 10 20 ] 0.5 4 2 @t/mark.png\n[30 40] 0 1 1 @t/none.png\n[1 2] 0 1 1 @t/mark.png\n");
+  write_file(data_dir() + "t/decals",
+             "[ 10 20 ] 0.5 4 2 @t/mark.png\n[30 40] 0 1 1 @t/none.png\n[1 2] 0 1 1 @t/mark.png\n");
   ASSERT_EQ(terrain_load(terrain, "@t", 1), 1);
   ASSERT_EQ(terrain->decals.count, 2);  // the one without an image is dropped
   const Decal &d = vorl_array_items<Decal>(&terrain->decals)[0];

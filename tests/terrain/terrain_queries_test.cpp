@@ -229,10 +229,10 @@ TEST_F(Shading, AZeroOrBrokenSunLeavesAmbientLight) {
 TEST_F(Shading, DeformShapesARoundBumpOnTheFieldOnly) {
   f.t()->max_height = f.t()->min_height = 3;
   int before = f.t()->deform_count;
-  terrain_deform(f.t(), 4.0f, 4.0f, 4.0f, 2.0f);  // centre vertex (2, 2), radius 2 cells
-  EXPECT_FLOAT_EQ(f.heights[2 * 5 + 2], 5.0f);       // full amount at the centre
+  terrain_deform(f.t(), 4.0f, 4.0f, 4.0f, 2.0f);              // centre vertex (2, 2), radius 2 cells
+  EXPECT_FLOAT_EQ(f.heights[2 * 5 + 2], 5.0f);                // full amount at the centre
   EXPECT_FLOAT_EQ(f.heights[2 * 5 + 3], 3.0f + 2.0f * 0.5f);  // D = 1/2: 2/8 - 3/4 + 1
-  EXPECT_FLOAT_EQ(f.heights[2 * 5 + 0], 3.0f);       // exactly at the radius: weight 0
+  EXPECT_FLOAT_EQ(f.heights[2 * 5 + 0], 3.0f);                // exactly at the radius: weight 0
   EXPECT_FLOAT_EQ(f.t()->max_height, 5.0f);
   EXPECT_EQ(f.t()->modified, 1);
   EXPECT_EQ(f.t()->deform_count, before + 1);

@@ -210,9 +210,8 @@ TEST_F(TrackFolder, StatuesWithNullNamesAndMissingShapes) {
 TEST_F(TrackFolder, LightingPlanesFlaresAndUnknownKeywords) {
   std::string flares;
   for (int i = 0; i < 9; i++) flares += "flare_element [ 0 0 ] [ 1 1 1 ] 1 @t/f.ppm\n";
-  put("lighting",
-      "far_plane 0.1\nnear_plane 0.5\n  sun_vector [ 0 2 0 ]\n" + flares +
-          "flare_point [ 1 2 3 ]\nfog [ 0.1 0.2 0.3 ] 0.01\nbogus 1\nambient [ 0 0 0 ]\n");
+  put("lighting", "far_plane 0.1\nnear_plane 0.5\n  sun_vector [ 0 2 0 ]\n" + flares +
+                      "flare_point [ 1 2 3 ]\nfog [ 0.1 0.2 0.3 ] 0.01\nbogus 1\nambient [ 0 0 0 ]\n");
   ASSERT_EQ(load(), 1);
   EXPECT_FLOAT_EQ(track_lighting.near_plane, 0.5f);
   EXPECT_FLOAT_EQ(track_lighting.far_plane, 0.5f);

@@ -54,9 +54,7 @@ class Console : public TempHome {
     vorl_array_free(&camera_keys);
     TempHome::TearDown();
   }
-  static std::string last_line() {
-    return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES];
-  }
+  static std::string last_line() { return console_ring[(console_ring_next + CONSOLE_LINES - 1) % CONSOLE_LINES]; }
   void type(const char *text) {
     for (const char *c = text; *c; c++) console_key(*c);
   }
@@ -102,32 +100,29 @@ TEST_P(ConsoleCommands, ResultMessageAndEffect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConsoleCommands,
-    testing::Values(CommandCase{"/togglefps", 1, "FPS display ON", &Console::draw_fps_, 1},
-                    CommandCase{"\\togglefps", 1, "FPS display ON", &Console::draw_fps_, 1},
-                    CommandCase{"/togglefps now", 0, "", &Console::draw_fps_, 0},
-                    CommandCase{"/togglespy", 1, "Spy mode ON", &Console::spy_, 1},
-                    CommandCase{"/nosuchcommand", 0, "", nullptr, 0},
-                    CommandCase{"/bbopt 12", 1, "Billboard optimization window is now 12", &Console::lookahead_, 12},
-                    CommandCase{"/bbopt", 1, "Billboard optimization window is now 8", &Console::lookahead_, 8},
-                    CommandCase{"/bbopt 99999", 1, "Billboard optimization window is now 8", &Console::lookahead_, 8},
-                    CommandCase{"/messagelines 7", 1, "Maximum showing messages is now 7", &Console::message_lines_, 7},
-                    CommandCase{"/  messagelines 9", 1, "Maximum showing messages is now 9", &Console::message_lines_,
-                                9},
-                    CommandCase{"/messagelines7", 0, "", &Console::message_lines_, 5},
-                    CommandCase{"/messagelines -3", 1, "Maximum showing messages is now 5", &Console::message_lines_,
-                                5},
-                    CommandCase{"/forcereload", 1, "Track will be reloaded on next restart", &Console::reload_, 1},
-                    CommandCase{"/pipe", 0, "", nullptr, 0},
-                    CommandCase{"/camangle 10 20", 0, "", nullptr, 0},
-                    CommandCase{"/namedemo race1", 1, "Not currently recording a demo", nullptr, 0},
-                    CommandCase{"/fpshist", 1, "128=1 64=2 32=3 16=4 8=5 4=6 2=7 1=8 ", nullptr, 0},
-                    CommandCase{"/sendfile bad name", 1,
-                                "Filename may only contain alphanumeric characters, '_' or '.'", nullptr, 0},
-                    CommandCase{"/sendfile ../x", 1,
-                                "Filename may only contain alphanumeric characters, '_' or '.'", nullptr, 0},
-                    CommandCase{"/sendfile ok.txt", 1, "Not connected to server", nullptr, 0},
-                    CommandCase{"/addkey", 1, "Keyframe added", nullptr, 0},
-                    CommandCase{"/clearkeys", 1, "Keyframes cleared", nullptr, 0}),
+    testing::Values(
+        CommandCase{"/togglefps", 1, "FPS display ON", &Console::draw_fps_, 1},
+        CommandCase{"\\togglefps", 1, "FPS display ON", &Console::draw_fps_, 1},
+        CommandCase{"/togglefps now", 0, "", &Console::draw_fps_, 0},
+        CommandCase{"/togglespy", 1, "Spy mode ON", &Console::spy_, 1},
+        CommandCase{"/nosuchcommand", 0, "", nullptr, 0},
+        CommandCase{"/bbopt 12", 1, "Billboard optimization window is now 12", &Console::lookahead_, 12},
+        CommandCase{"/bbopt", 1, "Billboard optimization window is now 8", &Console::lookahead_, 8},
+        CommandCase{"/bbopt 99999", 1, "Billboard optimization window is now 8", &Console::lookahead_, 8},
+        CommandCase{"/messagelines 7", 1, "Maximum showing messages is now 7", &Console::message_lines_, 7},
+        CommandCase{"/  messagelines 9", 1, "Maximum showing messages is now 9", &Console::message_lines_, 9},
+        CommandCase{"/messagelines7", 0, "", &Console::message_lines_, 5},
+        CommandCase{"/messagelines -3", 1, "Maximum showing messages is now 5", &Console::message_lines_, 5},
+        CommandCase{"/forcereload", 1, "Track will be reloaded on next restart", &Console::reload_, 1},
+        CommandCase{"/pipe", 0, "", nullptr, 0}, CommandCase{"/camangle 10 20", 0, "", nullptr, 0},
+        CommandCase{"/namedemo race1", 1, "Not currently recording a demo", nullptr, 0},
+        CommandCase{"/fpshist", 1, "128=1 64=2 32=3 16=4 8=5 4=6 2=7 1=8 ", nullptr, 0},
+        CommandCase{"/sendfile bad name", 1, "Filename may only contain alphanumeric characters, '_' or '.'", nullptr,
+                    0},
+        CommandCase{"/sendfile ../x", 1, "Filename may only contain alphanumeric characters, '_' or '.'", nullptr, 0},
+        CommandCase{"/sendfile ok.txt", 1, "Not connected to server", nullptr, 0},
+        CommandCase{"/addkey", 1, "Keyframe added", nullptr, 0},
+        CommandCase{"/clearkeys", 1, "Keyframes cleared", nullptr, 0}),
     [](const testing::TestParamInfo<CommandCase> &info) { return "Line" + std::to_string(info.index); });
 
 TEST_F(Console, TheMessageLinesBoundAcceptsTheEndsAndRefusesBeyond) {
@@ -307,7 +302,8 @@ TEST_F(Console, SendFileOpensTheOutgoingFileAndQueuesTheOffer) {
   ASSERT_NE(net_send_queue, nullptr);
   EXPECT_EQ(std::string((const char *)net_send_queue->packet + 14, 8), "sendfile");
   console_execute("/sendfile lap_1.txt");
-  EXPECT_EQ(console_ring[(console_ring_next + CONSOLE_LINES - 2) % CONSOLE_LINES], std::string("Stopping previous transfer"));
+  EXPECT_EQ(console_ring[(console_ring_next + CONSOLE_LINES - 2) % CONSOLE_LINES],
+            std::string("Stopping previous transfer"));
 }
 
 }  // namespace

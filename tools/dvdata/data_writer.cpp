@@ -28,9 +28,7 @@ void data_write(const std::string &relative_path, const std::string &bytes) {
   std::filesystem::rename(temp, path);
 }
 
-void base_archive_add(const std::string &member_name, const std::string &bytes) {
-  base_members[member_name] = bytes;
-}
+void base_archive_add(const std::string &member_name, const std::string &bytes) { base_members[member_name] = bytes; }
 
 std::string output_base_member(const std::string &member_name) {
   auto found = base_members.find(member_name);

@@ -12,13 +12,13 @@ void gen_flaggers(void) {
     const char *name;
     unsigned char r, g, b;
   } images[] = {
-      {"starter1", 200, 60, 60},  {"starter2", 200, 80, 60},  {"starter3", 200, 100, 60},
-      {"starter4", 200, 120, 60}, {"starter5", 200, 140, 60}, {"finish", 240, 240, 240},
-      {"halfway", 60, 200, 60},   {"lastlap", 240, 240, 60},  {"chequer", 30, 30, 30},
-      {"marshal", 230, 160, 40},  {"alert", 250, 230, 30},
+      {"starter1", 200, 60, 60},  {"starter2", 200, 80, 60}, {"starter3", 200, 100, 60}, {"starter4", 200, 120, 60},
+      {"starter5", 200, 140, 60}, {"finish", 240, 240, 240}, {"halfway", 60, 200, 60},   {"lastlap", 240, 240, 60},
+      {"chequer", 30, 30, 30},    {"marshal", 230, 160, 40}, {"alert", 250, 230, 30},
   };
   for (const auto &image : images) {
-    data_write(std::string("rabbithill/flagger-") + image.name + ".ppm", art_plain_ppm(16, 32, image.r, image.g, image.b));
+    data_write(std::string("rabbithill/flagger-") + image.name + ".ppm",
+               art_plain_ppm(16, 32, image.r, image.g, image.b));
   }
   std::string text;
   char line[512];

@@ -74,19 +74,19 @@ BikeModels bike_part_models(const BikeDefinition &d) {
 
   MeshBuilder frame;
   auto c = [&](Vec3 p) { return rel(p, chassis); };
-  mesh_box(&frame, c({0, 2.78f, 2.7f}), {0.78f, 0.5f, 1.1f}, kMain);       // tank and shrouds
+  mesh_box(&frame, c({0, 2.78f, 2.7f}), {0.78f, 0.5f, 1.1f}, kMain);          // tank and shrouds
   mesh_box(&frame, c({0.44f, 2.45f, 2.35f}), {0.08f, 0.65f, 0.8f}, kAccent);  // shroud graphics
   mesh_box(&frame, c({-0.44f, 2.45f, 2.35f}), {0.08f, 0.65f, 0.8f}, kAccent);
-  mesh_box(&frame, c({0, 2.92f, 4.05f}), {0.55f, 0.16f, 1.9f}, kDark);      // seat
-  mesh_box(&frame, c({0, 2.8f, 5.55f}), {0.5f, 0.08f, 1.3f}, kMain);        // rear fender
-  mesh_box(&frame, c({0, 1.72f, 3.3f}), {0.62f, 0.85f, 1.05f}, kDark);      // engine
-  mesh_box(&frame, c({0, 2.1f, 2.55f}), {0.7f, 0.6f, 0.12f}, kMetal);       // radiator face
+  mesh_box(&frame, c({0, 2.92f, 4.05f}), {0.55f, 0.16f, 1.9f}, kDark);  // seat
+  mesh_box(&frame, c({0, 2.8f, 5.55f}), {0.5f, 0.08f, 1.3f}, kMain);    // rear fender
+  mesh_box(&frame, c({0, 1.72f, 3.3f}), {0.62f, 0.85f, 1.05f}, kDark);  // engine
+  mesh_box(&frame, c({0, 2.1f, 2.55f}), {0.7f, 0.6f, 0.12f}, kMetal);   // radiator face
   for (float x : {-0.22f, 0.22f}) {
     mesh_tube(&frame, c({x, head[1] - 0.1f, head[2] + 0.1f}), c({x, 1.3f, 2.75f}), 0.07f, 8, kMetal);
     mesh_tube(&frame, c({x, head[1] - 0.05f, head[2] + 0.15f}), c({x, 2.55f, 4.3f}), 0.07f, 8, kMetal);
     mesh_tube(&frame, c({x, 2.55f, 4.3f}), c({x, 2.75f, 5.6f}), 0.05f, 6, kMetal);
   }
-  mesh_tube(&frame, c({0, 1.55f, 4.25f}), c({0, 2.5f, 3.95f}), 0.11f, 8, kAccent);  // shock
+  mesh_tube(&frame, c({0, 1.55f, 4.25f}), c({0, 2.5f, 3.95f}), 0.11f, 8, kAccent);      // shock
   mesh_tube(&frame, c({0.36f, 1.9f, 2.6f}), c({0.4f, 1.45f, 3.4f}), 0.09f, 8, kMetal);  // header pipe
   mesh_tube(&frame, c({0.4f, 1.45f, 3.4f}), c({0.38f, 2.6f, 5.5f}), 0.12f, 8, kMetal);  // silencer
   out.frame = zm1(frame, 24, kSheen);
@@ -99,16 +99,13 @@ BikeModels bike_part_models(const BikeDefinition &d) {
   Vec3 rake = {0, head[1] - bottom[1], head[2] - bottom[2]};
   float rake_length = std::sqrt(rake.y * rake.y + rake.z * rake.z);
   rake = {0, rake.y / rake_length, rake.z / rake_length};
-  auto along = [&](float s, float x) {
-    return Vec3{x, bottom[1] + rake.y * s, bottom[2] + rake.z * s};
-  };
+  auto along = [&](float s, float x) { return Vec3{x, bottom[1] + rake.y * s, bottom[2] + rake.z * s}; };
   MeshBuilder upper;
   auto h = [&](Vec3 p) { return rel(p, head); };
   float spacing = d.fork_spacing * 0.5f;
   for (float x : {-spacing, spacing}) mesh_tube(&upper, h(along(0.55f, x)), h(along(1.55f, x)), 0.1f, 8, kMetal);
   mesh_box(&upper, h(along(1.35f, 0)), {2 * spacing + 0.3f, 0.12f, 0.35f}, kDark);  // triple clamp
-  mesh_tube(&upper, h(along(1.4f, 0)), h({0, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}), 0.06f, 6,
-            kMetal);
+  mesh_tube(&upper, h(along(1.4f, 0)), h({0, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}), 0.06f, 6, kMetal);
   mesh_tube(&upper, h({d.left_grip[0], head[1] + d.left_grip[1], head[2] + d.left_grip[2]}),
             h({d.right_grip[0], head[1] + d.right_grip[1], head[2] + d.right_grip[2]}), 0.055f, 8, kMetal);
   for (float x : {d.left_grip[0], d.right_grip[0]}) {
@@ -183,7 +180,7 @@ std::string rider_body(const BikeDefinition &d, bool with_torso) {
   if (with_torso) {
     m.bone = BONE_TORSO;
     mesh_box(&m, {0, (shoulder_y + hip_y) * 0.5f + 0.05f, 0.01f}, {0.95f, shoulder_y - hip_y + 0.2f, 0.55f}, kMain);
-    mesh_box(&m, {0, hip_y + 0.05f, 0.01f}, {0.85f, 0.35f, 0.6f}, kDark);  // pants top
+    mesh_box(&m, {0, hip_y + 0.05f, 0.01f}, {0.85f, 0.35f, 0.6f}, kDark);                    // pants top
     mesh_tube(&m, {0, shoulder_y, 0.01f}, {0, shoulder_y + 0.25f, 0.01f}, 0.14f, 8, kMain);  // neck
   }
   for (int side = 0; side < 2; side++) {
@@ -348,10 +345,11 @@ void gen_models(void) {
     std::string n = look.name;
     data_write("rider_body-" + n + ".png", skin_png({look.main, {40, 40, 60}, {30, 30, 30}, look.accent}));
     data_write("rider_head-" + n + ".png", skin_png({look.accent, {20, 20, 20}, {200, 200, 200}, look.main}));
-    if (n != "alt3") data_write("wheels-" + n + ".png", skin_png({{28, 28, 30}, {60, 60, 64}, look.accent, look.accent}));
+    if (n != "alt3")
+      data_write("wheels-" + n + ".png", skin_png({{28, 28, 30}, {60, 60, 64}, look.accent, look.accent}));
   }
-  const char *const robot_models[] = {"kx125", "yz125", "cr125", "rm125", "crf250", "kx250f",
-                                      "rmz250", "yz250f", "yz250f_se(2006)"};
+  const char *const robot_models[] = {"kx125",  "yz125",  "cr125",  "rm125",          "crf250",
+                                      "kx250f", "rmz250", "yz250f", "yz250f_se(2006)"};
   for (const char *model : robot_models) {
     Rgb brand = brand_colour(model);
     bike_texture(std::string(model) + "-alt1", model, {brand.g, brand.b, brand.r});
@@ -365,7 +363,8 @@ void gen_models(void) {
     texture = texture.substr(0, texture.size() - 4);
     Rgb brand = brand_colour(texture);
     if (looks_done.insert(texture).second) {
-      bike_texture(texture + "-team", texture, {(uint8_t)(brand.r / 2), (uint8_t)(brand.g / 2), (uint8_t)(brand.b / 2)});
+      bike_texture(texture + "-team", texture,
+                   {(uint8_t)(brand.r / 2), (uint8_t)(brand.g / 2), (uint8_t)(brand.b / 2)});
     }
     size_t year = texture.rfind('v');
     if (year == std::string::npos || year == 0 || texture.size() - year != 5) continue;

@@ -48,7 +48,9 @@ float value_noise(float x, float y, int period, int seed) {
   float fx = x - (float)x0, fy = y - (float)y0;
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
-  auto at = [&](int i, int j) { return hash_noise(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+  auto at = [&](int i, int j) {
+    return hash_noise(((i % period) + period) % period, ((j % period) + period) % period, seed);
+  };
   float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
   float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
   return a + (b - a) * fy;
@@ -263,7 +265,8 @@ std::string png_bytes(const std::vector<uint8_t> &pixels, int width, int height,
     exit(1);
   }
   png_set_write_fn(
-      png, &out, [](png_structp p, png_bytep data, png_size_t n) { ((std::string *)png_get_io_ptr(p))->append((char *)data, n); },
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) { ((std::string *)png_get_io_ptr(p))->append((char *)data, n); },
       [](png_structp) {});
   png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -287,7 +290,7 @@ std::string tile_image(int kind) {
       float fine = value_noise(x / 4.0f, y / 4.0f, 32, 23 + kind);
       float grain = hash_noise(x, y, 37 + kind);
       float shade = 0.78f + 0.25f * broad + 0.12f * fine + 0.08f * grain;
-      if (kind != GROUND_GRASS && grain > 0.985f) shade *= 0.6f;  // clods and stones
+      if (kind != GROUND_GRASS && grain > 0.985f) shade *= 0.6f;                                  // clods and stones
       if (kind == GROUND_GRASS) shade *= 0.85f + 0.3f * value_noise(x / 1.5f, y / 6.0f, 85, 41);  // blades
       for (int c = 0; c < 3; c++) {
         float v = colours[kind][c] * shade;
@@ -492,8 +495,8 @@ void gen_rabbithill_terrain(void) {
   snprintf(decals, sizeof decals,
            "[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n",
            RABBITHILL_START.x + 12, RABBITHILL_START.z, (float)HALF_PI, 6.0f, 4.0f, "@rabbithill/startline.png",  //
-           672.0f, 222.0f, 0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png",                                   //
-           760.0f, 300.0f, 0.9f, 10.0f, 0.5f, "@rabbithill/tyremarks.png",                                   //
+           672.0f, 222.0f, 0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png",                                        //
+           760.0f, 300.0f, 0.9f, 10.0f, 0.5f, "@rabbithill/tyremarks.png",                                        //
            170.0f, 96.0f, -0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png");
   data_write("rabbithill/decals", decals);
   data_write("rabbithill/desc", "Rabbit Hill\n");

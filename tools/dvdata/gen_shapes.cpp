@@ -27,9 +27,9 @@ std::string shape_text(const Sphere *spheres, int count) {
 // Frame: chassis body at (0, 1.98, 3.6). Seat and rear fender along the top,
 // tank behind the steering head, engine cases low between the wheels.
 const Sphere frame[] = {
-    {0, 0.62f, 0.10f, 0.42f, 0.8f, 2500, 250},   {0, 0.66f, 0.80f, 0.40f, 0.8f, 2500, 250},
-    {0, 0.58f, 1.55f, 0.36f, 0.8f, 2500, 250},   {0, 0.78f, -0.80f, 0.48f, 0.8f, 2500, 250},
-    {0, -0.30f, -0.55f, 0.52f, 0.8f, 2500, 250}, {0, -0.35f, 0.25f, 0.45f, 0.8f, 2500, 250},
+    {0, 0.62f, 0.10f, 0.42f, 0.8f, 2500, 250},       {0, 0.66f, 0.80f, 0.40f, 0.8f, 2500, 250},
+    {0, 0.58f, 1.55f, 0.36f, 0.8f, 2500, 250},       {0, 0.78f, -0.80f, 0.48f, 0.8f, 2500, 250},
+    {0, -0.30f, -0.55f, 0.52f, 0.8f, 2500, 250},     {0, -0.35f, 0.25f, 0.45f, 0.8f, 2500, 250},
     {-0.55f, -0.50f, 0.60f, 0.22f, 0.8f, 2500, 250}, {0.55f, -0.50f, 0.60f, 0.22f, 0.8f, 2500, 250},
 };
 // Steering body at the steering head (0, 2.9, 2.16): bars and number plate.
@@ -56,15 +56,14 @@ std::string wheel_text(float ring, float tube) {
   Sphere spheres[8];
   const float c = 0.70710678f;
   const float dirs[8][2] = {{1, 0}, {c, c}, {0, 1}, {-c, c}, {-1, 0}, {-c, -c}, {0, -1}, {c, -c}};
-  for (int i = 0; i < 8; i++)
-    spheres[i] = {0, dirs[i][0] * ring, dirs[i][1] * ring, tube + 0.05f, 1.0f, 25000, 2500};
+  for (int i = 0; i < 8; i++) spheres[i] = {0, dirs[i][0] * ring, dirs[i][1] * ring, tube + 0.05f, 1.0f, 25000, 2500};
   return shape_text(spheres, 8);
 }
 // Rider body at (0, 4.5, 4.12): head, shoulders, chest, hips.
 const Sphere rider[] = {
-    {0, 0.81f, -0.94f, 0.42f, 0.6f, 2500, 250},   {0, 0.35f, -0.55f, 0.50f, 0.6f, 2500, 250},
+    {0, 0.81f, -0.94f, 0.42f, 0.6f, 2500, 250},      {0, 0.35f, -0.55f, 0.50f, 0.6f, 2500, 250},
     {-0.45f, 0.55f, -0.62f, 0.25f, 0.6f, 2500, 250}, {0.45f, 0.55f, -0.62f, 0.25f, 0.6f, 2500, 250},
-    {0, -0.20f, 0.15f, 0.50f, 0.6f, 2500, 250},   {0, -0.55f, 0.65f, 0.45f, 0.6f, 2500, 250},
+    {0, -0.20f, 0.15f, 0.50f, 0.6f, 2500, 250},      {0, -0.55f, 0.65f, 0.45f, 0.6f, 2500, 250},
 };
 template <int N>
 std::string text_of(const Sphere (&spheres)[N]) {

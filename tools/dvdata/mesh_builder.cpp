@@ -24,9 +24,7 @@ int vertex(MeshBuilder *m, Vec3 p, Vec3 n, float u, float t) {
   return (int)m->vertices.size() - 1;
 }
 
-void triangle(MeshBuilder *m, int a, int b, int c) {
-  m->triangles.insert(m->triangles.end(), {a, b, c});
-}
+void triangle(MeshBuilder *m, int a, int b, int c) { m->triangles.insert(m->triangles.end(), {a, b, c}); }
 
 // Two axes across a direction, (e1, e2, axis) right-handed.
 void across(Vec3 axis, Vec3 *e1, Vec3 *e2) {

@@ -7,27 +7,17 @@ namespace {
 // Corners of the lap the centre line is smoothed through (see the header
 // for what each stretch is).
 const TrackPoint CONTROL[] = {
-    {200, 200},  // start gate
-    {380, 200},  // start straight
-    {560, 200},
-    {700, 232},  // first turn, right-hand berm
-    {782, 322},
-    {762, 432},
-    {640, 482},  // rhythm section
-    {480, 500},
-    {340, 520},
-    {232, 600},  // left-hand berm
-    {250, 720},
-    {380, 782},  // tabletop
-    {560, 792},  // double
-    {720, 800},
-    {850, 740},  // north-east berm
-    {900, 560},
-    {900, 300},  // step-up
-    {870, 120},
-    {600, 90},   // back straight
-    {300, 90},
-    {140, 112},  // south-west hairpin
+    {200, 200},                          // start gate
+    {380, 200},                          // start straight
+    {560, 200}, {700, 232},              // first turn, right-hand berm
+    {782, 322}, {762, 432}, {640, 482},  // rhythm section
+    {480, 500}, {340, 520}, {232, 600},  // left-hand berm
+    {250, 720}, {380, 782},              // tabletop
+    {560, 792},                          // double
+    {720, 800}, {850, 740},              // north-east berm
+    {900, 560}, {900, 300},              // step-up
+    {870, 120}, {600, 90},               // back straight
+    {300, 90},  {140, 112},              // south-west hairpin
     {118, 182},
 };
 const int CONTROL_COUNT = sizeof CONTROL / sizeof CONTROL[0];
