@@ -157,7 +157,7 @@ unsigned int create_framebuffer(void) {
   return framebuffer;
 }
 
-// The placeholder checkerboard of a composited texture not built yet.
+// The checkerboard a composited texture shows until its first build.
 int make_checker_texture(Terrain *t, int cell, int shade) {
   // Without a context the upload below would fail anyway.
   if (!texture_gl_ready()) return 0;

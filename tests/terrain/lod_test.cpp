@@ -277,7 +277,7 @@ TEST(LodSelection, ValidNearWindowsGiveTheFinestTexturesNearTheCamera) {
   // Level-6 nodes under the level-0 window use level 0, and nothing coarser
   // than a level-5 texture is needed once every window is valid.
   EXPECT_EQ(fans.back().texture_level, 0);
-  // A level-0 window cell that is not built falls back to level 1.
+  // A level-0 window cell still without its texture falls back to level 1.
   int wx = terrain_window_origin(t, 0, t->camera_cell_x), wz = terrain_window_origin(t, 0, t->camera_cell_z);
   // The camera's cell 65 lies in tile 32, a level-0 texture.
   const int tile = 32;
