@@ -31,7 +31,6 @@ HudSettings hud_settings;
 
 namespace {
 
-const float kStepSeconds = 1.0f / 128;
 const float kTachScale = 0.23340251f;
 const float kPitBoardScale = 0.6227179f;
 const float kMapScale = 0.46680503f;
@@ -104,13 +103,13 @@ void draw_tachometer(RiderRecord *rider) {
 }
 
 float race_last_lap_seconds(const RiderRecord *rider) {
-  if (time_trial_mode) return last_lap_ticks * kStepSeconds;
+  if (time_trial_mode) return last_lap_ticks * (float)SIM_DT;
   int laps = bike_laps_completed(rider);
   return laps > 1 ? bike_lap_time(rider, laps) : 0;
 }
 
 float race_best_lap_seconds(const RiderRecord *rider) {
-  if (time_trial_mode) return best_lap_ticks * kStepSeconds;
+  if (time_trial_mode) return best_lap_ticks * (float)SIM_DT;
   int best = race_best_lap(rider);
   return best > 0 ? bike_lap_time(rider, best) : 0;
 }
@@ -136,7 +135,7 @@ void draw_pit_board(RiderRecord *rider, int slot) {
   text_draw(0, 0, 0, 1, text, TEXT_FOREGROUND);
   glTranslatef(0, -1, 0);
   int count = running_order_count < 0 ? 0 : running_order_count > 160 ? 160 : running_order_count;
-  float gap = position <= count ? hud_gap_steps(running_order, count, position - 1) * kStepSeconds : 0;
+  float gap = position <= count ? hud_gap_steps(running_order, count, position - 1) * (float)SIM_DT : 0;
   snprintf(text, sizeof text, "%+.1f ", gap);
   text_draw(0, 0, 0, 1, text, TEXT_FOREGROUND);
   glTranslatef(-2, -1, 0);
@@ -240,7 +239,7 @@ void draw_map(int slot) {
 }
 
 void draw_title(void) {
-  float t = sim_tick * kStepSeconds;
+  float t = sim_tick * (float)SIM_DT;
   if (t >= kTitleSeconds) return;
   float alpha = clampf(kTitleSeconds - t, 0, 1);
   corner(0, 0, 0.1f);

@@ -15,7 +15,6 @@
 
 namespace {
 
-const float kStepSeconds = 1.0f / 128;
 const int kStepsPerSecond = 128;
 const float kLappingWindowSeconds = 3;
 const int kLappingLookBackSteps = 15 * kStepsPerSecond;
@@ -32,7 +31,7 @@ void race_length_text(char *buffer, size_t size) {
     snprintf(buffer, size, "%d laps", race_laps);
     return;
   }
-  int minutes = (int)(race_time_limit_ticks * (1.0 / 128) / 60 + 0.5);
+  int minutes = (int)(race_time_limit_ticks * SIM_DT / 60 + 0.5);
   if (race_laps > 0) {
     snprintf(buffer, size, "%d minutes + %d laps", minutes, race_laps);
   } else {
@@ -85,7 +84,7 @@ int hud_lapped_gate(int ahead_gates, int viewed_gates, int per_lap) {
 int hud_lapping_seconds(int ahead_step, int viewed_gate_step, int viewed_last_step, float *seconds) {
   if (viewed_gate_step < 0 || ahead_step < viewed_gate_step) return 0;
   if (viewed_last_step - viewed_gate_step > kLappingLookBackSteps) return 0;
-  *seconds = (ahead_step - viewed_gate_step) * kStepSeconds;
+  *seconds = (ahead_step - viewed_gate_step) * (float)SIM_DT;
   return *seconds > 0 && *seconds <= kLappingWindowSeconds;
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-const float kStepSeconds = 1.0f / 128;
 const float kOverlayLines = 50;
 const float kTableWidth = 19;
 const float kGrey[4] = {0.75f, 0.75f, 0.75f, 1};
@@ -69,7 +68,7 @@ void draw_results_rows(const RunningOrderEntry *order, int count, int viewed_slo
     right_text(colour, 4, text);
     snprintf(text, sizeof text, "L%d", hud_entry_lap(order[i].gates));
     right_text(colour, 6.25f, text);
-    float behind = -hud_gap_steps(order, count, i) * kStepSeconds;
+    float behind = -hud_gap_steps(order, count, i) * (float)SIM_DT;
     if (behind > 0) {
       snprintf(text, sizeof text, "%7.3f", behind);
       right_text(colour, 11, text);
@@ -100,7 +99,7 @@ void draw_penalties(const RunningOrderEntry *order, int count) {
     if (taken > 0)
       length += snprintf(line + length, sizeof line - length, "%d %s ", taken, taken == 1 ? "lap" : "laps");
     snprintf(line + length, sizeof line - length, "%.2f seconds for cutting track",
-             (order[i].step - own_step) * kStepSeconds);
+             (order[i].step - own_step) * (float)SIM_DT);
     text_draw_shadowed(1, 0, 0, 1, line);
     next_line();
   }
@@ -121,7 +120,7 @@ int draw_results(int viewed_slot) {
   draw_results_rows(order, count, viewed_slot);
   if (results_final) {
     char text[64];
-    print_time_ms(text, sizeof text, "Total Race Time: ", (order[0].step - race_start_tick) * kStepSeconds);
+    print_time_ms(text, sizeof text, "Total Race Time: ", (order[0].step - race_start_tick) * (float)SIM_DT);
     text_draw_shadowed_grey(text);
     next_line();
     next_line();
@@ -182,13 +181,13 @@ void hud_draw_overlays(int viewed_slot) {
   }
   if (hud_settings.draw_time) {
     int ticks = sim_tick - race_start_tick;
-    int ms = (int)((ticks > 0 ? ticks : 0) * kStepSeconds * 1000);
+    int ms = (int)((ticks > 0 ? ticks : 0) * (float)SIM_DT * 1000);
     snprintf(text, sizeof text, "Time - %d:%02d.%d ", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
     overlay_line(text);
   }
   if (hud_settings.draw_ping && race_online() && net_slot >= 0 && net_slot < NO_SLOT) {
-    snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(net_riders[net_slot].ping * kStepSeconds * 1000),
-             (int)((server_tick - sim_tick) * kStepSeconds * 1000));
+    snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(net_riders[net_slot].ping * (float)SIM_DT * 1000),
+             (int)((server_tick - sim_tick) * (float)SIM_DT * 1000));
     overlay_line(text);
   }
   if (hud_settings.render_stats) draw_render_stats();
