@@ -16,7 +16,7 @@ packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth clang-format locales
+  xvfb xauth libxtst-dev clang-format locales
 )
 # A locale whose decimal point is a comma: files the game writes must not
 # follow it.
