@@ -183,6 +183,8 @@ void editor_undo(void);
 // Heights and gradients.
 float editor_reference_height_coarse(const Terrain *terrain, int level, int vertex_x, int vertex_z);
 float editor_reference_height_at(const Terrain *terrain, int level, float world_x, float world_z);
+// The selected gradient, or null when none is.
+Gradient *editor_gradient_selected(void);
 int editor_gradient_is_flat(const Gradient *gradient);
 float editor_gradient_point_slope(int i);
 float editor_gradient_segment_value(int i, float f);
