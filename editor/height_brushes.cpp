@@ -21,12 +21,9 @@ constexpr float SMUDGE_TRAIL = 1;
 // cells, Snap's block width.
 float brush_strength(void) { return (float)std::exp2(editor_strength.value); }
 
-bool is_brush_mode(int mode) {
-  return (mode >= EDITOR_RAISE && mode <= EDITOR_SMUDGE) ||
-         (mode >= EDITOR_GRADIENT_LINEAR_PAINT && mode <= EDITOR_GRADIENT_RADIAL_ADD);
-}
-
 bool is_gradient_mode(int mode) { return mode >= EDITOR_GRADIENT_LINEAR_PAINT && mode <= EDITOR_GRADIENT_RADIAL_ADD; }
+
+bool is_brush_mode(int mode) { return (mode >= EDITOR_RAISE && mode <= EDITOR_SMUDGE) || is_gradient_mode(mode); }
 
 // The anchor follows the mouse on a short lead; the direction back along it
 // is where Smudge fetches its ground from. False while the mouse has not
@@ -63,6 +60,38 @@ void box_span(float centre, float radius, float cell, int n, int *lo, int *hi) {
   *hi = (int)clamp_nan_low(ceilf((centre + radius) / cell), 0.0f, (float)(n - 1));
 }
 
+// Full inside the focus, falling smoothly to 0 at the rim.
+float brush_weight(float d, float inner, float radius) {
+  if (d < inner) return 1;
+  float u = (d - inner) / (radius - inner);
+  return 2 * u * u * u - 3 * u * u + 1;
+}
+
+// What one application works towards, fixed for its whole box.
+struct Brush {
+  int mode;
+  float strength;
+  float trail_x, trail_z;  // Smudge: back along the mouse's path
+  SmoothDisc *disc;        // Smooth
+};
+
+// The height the brush pulls vertex (j, i) towards.
+float brush_target(const Brush &b, const Terrain *t, const float *ref, int j, int i) {
+  int n = t->vertices_per_side;
+  float base = ref[(size_t)i * n + j];
+  float x = (float)j * t->cell_size, z = (float)i * t->cell_size;
+  switch (b.mode) {
+    case EDITOR_RAISE: return base + b.strength;
+    case EDITOR_LOWER: return base - b.strength;
+    case EDITOR_SMOOTH: return smooth_disc_mean(b.disc, ref, n, j, i);
+    case EDITOR_SMUDGE: return smudge_target(t, x, z, b.trail_x, b.trail_z, b.strength);
+    case EDITOR_GRADIENT_LINEAR_PAINT: return editor_gradient_linear_value(x, z);
+    case EDITOR_GRADIENT_LINEAR_ADD: return editor_gradient_linear_value(x, z) + base;
+    case EDITOR_GRADIENT_RADIAL_PAINT: return editor_gradient_radial_value(x, z);
+    default: return editor_gradient_radial_value(x, z) + base;
+  }
+}
+
 }  // namespace
 
 void editor_brush_apply(void) {
@@ -75,46 +104,31 @@ void editor_brush_apply(void) {
   float k = editor_units_per_pixel();
   float radius = (float)editor_radius.value * k;
   float inner = (float)editor_focus.value * (float)editor_radius.value * k;
-  float strength = brush_strength();
-  float trail_x = 0, trail_z = 0;
-  if (mode == EDITOR_SMUDGE && !smudge_follow(qx, qz, &trail_x, &trail_z)) return;
   static SmoothDisc disc;
-  if (mode == EDITOR_SMOOTH) smooth_disc_begin(&disc, strength);
+  Brush brush = {mode, brush_strength(), 0, 0, &disc};
+  if (mode == EDITOR_SMUDGE && !smudge_follow(qx, qz, &brush.trail_x, &brush.trail_z)) return;
+  if (mode == EDITOR_SMOOTH) smooth_disc_begin(&disc, brush.strength);
+  // A gradient is laid down gradually: at most Strength of the way per
+  // application while Strength is below 1.
+  bool gradual = is_gradient_mode(mode);
+  float gradient_step = clampf(brush.strength, 0, 1);
+  int submode = editor_submode.index;
   int n = t->vertices_per_side;
   float cs = t->cell_size;
   int x0, x1, z0, z1;
   box_span(qx, radius, cs, n, &x0, &x1);
   box_span(qz, radius, cs, n, &z0, &z1);
-  int submode = editor_submode.index;
   for (int i = z0; i <= z1; i++) {
     for (int j = x0; j <= x1; j++) {
-      float x = (float)j * cs, z = (float)i * cs;
-      float d = sqrtf((x - qx) * (x - qx) + (z - qz) * (z - qz));
+      float dx = (float)j * cs - qx, dz = (float)i * cs - qz;
+      float d = sqrtf(dx * dx + dz * dz);
       if (!(d < radius)) continue;
-      float w = 1;
-      if (!(d < inner)) {
-        float u = (d - inner) / (radius - inner);
-        w = 2 * u * u * u - 3 * u * u + 1;
-      }
       size_t v = (size_t)i * n + j;
       float base = ref[v], cur = t->heights[v];
-      float target;
-      switch (mode) {
-        case EDITOR_RAISE: target = base + strength; break;
-        case EDITOR_LOWER: target = base - strength; break;
-        case EDITOR_SMOOTH: target = smooth_disc_mean(&disc, ref, n, j, i); break;
-        case EDITOR_SMUDGE: target = smudge_target(t, x, z, trail_x, trail_z, strength); break;
-        case EDITOR_GRADIENT_LINEAR_PAINT: target = editor_gradient_linear_value(x, z); break;
-        case EDITOR_GRADIENT_LINEAR_ADD: target = editor_gradient_linear_value(x, z) + base; break;
-        case EDITOR_GRADIENT_RADIAL_PAINT: target = editor_gradient_radial_value(x, z); break;
-        default: target = editor_gradient_radial_value(x, z) + base; break;
-      }
-      float h = base + (target - base) * w;
+      float h = base + (brush_target(brush, t, ref, j, i) - base) * brush_weight(d, inner, radius);
       if (!(fabsf(h - base) > fabsf(cur - base))) continue;
-      // A gradient is laid down gradually, at most Strength of the way per
-      // application while Strength is below 1.
-      if (is_gradient_mode(mode)) {
-        float limit = cur + (h - base) * clampf(strength, 0, 1);
+      if (gradual) {
+        float limit = cur + (h - base) * gradient_step;
         h = h - base >= 0 ? fminf(h, limit) : fmaxf(h, limit);
       }
       if (submode == EDITOR_SUBMODE_RAISE_ONLY) h = fmaxf(h, base);
