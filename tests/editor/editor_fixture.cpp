@@ -6,6 +6,7 @@
 #include "tests/common/test_terrain.h"
 
 void EditorFixture::make_terrain(int levels, float cell_size, const std::function<float(float, float)> &height_at) {
+  release();
   t = test_terrain_make(levels, cell_size, height_at);
   size_t count = (size_t)t->vertices_per_side * (size_t)t->vertices_per_side;
   t->shading = static_cast<uint8_t *>(calloc(count * 3, 1));
@@ -60,7 +61,9 @@ Gradient *EditorFixture::add_gradient(float sx, float sz, float ex, float ez,
   return g;
 }
 
-void EditorFixture::TearDown() {
+void EditorFixture::TearDown() { release(); }
+
+void EditorFixture::release() {
   editor_gradients_free();
   free(editor_state.reference_heights);
   editor_state = EditorState{};
@@ -68,4 +71,5 @@ void EditorFixture::TearDown() {
   free(t->shading);
   free(t->shadows);
   test_terrain_free(t);
+  t = nullptr;
 }

@@ -14,8 +14,11 @@
 class EditorFixture : public testing::Test {
  protected:
   void TearDown() override;
+  // The session and its terrain, gone.
+  void release();
 
-  // 2^levels tiles a side of cell_size * 2 feet; heights from height_at.
+  // 2^levels tiles a side of cell_size * 2 feet; heights from height_at. A
+  // fresh session over it, the last one released.
   void make_terrain(int levels, float cell_size, const std::function<float(float, float)> &height_at);
   // The live heights become the reference, as a snapshot would make them.
   void take_reference();
