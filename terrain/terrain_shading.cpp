@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/vec.h"
+#include "terrain/earthwork.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_textures.h"
 #include "terrain/track_lighting.h"
@@ -159,12 +160,7 @@ void terrain_deform(Terrain *t, float x, float z, float radius, float amount) {
         float dd = d / r;
         w = 2 * dd * dd * dd - 3 * dd * dd + 1;
       }
-      if (t->locked) continue;
-      float &h = t->heights[(size_t)i * n + k];
-      h += amount * w;
-      t->modified = 1;
-      if (h > t->max_height) t->max_height = h;
-      if (h < t->min_height) t->min_height = h;
+      terrain_set_vertex_height(t, k, i, t->heights[(size_t)i * n + k] + amount * w);
     }
   }
   if (x_lo <= x_hi && z_lo <= z_hi) terrain_recompute_shading(t, x_lo, z_lo, x_hi, z_hi);
