@@ -1,18 +1,11 @@
 #include "editor/height_write.h"
 
-#include <cstddef>
-
 #include "editor/editor.h"
+#include "terrain/earthwork.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
 
-void editor_height_write(Terrain *t, int x, int z, float height) {
-  if (t->locked) return;
-  t->heights[(size_t)z * t->vertices_per_side + x] = height;
-  t->modified = 1;
-  if (height > t->max_height) t->max_height = height;
-  if (height < t->min_height) t->min_height = height;
-}
+void editor_height_write(Terrain *t, int x, int z, float height) { terrain_set_vertex_height(t, x, z, height); }
 
 void editor_heights_changed(int x0, int z0, int x1, int z1) {
   Terrain *t = editor_state.terrain;
