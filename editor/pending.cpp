@@ -12,9 +12,4 @@ void editor_take_snapshot(void) {}
 void editor_undo(void) {}
 
 // -- files and view
-int editor_save(void) { return 0; }
-int editor_save_edinfo(void) { return 0; }
-void editor_read_edinfo(void) {}
-int editor_export_pov(void) { return 0; }
-void editor_pov_write_identifier(FileStream *, const char *) {}
 void editor_draw(void) {}

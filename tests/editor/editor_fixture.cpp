@@ -61,7 +61,10 @@ Gradient *EditorFixture::add_gradient(float sx, float sz, float ex, float ez,
   return g;
 }
 
-void EditorFixture::TearDown() { release(); }
+void EditorFixture::TearDown() {
+  release();
+  TempHome::TearDown();
+}
 
 void EditorFixture::release() {
   editor_gradients_free();

@@ -1,6 +1,7 @@
 // An editor session over a terrain made in memory: the reference heights
 // taken from the ground, an 800 x 600 window at Zoom 0, and the mouse put on
-// any world point by centring the view there.
+// any world point by centring the view there. Each case has a private home
+// for the files the editor writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +11,9 @@
 
 #include "editor/editor.h"
 #include "terrain/terrain.h"
+#include "tests/common/temp_home.h"
 
-class EditorFixture : public testing::Test {
+class EditorFixture : public TempHome {
  protected:
   void TearDown() override;
   // The session and its terrain, gone.

@@ -11,6 +11,7 @@ namespace {
 class EditorGradientMouse : public EditorFixture {
  protected:
   void SetUp() override {
+    EditorFixture::SetUp();
     make_terrain(6, 4, [](float, float) { return 0.0f; });
   }
 

@@ -10,6 +10,7 @@ class EditorGradient : public EditorFixture {
  protected:
   // extent 512 over 129 x 129 vertices of four-foot cells.
   void SetUp() override {
+    EditorFixture::SetUp();
     make_terrain(6, 4, [](float, float) { return 3.0f; });
   }
 

@@ -12,6 +12,7 @@ class EditorBrush : public EditorFixture {
  protected:
   // extent 2048 over 129 x 129 vertices, flat at height 0.
   void SetUp() override {
+    EditorFixture::SetUp();
     make_terrain(6, 16, [](float, float) { return 0.0f; });
   }
 

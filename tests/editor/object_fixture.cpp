@@ -8,6 +8,7 @@
 #include "track/track.h"
 
 void ObjectToolsFixture::SetUp() {
+  EditorFixture::SetUp();
   make_terrain(6, 1, [](float, float) { return 0.0f; });
   vorl_array_create(&t->decals, sizeof(Decal), 4);
   for (GrowableArray &list : t->decal_grid) vorl_array_create(&list, sizeof(int), 4);

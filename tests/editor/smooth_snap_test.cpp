@@ -14,7 +14,10 @@ float rough(float x, float z) { return 7 * sinf(0.37f * x + 1.3f) * cosf(0.23f *
 class EditorSmooth : public EditorFixture {
  protected:
   // One-foot cells: 129 x 129 vertices, extent 128.
-  void SetUp() override { make_terrain(6, 1, rough); }
+  void SetUp() override {
+    EditorFixture::SetUp();
+    make_terrain(6, 1, rough);
+  }
 
   // The disc mean by its definition, every vertex summed afresh.
   double disc_mean(int x, int z, int r) const {
@@ -82,7 +85,10 @@ TEST_F(EditorSmooth, SmallestDiscIsTheVertexAndItsTwoRowNeighbours) {
 
 class EditorSnap : public EditorFixture {
  protected:
-  void SetUp() override { make_terrain(6, 1, rough); }
+  void SetUp() override {
+    EditorFixture::SetUp();
+    make_terrain(6, 1, rough);
+  }
 
   // Height of the plane through three vertices of the reference at (x, z).
   float plane(const int a[2], const int b[2], const int c[2], float x, float z) const {
