@@ -10,6 +10,3 @@ void editor_step(void) {}
 void editor_widget_action(int) {}
 void editor_take_snapshot(void) {}
 void editor_undo(void) {}
-
-// -- files and view
-void editor_draw(void) {}

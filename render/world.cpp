@@ -68,22 +68,6 @@ void draw_sky(void) {
   glDepthMask(GL_TRUE);
 }
 
-void set_light(void) {
-  const TrackLighting *l = &track_lighting;
-  const float global[4] = {l->global_ambient[0], l->global_ambient[1], l->global_ambient[2], 1};
-  const float sun[4] = {l->sun_vector[0], l->sun_vector[1], l->sun_vector[2], 0};
-  const float ambient[4] = {l->ambient[0], l->ambient[1], l->ambient[2], 1};
-  const float colour[4] = {l->sun_color[0], l->sun_color[1], l->sun_color[2], 1};
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
-  glLightfv(GL_LIGHT0, GL_POSITION, sun);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
-  glEnable(GL_LIGHT0);
-  model_set_scene_ambient(l->global_ambient, l->ambient);
-}
-
 int view_mode_of(int slot, int viewed_slot) {
   if (slot != viewed_slot) return BIKE_VIEW_OUTSIDE;
   return render_settings.hide_rider ? BIKE_VIEW_FIRST_PERSON_HIDDEN : BIKE_VIEW_FIRST_PERSON;
@@ -112,6 +96,22 @@ void draw_line_records(const float eye[3]) {
 }
 
 }  // namespace
+
+void render_set_track_light(void) {
+  const TrackLighting *l = &track_lighting;
+  const float global[4] = {l->global_ambient[0], l->global_ambient[1], l->global_ambient[2], 1};
+  const float sun[4] = {l->sun_vector[0], l->sun_vector[1], l->sun_vector[2], 0};
+  const float ambient[4] = {l->ambient[0], l->ambient[1], l->ambient[2], 1};
+  const float colour[4] = {l->sun_color[0], l->sun_color[1], l->sun_color[2], 1};
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
+  glLightfv(GL_LIGHT0, GL_POSITION, sun);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, colour);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, colour);
+  glEnable(GL_LIGHT0);
+  model_set_scene_ambient(l->global_ambient, l->ambient);
+}
 
 void render_view_matrix(const float rotation[9], float out[16]) {
   for (int row = 0; row < 4; row++) {
@@ -157,7 +157,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   if (fog_density > 0) glEnable(GL_FOG);
 
   glTranslatef(-eye[0], -eye[1], -eye[2]);
-  set_light();
+  render_set_track_light();
 
   // Drawn farthest first with depth always passing, so near ground covers far.
   render_terrain();

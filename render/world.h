@@ -13,6 +13,10 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
 // The modelview the rotation gives (its transpose) as OpenGL's 4 x 4.
 void render_view_matrix(const float rotation[9], float out[16]);
 
+// Light 0 as the sun of the track's lighting, with its ambient terms; the
+// editor's top view lights its statues the same way.
+void render_set_track_light(void);
+
 void render_draw_statues(const float eye[3]);
 // pass 0 lit, 1 reflection.
 void render_draw_statue(Statue *statue, const float eye[3], int pass);

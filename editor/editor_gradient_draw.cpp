@@ -1,0 +1,150 @@
+// The gradients on the map and the profile of the one being edited, drawn
+// with distance along +x from its start and height up the window.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "core/vec.h"
+#include "editor/editor.h"
+#include "editor/editor_view.h"
+
+namespace {
+
+constexpr float kFaint = 0.25f;
+constexpr float kFainter = 0.0625f;
+// The profile's panel of heights 0..100 and its grid steps.
+constexpr float kProfileTop = 100;
+constexpr float kGridStep = 10;
+constexpr float kFineGridStep = 2.5f;
+// Curved segments are drawn as straight pieces this long.
+constexpr float kCurveSampleStep = 0.25f;
+// Half-length of the cross at a gradient's start, in pick radii.
+constexpr float kCrossReach = 4;
+// Profiles come from edinfo files too: no grid or curve gets more lines than
+// this, so a huge distance never stalls the frame.
+constexpr int kMaxProfileLines = 4096;
+
+// Steps of size step from first that stay at or below last, capped.
+int steps_within(float first, float last, float step) {
+  float count = floorf((last - first) / step) + 1;
+  return count >= 0 ? (int)clamp_nan_low(count, 0.0f, (float)kMaxProfileLines) : 0;
+}
+
+const Gradient *gradient_at(int index) {
+  if (index < 0 || index >= editor_state.gradients.count) return nullptr;
+  return &vorl_array_items<Gradient>(&editor_state.gradients)[index];
+}
+
+float gradient_length(const Gradient *g) {
+  float dx = g->end_x - g->start_x, dz = g->end_z - g->start_z;
+  return sqrtf(dx * dx + dz * dz);
+}
+
+void line(float x0, float z0, float x1, float z1) {
+  glBegin(GL_LINES);
+  glVertex3f(x0, 0, z0);
+  glVertex3f(x1, 0, z1);
+  glEnd();
+}
+
+// In the profile frame: distance t along +x, height h along -z.
+void profile_vertex(float t, float h) { glVertex3f(t, 0, -h); }
+
+void profile_grid(float first, float last, float step, float alpha) {
+  glColor4f(0, 0, 0, alpha);
+  glBegin(GL_LINES);
+  for (int k = 0, n = steps_within(0, kProfileTop, step); k < n; k++) {
+    profile_vertex(first, (float)k * step);
+    profile_vertex(last, (float)k * step);
+  }
+  for (int k = 0, n = steps_within(first, last, step); k < n; k++) {
+    profile_vertex(first + (float)k * step, 0);
+    profile_vertex(first + (float)k * step, kProfileTop);
+  }
+  glEnd();
+}
+
+void profile_line(const GradientPoint *p, const uint8_t *types, int n) {
+  glColor4fv(editor_black);
+  glBegin(GL_LINE_LOOP);
+  profile_vertex(p[0].t, 0);
+  for (int i = 0; i < n; i++) {
+    if (types[i] == EDITOR_SEGMENT_CURVE && i + 1 < n) {
+      float span = p[i + 1].t - p[i].t;
+      // Samples from t_i up to, not including, t_(i+1).
+      int samples = steps_within(0, span, kCurveSampleStep);
+      if (samples > 0 && (float)(samples - 1) * kCurveSampleStep >= span) samples--;
+      for (int k = 0; k < samples; k++) {
+        float offset = (float)k * kCurveSampleStep;
+        profile_vertex(p[i].t + offset, editor_gradient_segment_value(i, offset / span));
+      }
+    } else {
+      profile_vertex(p[i].t, p[i].height);
+    }
+  }
+  profile_vertex(p[n - 1].t, 0);
+  glEnd();
+}
+
+}  // namespace
+
+void editor_draw_gradient(int index) {
+  const Gradient *g = gradient_at(index);
+  if (!g) return;
+  bool selected = index == editor_state.selected_gradient;
+  float a = selected && editor_state.mode == EDITOR_GRADIENT_PLACEMENT ? 1 : kFaint;
+  float m = editor_marker_size(), r = m / 2;
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 1, 1, a);
+  line(g->start_x, g->start_z, g->end_x, g->end_z);
+  float reach = kCrossReach * r;
+  line(g->start_x - reach, g->start_z, g->start_x + reach, g->start_z);
+  line(g->start_x, g->start_z - reach, g->start_x, g->start_z + reach);
+  const float under[4] = {0, 0, 0, a}, over[4] = {1, 1, 1, a};
+  editor_draw_point_rings(g->start_x, g->start_z, r, under, over);
+  editor_draw_point_rings(g->end_x, g->end_z, r, under, over);
+  if (selected) {
+    float radius = gradient_length(g);
+    int point = editor_state.selected_point;
+    if (editor_state.mode == EDITOR_GRADIENT_EDIT && point >= 0 && point < g->points.count) {
+      radius = vorl_array_items<GradientPoint>(&g->points)[point].t;
+    }
+    glColor4f(1, 1, 1, kFaint);
+    editor_draw_circle(g->start_x, g->start_z, radius);
+  }
+  glDisable(GL_BLEND);
+}
+
+void editor_draw_profile(void) {
+  const Gradient *g = gradient_at(editor_state.selected_gradient);
+  if (!g || g->points.count < 1 || g->segment_types.count < g->points.count) return;
+  const GradientPoint *p = vorl_array_items<GradientPoint>(&g->points);
+  const uint8_t *types = vorl_array_items<uint8_t>(&g->segment_types);
+  int n = g->points.count;
+  float first = p[0].t, last = p[n - 1].t;
+  glPushMatrix();
+  glTranslatef(g->start_x, 0, g->start_z);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 1, 1, kFaint);
+  glBegin(GL_QUADS);
+  profile_vertex(first, 0);
+  profile_vertex(last, 0);
+  profile_vertex(last, kProfileTop);
+  profile_vertex(first, kProfileTop);
+  glEnd();
+  profile_grid(first, last, kGridStep, kFaint);
+  profile_grid(first, last, kFineGridStep, kFainter);
+  glDisable(GL_BLEND);
+  profile_line(p, types, n);
+  float m = editor_marker_size();
+  for (int i = 0; i < n; i++) {
+    bool selected = i == editor_state.selected_point;
+    editor_draw_point_rings(p[i].t, -p[i].height, m / 2, selected ? editor_black : editor_grey,
+                            selected ? editor_white : editor_black);
+  }
+  glPopMatrix();
+}

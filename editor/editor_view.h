@@ -1,0 +1,37 @@
+// The pieces of the editor's top view: markers drawn in the ground plane
+// y = 0 of the current transform (world units, +x right, +z down the
+// window), and the side panel.
+#pragma once
+
+struct Billboard;
+
+// The marker colours, RGBA.
+extern const float editor_white[4];
+extern const float editor_black[4];
+extern const float editor_grey[4];
+
+// A flat annulus from radius - width / 2 to radius + width / 2.
+void editor_draw_ring(float x, float z, float radius, float width);
+// A 64-segment line loop.
+void editor_draw_circle(float x, float z, float radius);
+// Two rings joined by a bar with an arrowhead, pointing along local -z.
+void editor_draw_arrow_marker(float r, float length, float width);
+// The marker rings of a point: width 0.375 m in under, then 0.25 m in over.
+void editor_draw_point_rings(float x, float z, float radius, const float under[4], const float over[4]);
+
+void editor_draw_brush_circles(float mouse_x, float mouse_z);
+void editor_draw_snap_block(float mouse_x, float mouse_z);
+void editor_draw_gradient(int index);
+void editor_draw_profile(void);
+void editor_draw_timing_gates(void);
+void editor_draw_billboard_marker(const Billboard *billboard, const float colour[4], const float second_colour[4]);
+void editor_draw_billboard_markers(void);
+void editor_draw_statue_markers(void);
+void editor_draw_decal_markers(float mouse_x, float mouse_z);
+void editor_draw_statue_outlines(void);
+
+// The panel: widgets, readouts and the status line over the left of the
+// window, in a frame of its own.
+void editor_draw_panel(float mouse_x, float mouse_z);
+// The ground-type texture as a unit quad at the panel origin.
+void editor_draw_tile_preview(int texture);

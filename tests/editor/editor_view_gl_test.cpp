@@ -1,0 +1,175 @@
+// The editor's top view of a small flat track, read back and checked by
+// numbers: the panel over the left, the map at the zoom's scale and a timing
+// gate's half disc on the side its direction points to.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
+#include "terrain/terrain.h"
+#include "tests/common/flat_track.h"
+#include "tests/common/terrain_gl_objects.h"
+#include "tests/gfx/gl_picture.h"
+#include "track/track.h"
+
+namespace {
+
+constexpr int W = GlPicture::width_, H = GlPicture::height_;
+// The flat track is 256 ft a side: at Zoom 0 the window's 768 rows show it
+// all, 3 pixels a foot, and its edges lie 384 pixels either side of the
+// centre column.
+constexpr int kPixelsPerFoot = H / 256;
+constexpr int kFieldLeft = W / 2 - 128 * kPixelsPerFoot, kFieldRight = W / 2 + 128 * kPixelsPerFoot;
+constexpr float kGateWidth = 40;
+
+class EditorViewGl : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    use_game_data();
+    // The track lies in the home folder, which is searched before the data.
+    write_flat_track(home_dir());
+    std::vector<uint8_t> tile(16 * 16 * 3, 0xC0);
+    image_write_png_rgb((home_dir() + "t/a.png").c_str(), tile.data(), 16, 16);
+    ASSERT_TRUE(gl_.open());
+    GlPicture::load_screen_font();
+    terrain_reset_for_tests();
+    ASSERT_EQ(terrain_load(terrain, "@t", 1), 1);
+    gl_objects_give_textures(terrain);
+    track_dir = "t";
+    editor_widgets_reset();
+    editor_state = EditorState{};
+    editor_state.terrain = terrain;
+    editor_state.view_centre_x = editor_state.view_centre_z = terrain->extent / 2;
+    editor_state.selected_gate = editor_state.selected_point = editor_state.selected_gradient = -1;
+    editor_state.status = "OK";
+    hovered_widget = -1;
+    pointer_x = W / 2, pointer_y = H / 2;
+    gate_ = TimingGate{{128, 0, 128}, {0, 0, 1}, kGateWidth, 0};
+  }
+  void TearDown() override {
+    track_timing_gates = nullptr;
+    track_timing_gate_count = 0;
+    track_dir = nullptr;
+    terrain_free(terrain);
+    textures_reset_for_tests();
+    gl_.close();
+    TempHome::TearDown();
+  }
+  void draw(const char *name) {
+    gl_.clear(0, 0, 0);
+    editor_draw();
+    gl_.read_back();
+    gl_.keep(name);
+  }
+  int brightness(int x, int y) const {
+    const uint8_t *p = gl_.pixel(x, y);
+    return p[0] + p[1] + p[2];
+  }
+  // White pixels of the line loop within a box around (x, y).
+  int white_near(int x, int y, int reach) const {
+    int count = 0;
+    for (int j = y - reach; j <= y + reach; j++) {
+      for (int i = x - reach; i <= x + reach; i++) count += brightness(i, j) > 3 * 240;
+    }
+    return count;
+  }
+  GlPicture gl_;
+  TimingGate gate_;
+};
+
+TEST_F(EditorViewGl, PanelDarkensTheLeftAndZoomZeroShowsTheWholeSide) {
+  editor_zoom.value = 0;
+  draw("editor_view_zoom0");
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  // Ground from the top row to the bottom row; nothing beyond the field's
+  // sides.
+  int ground = brightness(W / 2 + 200, H - 10);
+  EXPECT_GT(ground, 150);
+  for (int y : {1, H / 2, H - 2}) {
+    EXPECT_NEAR(brightness(kFieldRight - 4, y), ground, 12) << y;
+    EXPECT_EQ(brightness(kFieldRight + 4, y), 0) << y;
+  }
+  // Below the panel's rows: the ground under half-black.
+  int under_panel = brightness(kFieldLeft + 60, H - 10);
+  EXPECT_NEAR(under_panel, ground / 2, 12);
+  // The panel strip ends 21 of its 64 units across the window height.
+  EXPECT_NEAR(brightness(21 * H / 64 + 8, H - 10), ground, 12);
+  // The mode buttons' boxes and labels differ from the plain background.
+  int varied = 0;
+  for (int y = H / 64; y < 16 * 3 * H / 128; y++) varied += abs(brightness(kFieldLeft + 20, y) - under_panel) > 30;
+  EXPECT_GT(varied, 20);
+}
+
+TEST_F(EditorViewGl, GateFacingPlusZDrawsItsHalfDiscDownTheWindow) {
+  editor_zoom.value = 0;
+  editor_state.mode = EDITOR_TIMING_GATE;
+  editor_state.selected_gate = 0;
+  track_timing_gates = &gate_;
+  track_timing_gate_count = 1;
+  draw("editor_view_gate");
+  int reach = (int)kGateWidth * kPixelsPerFoot;
+  EXPECT_GT(white_near(W / 2, H / 2 + reach, 3), 0);
+  EXPECT_EQ(white_near(W / 2, H / 2 - reach, 3), 0);
+  // The closing edge runs through the position across the window.
+  EXPECT_GT(white_near(W / 2 - reach + 10, H / 2, 3), 0);
+}
+
+TEST_F(EditorViewGl, EachZoomStepHalvesTheSpanShown) {
+  editor_zoom.value = 1;
+  draw("editor_view_zoom1");
+  // 128 ft across the window height: the field reaches past both sides.
+  int ground = brightness(W - 4, H / 2);
+  EXPECT_GT(ground, 150);
+  EXPECT_NEAR(brightness(W - 4, 2), ground, 12);
+}
+
+TEST_F(EditorViewGl, OnlyTheWidgetsOfTheModeShownCanBeHit) {
+  editor_state.mode = EDITOR_BILLBOARDS;
+  draw("editor_view_billboards");
+  EXPECT_GT(editor_billboard_spacing.rect.x1, 0);
+  editor_state.mode = EDITOR_DECALS;
+  draw("editor_view_decals");
+  EXPECT_EQ(editor_billboard_spacing.rect.x1, -1);
+  EXPECT_EQ(editor_height.rect.x1, -1);
+  EXPECT_GT(editor_decal_spacing.rect.x1, 0);
+  // Both "Spacing" sliders sit in the same row of their modes.
+  pointer_x = (editor_decal_spacing.rect.x0 + editor_decal_spacing.rect.x1) / 2;
+  pointer_y = (editor_decal_spacing.rect.y0 + editor_decal_spacing.rect.y1) / 2;
+  EXPECT_EQ(widget_hit_test_list(editor_widget_rects), EDITOR_W_DECAL_SPACING);
+  // Anywhere else on the panel is the dummy's, which covers it all.
+  pointer_x = 10, pointer_y = H - 10;
+  EXPECT_EQ(widget_hit_test_list(editor_widget_rects), EDITOR_W_DUMMY);
+  pointer_x = 21 * H / 64, pointer_y = H / 2;
+  EXPECT_EQ(widget_hit_test_list(editor_widget_rects), -1);
+}
+
+TEST_F(EditorViewGl, AProfileOfHugeDistancesStillDrawsInBoundedTime) {
+  // As an edinfo file may hold it: distances where a step of 2.5 is lost.
+  Gradient g = {100, 100, 150, 100, {}, {}};
+  vorl_array_create(&g.points, sizeof(GradientPoint), 4);
+  vorl_array_create(&g.segment_types, sizeof(uint8_t), 4);
+  const GradientPoint points[2] = {{1e30f, 0}, {3e30f, 5}};
+  const uint8_t curve = EDITOR_SEGMENT_CURVE;
+  for (const GradientPoint &p : points) {
+    vorl_array_push(&g.points, &p);
+    vorl_array_push(&g.segment_types, &curve);
+  }
+  vorl_array_create(&editor_state.gradients, sizeof(Gradient), EDITOR_GRADIENT_CAPACITY);
+  vorl_array_push(&editor_state.gradients, &g);
+  editor_state.selected_gradient = 0;
+  editor_state.selected_point = 1;
+  editor_state.mode = EDITOR_GRADIENT_EDIT;
+  draw("editor_view_huge_profile");
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  vorl_array_free(&g.points);
+  vorl_array_free(&g.segment_types);
+  vorl_array_free(&editor_state.gradients);
+}
+
+}  // namespace
