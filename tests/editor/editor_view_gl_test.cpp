@@ -129,6 +129,43 @@ TEST_F(EditorViewGl, EachZoomStepHalvesTheSpanShown) {
   EXPECT_NEAR(brightness(W - 4, 2), ground, 12);
 }
 
+TEST_F(EditorViewGl, OnlyTrackBillboardsGetMarkersButTheSelectedOneIsAlwaysHighlighted) {
+  editor_zoom.value = 0;
+  editor_state.mode = EDITOR_BILLBOARDS;
+  vorl_array_create(&track_billboards, sizeof(Billboard), 4);
+  // A flagger's billboard, then two of the track's own.
+  const float spots[3][2] = {{100, 100}, {160, 100}, {160, 160}};
+  for (const auto &spot : spots) {
+    Billboard b{};
+    b.x = spot[0], b.z = spot[1], b.width = 4, b.height = 2;
+    vorl_array_push(&track_billboards, &b);
+  }
+  first_track_billboard = 1;
+  auto pixel_of = [](float feet) { return (int)(feet - 128) * kPixelsPerFoot; };
+  auto dark_near = [this](int x, int y, int reach) {
+    int count = 0;
+    for (int j = y - reach; j <= y + reach; j++) {
+      for (int i = x - reach; i <= x + reach; i++) count += brightness(i, j) < 3 * 40;
+    }
+    return count;
+  };
+  editor_state.selected_billboard = 0;
+  draw("editor_view_billboards_selected");
+  // The marker rings lie at 0.5 m around the spot: m is 2.56 ft here.
+  int ring = (int)(0.5f * 2.56f * kPixelsPerFoot);
+  EXPECT_GT(white_near(W / 2 + pixel_of(100), H / 2 + pixel_of(100) + ring, 2), 0);
+  EXPECT_EQ(white_near(W / 2 + pixel_of(160), H / 2 + pixel_of(100) + ring, 2), 0);
+  EXPECT_GT(dark_near(W / 2 + pixel_of(160), H / 2 + pixel_of(100) + ring, 2), 0);
+
+  editor_state.selected_billboard = -1;
+  draw("editor_view_billboards");
+  EXPECT_EQ(dark_near(W / 2 + pixel_of(100), H / 2 + pixel_of(100) + ring, 2), 0);
+  EXPECT_EQ(white_near(W / 2 + pixel_of(100), H / 2 + pixel_of(100) + ring, 2), 0);
+  EXPECT_GT(dark_near(W / 2 + pixel_of(160), H / 2 + pixel_of(160) + ring, 2), 0);
+  vorl_array_free(&track_billboards);
+  first_track_billboard = 0;
+}
+
 TEST_F(EditorViewGl, OnlyTheWidgetsOfTheModeShownCanBeHit) {
   editor_state.mode = EDITOR_BILLBOARDS;
   draw("editor_view_billboards");
