@@ -8,9 +8,10 @@
 
 namespace {
 
+// Reach includes the rim, as the gate, statue and decal picks have it.
 bool within(float ax, float az, float bx, float bz, float r) {
   float dx = ax - bx, dz = az - bz;
-  return dx * dx + dz * dz < r * r;
+  return dx * dx + dz * dz <= r * r;
 }
 
 // The mouse as a profile position of g.

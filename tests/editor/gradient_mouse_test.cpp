@@ -93,6 +93,38 @@ TEST_F(EditorGradientMouse, PressAwayFromTheSelectedPicksTheLastGradientUnderThe
   EXPECT_EQ(editor_state.selected_gradient, 2);
 }
 
+// The gradient picks reach half a marker as the editor's other picks do,
+// the rim included: at Zoom 3 the marker is 1 (its least), so the pick radius
+// is 0.5 exactly and the mouse can stand right on it.
+TEST_F(EditorGradientMouse, PicksReachTheRimOfHalfAMarker) {
+  editor_zoom.value = 3;
+  ASSERT_EQ(editor_marker_size(), 1);
+  struct Case {
+    const char *what;
+    float x, z;
+    int mode, drag, point;
+  } cases[] = {
+      {"start", 100.5f, 100, EDITOR_GRADIENT_PLACEMENT, EDITOR_DRAG_BODY, -1},
+      {"end", 140, 99.5f, EDITOR_GRADIENT_PLACEMENT, EDITOR_DRAG_END, -1},
+      {"profile point", 110, 94.5f, EDITOR_GRADIENT_EDIT, EDITOR_DRAG_BODY, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Gradient *g = shaped();
+    editor_state.drag = EDITOR_DRAG_NONE;
+    editor_state.selected_point = -1;
+    aim(c.x, c.z);
+    if (c.mode == EDITOR_GRADIENT_PLACEMENT) {
+      editor_gradient_placement_press();
+    } else {
+      editor_gradient_pick_point();
+    }
+    EXPECT_EQ(editor_state.drag, c.drag);
+    EXPECT_EQ(editor_state.selected_point, c.point);
+    EXPECT_EQ(g->points.count, 4);  // picked, not inserted
+  }
+}
+
 TEST_F(EditorGradientMouse, EditPressPicksAPointOrInsertsOne) {
   Gradient *g = shaped();
   aim_profile(g, 25.5f, 3);
