@@ -11,6 +11,7 @@
 #include "app/step_input.h"
 #include "app/video_capture.h"
 #include "app/video_modes.h"
+#include "app/warp_races.h"
 #include "bike/rider_record.h"
 #include "core/console.h"
 #include "core/game_clock.h"
@@ -300,6 +301,7 @@ void frame_loop_run(MainLoopState *state) {
     read_pointer(state);
     menu_input_blocked = 0;
     steps += frame_run_steps(state, advance, now, run_step);
+    if (state->view_mode != VIEW_TITLE && state->warp) warp_next_race();
     if (state->view_mode != VIEW_TITLE && terrain->heights) terrain_idle_update(terrain);
     if (state->view_mode != VIEW_TITLE && game_clock > console_expire && console_visible > 0) {
       console_visible--;

@@ -207,9 +207,8 @@ int main(int argc, char **argv) {
   // A named start track or demo starts the first race; otherwise the title
   // view shows until the player starts one.
   if (start_track_name) {
-    int lineup[MAX_RIDERS] = {};
-    if (!command_line_demo) lineup[0] = LINEUP_AUTOPILOT;
-    session_start(lineup, command_line_demo != nullptr, 0, 0, 1000, skill_choice.index);
+    if (!command_line_demo) race_lineup[0] = LINEUP_AUTOPILOT;
+    session_start(race_lineup, command_line_demo != nullptr, 0, 0, 1000, skill_choice.index);
   }
   // Later sessions play the time trial's ghost or the default demo.
   command_line_demo = nullptr;

@@ -1,6 +1,7 @@
 #include "app/menu_pages.h"
 
 #include "app/menu_lists.h"
+#include "app/menu_page_draw.h"
 
 #include <cstring>
 
@@ -9,9 +10,12 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/track_scan.h"
+#include "app/video_modes.h"
+#include "core/alloc.h"
 #include "core/string_pool.h"
 #include "net/net.h"
 #include "net/reliable.h"
+#include "platform/vorl_window.h"
 #include "race/rider_slots.h"
 #include "ui/binding_capture.h"
 #include "ui/menu.h"
@@ -32,8 +36,6 @@ ButtonWidget back_to_main = BUTTON("Back to Main Menu");
 ButtonWidget back_to_bike_setup = BUTTON("Back to Bike Setup Menu");
 ButtonWidget back_to_graphics = BUTTON("Back to Graphics/Sound Menu");
 ButtonWidget start_button = BUTTON("Start");
-
-int lineup[MAX_RIDERS];
 
 int is_back(const MenuItem *item) {
   return item->record == &back_to_main || item->record == &back_to_bike_setup || item->record == &back_to_graphics;
@@ -90,15 +92,19 @@ constexpr int NEW_RACE_START = 1, NEW_RACE_TRACK = 2, NEW_RACE_FIRST_GATE = 7;
 MenuItem new_race_items[NEW_RACE_FIRST_GATE + GATE_COUNT];
 MenuPage new_race_page = {"New Race", new_race_items, NEW_RACE_FIRST_GATE + GATE_COUNT, nullptr, nullptr};
 
+void start_with_race_lineup(void) {
+  session_start(race_lineup, 0, record_choice.index, (int)(minutes_slider.value * STEPS_PER_MINUTE),
+                (int)laps_slider.value, skill_choice.index);
+}
+
 void start_race(void) {
   menu_id = MENU_NONE;
-  for (int i = 0; i < MAX_RIDERS; i++) lineup[i] = i < GATE_COUNT ? gate_choices[i].index : LINEUP_EMPTY;
+  for (int i = 0; i < MAX_RIDERS; i++) race_lineup[i] = i < GATE_COUNT ? gate_choices[i].index : LINEUP_EMPTY;
   net_disconnect();
-  session_start(lineup, 0, record_choice.index, (int)(minutes_slider.value * STEPS_PER_MINUTE), (int)laps_slider.value,
-                skill_choice.index);
-  menu_rotate_lineup(lineup, rotate_lineup);
+  start_with_race_lineup();
+  menu_rotate_lineup(race_lineup, rotate_lineup);
   for (int i = 0; i < GATE_COUNT; i++) {
-    if (lineup[i] >= 0 && lineup[i] < gate_choices[i].count) gate_choices[i].index = lineup[i];
+    if (race_lineup[i] >= 0 && race_lineup[i] < gate_choices[i].count) gate_choices[i].index = race_lineup[i];
   }
 }
 
@@ -306,6 +312,15 @@ MenuItem graphics_items[] = {ITEM(ITEM_BUTTON, &back_to_main),
                              ITEM(ITEM_SLIDER, &volume_slider)};
 MenuPage graphics_page = {"Graphics/Sound Setup", graphics_items, 16, nullptr, nullptr};
 
+// The Video Mode choice taken into use now rather than at the next start:
+// a window of the configured size or the full screen at the mode's size.
+void switch_video_mode(void) {
+  int width, height;
+  unsigned flags = video_mode_window_size(video_mode_choice.index, &width, &height) ? (unsigned)VORL_FLAG_FULL_SCREEN
+                                                                                    : 0u;
+  if (main_window) vorl_set_video_mode(main_window, width, height, flags);
+}
+
 void graphics_key(int item, int key) {
   if (common_key(&graphics_page, item, key)) return;
   const MenuItem *it = &graphics_items[item];
@@ -313,7 +328,9 @@ void graphics_key(int item, int key) {
     if (activation(it, key)) menu_open(MENU_ADVANCED_GRAPHICS);
   } else if (item >= 2 && item <= 5) {
     if (activation(it, key)) settings_apply_graphics_preset(item - 2);
-  } else if (item != 7) {
+  } else if (item == 7) {
+    if (activation(it, key)) switch_video_mode();
+  } else {
     menu_item_key(it, key);
   }
 }
@@ -423,6 +440,13 @@ void fill_tables(void) {
 
 }  // namespace
 
+int race_lineup[MAX_RIDERS];
+
+void menu_restart_race(int rotate) {
+  menu_rotate_lineup(race_lineup, rotate);
+  start_with_race_lineup();
+}
+
 void menu_rotate_lineup(int *values, int rotate) {
   int rotated[MAX_RIDERS];
   int shift = ((rotate % MAX_RIDERS) + MAX_RIDERS) % MAX_RIDERS;
@@ -433,6 +457,7 @@ void menu_rotate_lineup(int *values, int rotate) {
 void menu_pages_install(volatile sig_atomic_t *quit_flag) {
   fill_tables();
   menu_lists_install();
+  menu_page_draw_install();
   menu_quit_flag = quit_flag;
   menu_register_page(MENU_MAIN, &main_page);
   menu_register_page(MENU_NEW_RACE, &new_race_page);
