@@ -16,8 +16,13 @@ enum { SETUP_NAME_LIMIT = 1015 };
 
 int setup_file_name(const char *argument, char *name, size_t size) {
   while (isspace((unsigned char)*argument)) argument++;
-  size_t length = strnlen(argument, SETUP_NAME_LIMIT);
+  size_t length = strlen(argument);
   while (length > 0 && isspace((unsigned char)argument[length - 1])) length--;
+  // A cut name would read or replace some other setup.
+  if (length > SETUP_NAME_LIMIT) {
+    console_message("Setup name too long");
+    return 0;
+  }
   snprintf(name, size, "@setups/%.*s", (int)length, argument);
   // The name comes from the player's console line: it must stay a file of
   // the setups folder.

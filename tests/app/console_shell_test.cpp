@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/console_shell.h"
+#include "app/named_setups.h"
 #include "app/plain_settings.h"
 #include "app/settings.h"
 #include "core/console.h"
@@ -47,6 +48,18 @@ TEST_F(ConsoleShellCommands, SetupNamesOutsideTheFolderAreRefused) {
   console_execute("/readsetup missing");
   EXPECT_EQ(last_line(), "Error reading setup");
   EXPECT_EQ(net_rider_info_dirty, 1);
+}
+
+// A name past the limit is refused whole: cut, it would name another setup.
+TEST_F(ConsoleShellCommands, SetupNamesPastTheLimitAreRefusedNotCut) {
+  char name[1100];
+  const std::string longest(1015, 'a');
+  EXPECT_EQ(setup_file_name((longest + "  ").c_str(), name, sizeof name), 1);
+  EXPECT_EQ(std::string(name), "@setups/" + longest);
+  console_clear();
+  EXPECT_EQ(setup_write_named((longest + "b").c_str()), 0);
+  EXPECT_EQ(last_line(), "Setup name too long");
+  EXPECT_EQ(setup_read_named((longest + "b").c_str()), 0);
 }
 
 TEST_F(ConsoleShellCommands, TogglesReachTheShellSettings) {
