@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/menu_list_draw.h"
 #include "app/scans.h"
 #include "app/series_event.h"
 #include "app/session.h"
@@ -186,6 +187,7 @@ void menu_lists_install(void) {
   series_list_page_record.focus = series_list_focus;
   series_list_page_record.key = series_list_key;
   series_event_page.key = series_event_key;
+  menu_list_draw_install();
   menu_register_page(MENU_PLAYBACK, &playback_page);
   menu_register_page(MENU_SERIES_LIST, &series_list_page_record);
   menu_register_page(MENU_SERIES_EVENT, &series_event_page);

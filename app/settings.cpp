@@ -328,6 +328,15 @@ void settings_apply_graphics_preset(int preset) {
   }
 }
 
+int settings_graphics_preset_holds(int preset) {
+  if (preset < 0 || preset >= GRAPHICS_PRESET_COUNT) return 0;
+  for (const auto &row : graphics_presets) {
+    if (row.slider && row.slider->value != row.column[preset]) return 0;
+    if (row.choice && row.choice->index != (int)row.column[preset]) return 0;
+  }
+  return 1;
+}
+
 void settings_compute_derived(void) {
   // A detail of 0 would make the tolerance infinite; the least detail the
   // slider can mean is that of 1.

@@ -150,6 +150,8 @@ void settings_build_texture_choices(void);
 
 // The twelve graphics settings to one column of the presets.
 void settings_apply_graphics_preset(int preset);
+// 1 when every one of the twelve holds exactly that column's value.
+int settings_graphics_preset_holds(int preset);
 
 // The globals the loaders read, from the graphics records.
 void settings_compute_derived(void);

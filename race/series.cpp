@@ -13,11 +13,13 @@ int series_count = 0;
 int current_series = -1;
 int current_event = -1;
 
-namespace {
-
-int points_at(const int *points, int position) {
+int series_points_at(const int *points, int position) {
   return position >= 0 && position < SERIES_ROWS ? points[position] : 0;
 }
+
+int series_event_closes_round(const SeriesEvent *event) { return event->points_by_standing[0] != 0; }
+
+namespace {
 
 void write_standings(const SeriesRecord *series) {
   if (!series->standings_file) return;
@@ -48,8 +50,8 @@ void series_compute_standings(SeriesRecord *series) {
   int completed = series->completed_events < series->event_count ? series->completed_events : series->event_count;
   for (int e = 0; e < completed; e++) {
     SeriesEvent *event = &series->events[e];
-    for (int row = 0; row < rows; row++) total[row] += points_at(event->points_by_position, event->results[row]);
-    if (event->points_by_standing[0] == 0) continue;
+    for (int row = 0; row < rows; row++) total[row] += series_points_at(event->points_by_position, event->results[row]);
+    if (!series_event_closes_round(event)) continue;
     for (int rank = 0; rank < rows; rank++) {
       int pick = -1;
       for (int row = 0; row < rows; row++) {

@@ -31,6 +31,10 @@ extern int series_count;
 extern int current_series;  // -1 none
 extern int current_event;   // -1 none
 
+// The points of a table at a 0-based position; 0 beyond the table.
+int series_points_at(const int *points, int position);
+// 1 when the event ends a round: its first standing-points value is not 0.
+int series_event_closes_round(const SeriesEvent *event);
 // Stores the race into the current event and rewrites the standings.
 void series_record_event_results(void);
 // Recomputes every completed event's standing ranks.

@@ -10,6 +10,7 @@ namespace {
 enum { CHOOSER_CANCEL = 0, CHOOSER_PREV = 1, CHOOSER_FIRST_ENTRY = 2, CHOOSER_NEXT = 22 };
 
 const MenuPage *pages[MENU_PAGE_COUNT];
+void (*page_draws[MENU_PAGE_COUNT])(const MenuPage *page);
 ButtonWidget chooser_cancel = {"Cancel", {0, 0, 0, 0}};
 ButtonWidget chooser_prev = {"Prev Page", {0, 0, 0, 0}};
 ButtonWidget chooser_next = {"Next Page", {0, 0, 0, 0}};
@@ -91,6 +92,14 @@ void menu_register_page(int id, const MenuPage *page) {
 }
 
 const MenuPage *menu_page(int id) { return id >= 0 && id < MENU_PAGE_COUNT ? pages[id] : nullptr; }
+
+void menu_register_draw(int id, void (*draw)(const MenuPage *page)) {
+  if (id >= 0 && id < MENU_PAGE_COUNT) page_draws[id] = draw;
+}
+
+void (*menu_page_draw(int id))(const MenuPage *page) {
+  return id >= 0 && id < MENU_PAGE_COUNT ? page_draws[id] : nullptr;
+}
 
 void menu_open(int id) {
   menu_id = id;
@@ -187,6 +196,7 @@ void menu_chooser_store(int index) {
 
 void menu_reset(void) {
   for (const MenuPage *&page : pages) page = nullptr;
+  for (auto &draw : page_draws) draw = nullptr;
   menu_id = MENU_NONE;
   menu_item = 0;
   menu_input_blocked = 0;

@@ -64,6 +64,9 @@ extern ButtonWidget chooser_entries[CHOOSER_ENTRIES];
 // The game shell's pages; ids without one ignore keys.
 void menu_register_page(int id, const MenuPage *page);
 const MenuPage *menu_page(int id);
+// How a registered page is drawn; ids without one draw nothing.
+void menu_register_draw(int id, void (*draw)(const MenuPage *page));
+void (*menu_page_draw(int id))(const MenuPage *page);
 
 void menu_key(int key);
 void menu_hover(void);

@@ -7,10 +7,12 @@
 
 #include "app/bindings.h"
 #include "app/frame_loop.h"
+#include "app/menu_page_draw.h"
 #include "app/menu_pages.h"
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/step_input.h"
+#include "gfx/settings.h"
 #include "net/net.h"
 #include "platform/vorl_input.h"
 #include "platform/vorl_window_record.h"
@@ -166,6 +168,34 @@ TEST_F(Menu, ANewBikeModelResetsItsGraphicsAndIsSentAgain) {
   EXPECT_EQ(menu_id, MENU_BIKE_SETUP);
   EXPECT_EQ(bike_choice.index, before);
   EXPECT_EQ(net_rider_info_dirty, 1);
+}
+
+// The preset line names the last preset whose twelve settings all hold.
+TEST_F(Menu, TheGraphicsPageNamesThePresetTheSettingsHold) {
+  for (int preset = 0; preset < GRAPHICS_PRESET_COUNT; preset++) {
+    settings_apply_graphics_preset(preset);
+    int named = menu_current_graphics_preset();
+    // Compatibility and Normal may share every value; Normal comes later.
+    EXPECT_TRUE(named == preset || (preset == GRAPHICS_COMPATIBILITY && named > preset)) << preset;
+  }
+  settings_apply_graphics_preset(GRAPHICS_NORMAL);
+  ASSERT_EQ(menu_current_graphics_preset(), GRAPHICS_NORMAL);
+  roost_density_slider.value = 999;
+  EXPECT_EQ(menu_current_graphics_preset(), -1);
+}
+
+TEST_F(Menu, OnlyHardwareDirectNeedsFramebufferObjects) {
+  const int saved_fbo = fbo_supported, saved_method = render_texture_choice.index;
+  for (int method = 0; method < render_texture_choice.count; method++) {
+    render_texture_choice.index = method;
+    fbo_supported = 1;
+    EXPECT_TRUE(menu_render_method_available()) << method;
+    fbo_supported = 0;
+    EXPECT_EQ(menu_render_method_available(), strcmp(render_texture_choice.options[method], "Hardware/Direct") != 0)
+        << method;
+  }
+  fbo_supported = saved_fbo;
+  render_texture_choice.index = saved_method;
 }
 
 TEST_F(Menu, LineupRotationIsANonNegativeModulo) {

@@ -13,8 +13,10 @@
 #include "race/net_state.h"
 #include "render/camera.h"
 #include "tests/common/temp_home.h"
+#include "ui/binding_capture.h"
 #include "ui/camera_keys.h"
 #include "ui/console.h"
+#include "ui/menu_draw.h"
 
 namespace {
 
@@ -216,6 +218,61 @@ TEST_F(Console, ScrollMovesOneLineAPressWithinItsRange) {
   EXPECT_EQ(console_scroll, 949);
   for (int i = 0; i < 1000; i++) console_key(kPageDown);
   EXPECT_EQ(console_scroll, 0);
+}
+
+// The page shows the ring's newest 50 lines at the bottom, or the lines
+// the scroll went back to, whatever the ring's next line.
+TEST_F(Console, ThePageRowsFollowTheRingAndTheScroll) {
+  for (int i = 1; i <= 1005; i++) console_messagef("message %d", i);
+  ASSERT_EQ(console_ring_next, 5);
+  const struct {
+    int scroll, row;
+    const char *line;
+  } cases[] = {
+      {0, MENU_CONSOLE_ROWS - 1, "message 1005"},
+      {0, 0, "message 956"},
+      // The bottom row shows the carets; the one above is the twelfth-newest.
+      {10, MENU_CONSOLE_ROWS - 2, "message 994"},
+      {950, 0, "message 6"},
+      {950, MENU_CONSOLE_ROWS - 2, "message 54"},
+  };
+  for (const auto &c : cases) {
+    console_scroll = c.scroll;
+    int line = menu_console_line(c.row);
+    ASSERT_GE(line, 0) << c.scroll;
+    ASSERT_LT(line, CONSOLE_LINES) << c.scroll;
+    EXPECT_STREQ(console_ring[line], c.line) << c.scroll << " row " << c.row;
+  }
+}
+
+TEST_F(Console, ABindingRowNamesItsKeyItsAxisAndDirectionOrNone) {
+  BindingWidget binding = {"Throttle", nullptr, 0, nullptr, nullptr, 0.0625f, 0.9375f, {0, 0, 0, 0}};
+  BindingWidget other = binding;
+  const std::string long_key(1500, 'k');
+  const struct {
+    const char *key, *axis;
+    float axis_max;
+    bool captured;
+    std::string shown;
+  } cases[] = {
+      {nullptr, nullptr, 1, false, "None"},
+      {"Up", nullptr, 1, false, "Up"},
+      {"Up", "Joystick1 Y", 1, false, "Up"},
+      {nullptr, "Joystick1 Y", 0, false, "Joystick1 Y (Positive)"},
+      {nullptr, "Joystick1 Y", -1, false, "Joystick1 Y (Negative)"},
+      {"Up", nullptr, 1, true, "<<PRESS A KEY>>"},
+      {long_key.c_str(), nullptr, 1, false, std::string(1023, 'k')},
+  };
+  for (const auto &c : cases) {
+    binding.key_name = c.key;
+    binding.axis_name = c.axis;
+    binding.axis_max = c.axis_max;
+    binding_capture = c.captured ? &binding : &other;
+    char text[MENU_BINDING_TEXT_BYTES];
+    menu_binding_text(&binding, text, sizeof text);
+    EXPECT_EQ(text, c.shown);
+  }
+  binding_capture = nullptr;
 }
 
 struct DeleteCase {
