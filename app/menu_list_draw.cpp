@@ -21,7 +21,9 @@ constexpr float TABLE_SCALE = 2.0f / 3;
 constexpr float TABLE_WIDTH = 57;  // HEADING_WIDTH in the table's units
 constexpr float CELL = 6;          // a round's column; the number and total take half each
 
-ButtonWidget *button_of(const MenuPage *page, int item) { return static_cast<ButtonWidget *>(page->items[item].record); }
+ButtonWidget *button_of(const MenuPage *page, int item) {
+  return static_cast<ButtonWidget *>(page->items[item].record);
+}
 
 int last_list_page(int entries) { return entries > 0 ? (entries - 1) / SCAN_LIST_BUTTONS : 0; }
 
@@ -32,8 +34,7 @@ void draw_playback(const MenuPage *page) {
   widget_translate(&cursor, 21.993334f, 0);
   menu_draw_item(&page->items[MODE], menu_item == MODE, &cursor, 20.333334f, MENU_SETTING_SPLIT);
   widget_translate(&cursor, -21.663334f, -2);
-  MenuList list = {button_of(page, PREV), demo_list_buttons, button_of(page, NEXT),
-                   FIRST_DEMO, 1, 1, 1};
+  MenuList list = {button_of(page, PREV), demo_list_buttons, button_of(page, NEXT), FIRST_DEMO, 1, 1, 1};
   menu_draw_list(&list, &cursor);
   menu_end_page();
 }
@@ -45,8 +46,8 @@ void draw_series_list(const MenuPage *page) {
   widget_translate(&cursor, MENU_LIST_INDENT, -2);
   int show_prev = series_list_page != 0 && series_count - SCAN_LIST_BUTTONS * series_list_page >= 0;
   int show_next = last_list_page(series_count) != series_list_page;
-  MenuList list = {button_of(page, PREV), series_list_buttons, button_of(page, NEXT),
-                   FIRST_SERIES, show_prev, show_next, 0};
+  MenuList list = {
+      button_of(page, PREV), series_list_buttons, button_of(page, NEXT), FIRST_SERIES, show_prev, show_next, 0};
   menu_draw_list(&list, &cursor);
   menu_end_page();
 }

@@ -9,8 +9,8 @@
 
 #include "app/session.h"
 #include "app/settings.h"
-#include "bike/physics_world.h"
 #include "bike/bike_definition.h"
+#include "bike/physics_world.h"
 #include "core/game_clock.h"
 #include "gfx/font.h"
 #include "gfx/gl_extensions.h"
@@ -38,10 +38,13 @@ void place(const MenuPage *page, LayoutCursor *cursor, int item, float dx, float
 // Items first..last down a column, the first one at the cursor.
 void column(const MenuPage *page, LayoutCursor *cursor, int first, int last, float width,
             float split = MENU_SETTING_SPLIT) {
-  for (int item = first; item <= last; item++) place(page, cursor, item, 0, item == first ? 0 : -MENU_ROW, width, split);
+  for (int item = first; item <= last; item++)
+    place(page, cursor, item, 0, item == first ? 0 : -MENU_ROW, width, split);
 }
 
-ButtonWidget *button_of(const MenuPage *page, int item) { return static_cast<ButtonWidget *>(page->items[item].record); }
+ButtonWidget *button_of(const MenuPage *page, int item) {
+  return static_cast<ButtonWidget *>(page->items[item].record);
+}
 
 // The first column of buttons under the title.
 void buttons(const MenuPage *page, LayoutCursor *cursor, int last) { column(page, cursor, 0, last, MENU_COLUMN_WIDTH); }
@@ -128,10 +131,12 @@ struct Readout {
 };
 
 const Readout suspension_readouts[] = {
-    {3, "%.3f kg/mm", [](const BikeDefinition *d, double v) { return bike_def_fork_spring_kgmm(d, (float)(v * 0.01)); }},
+    {3, "%.3f kg/mm",
+     [](const BikeDefinition *d, double v) { return bike_def_fork_spring_kgmm(d, (float)(v * 0.01)); }},
     {4, "%.2f mm", [](const BikeDefinition *d, double v) { return bike_def_fork_preload_mm(d, (float)(v * 0.01)); }},
     {5, "%.2f mm", [](const BikeDefinition *d, double v) { return bike_def_fork_oil_level_mm(d, (float)(v * 0.01)); }},
-    {8, "%.2f kg/mm", [](const BikeDefinition *d, double v) { return bike_def_shock_spring_kgmm(d, (float)(v * 0.01)); }},
+    {8, "%.2f kg/mm",
+     [](const BikeDefinition *d, double v) { return bike_def_shock_spring_kgmm(d, (float)(v * 0.01)); }},
     {9, "%.2f mm", [](const BikeDefinition *d, double v) { return bike_def_shock_preload_mm(d, (float)(v * 0.01)); }},
     {10, "%.2f teeth", [](const BikeDefinition *d, double v) { return (float)(bike_def_front_sprocket(d) + v); }},
     {11, "%.2f teeth", [](const BikeDefinition *d, double v) { return (float)(bike_def_rear_sprocket(d) + v); }},

@@ -7,9 +7,11 @@
 #include "app/named_setups.h"
 #include "app/plain_settings.h"
 #include "app/settings.h"
+#include "app/track_scan.h"
 #include "core/console.h"
 #include "net/net.h"
 #include "tests/common/temp_home.h"
+#include "track/track.h"
 #include "ui/console.h"
 
 namespace {
@@ -60,6 +62,39 @@ TEST_F(ConsoleShellCommands, SetupNamesPastTheLimitAreRefusedNotCut) {
   EXPECT_EQ(setup_write_named((longest + "b").c_str()), 0);
   EXPECT_EQ(last_line(), "Setup name too long");
   EXPECT_EQ(setup_read_named((longest + "b").c_str()), 0);
+}
+
+// The info file is named after the loaded folder: only a folder the track
+// scan listed may name it.
+TEST_F(ConsoleShellCommands, TrackInfoIsWrittenOnlyForAScannedTrack) {
+  const char *folders[] = {"hills"}, *names[] = {"Rolling Hills"};
+  track_folders = folders;
+  track_display_names = names;
+  track_count = 1;
+  const struct {
+    const char *loaded;
+    const char *file;
+    bool written;
+  } cases[] = {{"hills", "hills.trackinfo", true},
+               {"../hills", "../hills.trackinfo", false},
+               {"dunes", "dunes.trackinfo", false}};
+  for (const auto &c : cases) {
+    track_dir = c.loaded;
+    console_clear();
+    EXPECT_EQ(console_execute("/savetrackinfo"), 1) << c.loaded;
+    bool ok = false;
+    std::string info = read_file(home_dir() + c.file, &ok);
+    EXPECT_EQ(ok, c.written) << c.loaded;
+    if (c.written) {
+      EXPECT_EQ(last_line(), "Track info saved to hills.trackinfo");
+      EXPECT_NE(info.find("longname=Rolling Hills\n"), std::string::npos) << info;
+    } else {
+      EXPECT_EQ(last_line(), std::string("Track info not saved: \"") + c.loaded + "\" is not in the track list");
+    }
+  }
+  track_dir = nullptr;
+  track_folders = track_display_names = nullptr;
+  track_count = 0;
 }
 
 TEST_F(ConsoleShellCommands, TogglesReachTheShellSettings) {
