@@ -24,7 +24,7 @@ void menu_fill_view(float r, float g, float b, float a) {
   glPushMatrix();
   glLoadIdentity();
   glTranslatef(0, 0, -1);
-  widget_fill_rect(r, g, b, a, -view_half_width, view_half_height, view_half_width, -view_half_height);
+  widget_fill_rect(r, g, b, a, -view_half_width, -view_half_height, view_half_width, view_half_height);
   glPopMatrix();
 }
 

@@ -8,10 +8,12 @@
 #include "app/menu_pages.h"
 #include "app/scans.h"
 #include "app/settings.h"
+#include "core/console.h"
 #include "core/game_clock.h"
 #include "gfx/widget.h"
 #include "race/series.h"
 #include "tests/gfx/gl_picture.h"
+#include "ui/console.h"
 #include "ui/menu.h"
 #include "ui/menu_draw.h"
 
@@ -193,6 +195,29 @@ TEST_F(MenuDrawGl, TheChooserDrawsOnlyTheEntriesOfItsPage) {
       EXPECT_EQ(r.x0, -1) << item;
     }
   }
+}
+
+// Over a white frame: the console darkens the whole view to a quarter, the
+// other pages' backdrop dims it to six tenths.
+TEST_F(MenuDrawGl, TheConsoleDarkensTheViewAndTheQuitPageDimsIt) {
+  console_clear();
+  for (int i = 0; i < 60; i++) console_messagef("line %d of the console", i);
+  const struct {
+    int page;
+    const char *picture;
+    int grey;
+  } pages[] = {{MENU_CONSOLE, "menu_console", 64}, {MENU_QUIT, "menu_quit", 153}, {MENU_MAIN, "menu_main_white", 153}};
+  for (const auto &p : pages) {
+    menu_open(p.page);
+    gl_.clear(1, 1, 1);
+    menu_draw();
+    gl_.read_back();
+    gl_.keep(p.picture);
+    // A corner clear of text and items.
+    EXPECT_NEAR(gl_.pixel(kWidth - 3, 3)[0], p.grey, 3) << p.picture;
+    EXPECT_NEAR(gl_.pixel(kWidth * 3 / 4, kHeight * 3 / 4)[1], p.grey, 3) << p.picture;
+  }
+  console_scroll = 0;
 }
 
 }  // namespace

@@ -54,13 +54,15 @@ TEST_F(NewRaceGl, AOneLapRobotRaceSetUpFromTheMenuFinishesAndTheQuitPageEndsTheG
   taps("Right", 2);
   taps("Up", 6);  // Start
   taps("Return");
+  // The main menu over a race the player only watches: the race runs on
+  // under it to the flag.
+  let_the_page_show();
+  taps("Escape");
 
   ASSERT_TRUE(wait_for_file("results.txt", 240)) << driver_.log();
   std::string results = read_file(home_dir() + "results.txt");
   EXPECT_NE(results.find("|Laps=1|Track=rabbithill|"), std::string::npos) << results;
 
-  taps("Escape");  // the main menu over the race
-  let_the_page_show();
   taps("Down", 8);  // Quit
   taps("Return");
   let_the_page_show();
