@@ -286,6 +286,8 @@ int frame_run_steps(MainLoopState *state, double advance, double now,
   return steps;
 }
 
+void frame_step(MainLoopState *state, double instant) { run_step(state, instant); }
+
 void frame_loop_run(MainLoopState *state) {
   // Counted for the log, where a run under --lock-fps can be checked against
   // the frames it recorded.

@@ -74,5 +74,9 @@ double frame_advance(MainLoopState *state, const FrameClock *clock, int offline,
 int frame_run_steps(MainLoopState *state, double advance, double now,
                     void (*step)(MainLoopState *state, double instant));
 
+// One simulation step of the loop: the events up to the instant, the viewed
+// rider's controls, the multiplayer client and the race step.
+void frame_step(MainLoopState *state, double instant);
+
 // Runs passes until quit is asked for or the window goes away.
 void frame_loop_run(MainLoopState *state);
