@@ -198,7 +198,7 @@ int draw_frame(MainLoopState *state) {
   window_height = frame->height;
   // A resized window is kept by the configuration.
   int full_width, full_height;
-  if (!video_mode_window_size(video_mode_choice.index, &full_width, &full_height)) {
+  if (!video_mode_window_size(video_mode_in_use, &full_width, &full_height)) {
     xres = frame->width;
     yres = frame->height;
   }

@@ -142,7 +142,8 @@ int main(int argc, char **argv) {
   config_build_video_modes();
   int width, height;
   unsigned flags = (unsigned)state.window_flags;
-  if (video_mode_window_size(video_mode_choice.index, &width, &height)) flags |= 0x200u;
+  video_mode_in_use = video_mode_choice.index;
+  if (video_mode_window_size(video_mode_in_use, &width, &height)) flags |= 0x200u;
   state.window = vorl_gl_open("Dorvane", width, height, flags, 0, 16, 0, 0);
   if (!state.window) return 1;
   main_window = state.window;

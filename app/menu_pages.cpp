@@ -316,9 +316,9 @@ MenuPage graphics_page = {"Graphics/Sound Setup", graphics_items, 16, nullptr, n
 // a window of the configured size or the full screen at the mode's size.
 void switch_video_mode(void) {
   int width, height;
-  unsigned flags = video_mode_window_size(video_mode_choice.index, &width, &height) ? (unsigned)VORL_FLAG_FULL_SCREEN
-                                                                                    : 0u;
-  if (main_window) vorl_set_video_mode(main_window, width, height, flags);
+  video_mode_in_use = video_mode_choice.index;
+  int full_screen = video_mode_window_size(video_mode_in_use, &width, &height);
+  if (main_window) vorl_set_video_mode(main_window, width, height, full_screen ? (unsigned)VORL_FLAG_FULL_SCREEN : 0u);
 }
 
 void graphics_key(int item, int key) {

@@ -25,6 +25,7 @@ enum { MODE_TEXT_BYTES = 24 };  // "%dx%d" of two ints and the terminator
 }  // namespace
 
 VideoModeSize *video_mode_sizes = basic_sizes;
+int video_mode_in_use = 0;
 
 void config_build_video_modes_from(const DisplayMode *modes) {
   size_t n = 2;

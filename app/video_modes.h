@@ -11,6 +11,9 @@ struct VideoModeSize {
 
 // Parallel to the Video Mode choice's options; entries 0 and 1 are 0 x 0.
 extern VideoModeSize *video_mode_sizes;
+// The option the window was opened or last switched with: the choice may
+// have moved on since without being taken into use.
+extern int video_mode_in_use;
 
 // From the display's mode list (vorl_display_modes). Start-up, just before
 // the window opens: asking for the modes wakes the display server, which a

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/common/temp_home.h"
 #include "tests/common/x_input_driver.h"
@@ -22,7 +27,8 @@ class NewRaceGl : public TempHome {
   void taps(const std::string &key, int count = 1) {
     for (int i = 0; i < count; i++) ASSERT_TRUE(driver_.tap_key(key)) << key;
   }
-  static void let_the_page_show() { usleep(400000); }
+  // Drawing the race in software can take a good part of a second a frame.
+  static void let_the_page_show() { usleep(1000000); }
   bool wait_for_file(const std::string &name, int seconds) {
     for (int i = 0; i < seconds * 10; i++) {
       bool ok = false;
@@ -32,12 +38,39 @@ class NewRaceGl : public TempHome {
     }
     return false;
   }
+  // The sizes of the screenshots in the home folder, in their order.
+  std::vector<std::pair<int, int>> screenshot_sizes() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (auto &entry : std::filesystem::directory_iterator(home_dir(), ignored)) {
+      std::string name = entry.path().filename().string();
+      if (name.starts_with("screenshot") && name.ends_with(".png")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<int, int>> sizes;
+    for (const std::string &name : names) {
+      std::string png = read_file(home_dir() + name);
+      if (png.size() < 24) continue;
+      auto be32 = [&](size_t at) {
+        return (int)((uint8_t)png[at] << 24 | (uint8_t)png[at + 1] << 16 | (uint8_t)png[at + 2] << 8 |
+                     (uint8_t)png[at + 3]);
+      };
+      sizes.emplace_back(be32(16), be32(20));  // the header chunk's width and height
+    }
+    return sizes;
+  }
+  bool wait_for_screenshots(size_t count) {
+    for (int i = 0; i < 100 && screenshot_sizes().size() < count; i++) usleep(100000);
+    return screenshot_sizes().size() == count;
+  }
   XInputDriver driver_;
 };
 
 // "--warp" runs the race a hundred steps a frame, so the lap is over in
 // seconds however slowly the display draws it.
 TEST_F(NewRaceGl, AOneLapRobotRaceSetUpFromTheMenuFinishesAndTheQuitPageEndsTheGame) {
+  // A window draws faster than the display's full screen.
+  write_file(home_dir() + "config", "video_mode=Windowed\n");
   ASSERT_TRUE(driver_.start_game(root(), {"--warp"}));
   ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
   let_the_page_show();
@@ -75,6 +108,44 @@ TEST_F(NewRaceGl, AOneLapRobotRaceSetUpFromTheMenuFinishesAndTheQuitPageEndsTheG
   ASSERT_NE(laps, std::string::npos) << config;
   EXPECT_EQ(std::stod(config.substr(laps + 6)), 1.0) << config;
   EXPECT_NE(driver_.log().find("] Window shutdown complete"), std::string::npos) << driver_.log();
+}
+
+// The Video Mode choice is taken into use at once by Switch To Selected
+// Mode Now: from a window of the configured size to the full screen.
+TEST_F(NewRaceGl, SwitchToSelectedModeNowTurnsTheWindowIntoTheFullScreen) {
+  write_file(home_dir() + "config", "xres=800\nyres=600\nvideo_mode=Windowed\n");
+  ASSERT_TRUE(driver_.start_game(root(), {"--track", "rabbithill"}));
+  ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
+  let_the_page_show();
+  taps("Escape");
+  let_the_page_show();
+  taps("s");
+  ASSERT_TRUE(wait_for_screenshots(1)) << driver_.log();
+  EXPECT_EQ(screenshot_sizes()[0], std::make_pair(800, 600));
+
+  taps("Escape");
+  let_the_page_show();
+  taps("Down", 6);  // Graphics/Sound Setup
+  taps("Return");
+  let_the_page_show();
+  taps("Down", 6);  // Video Mode: Default Fullscreen, Windowed
+  taps("Left");
+  taps("Down");  // Switch To Selected Mode Now
+  taps("Return");
+  let_the_page_show();
+  taps("Escape");
+  taps("s");
+  ASSERT_TRUE(wait_for_screenshots(2)) << driver_.log();
+  // The display's own size, which the test display makes larger.
+  auto [width, height] = screenshot_sizes()[1];
+  EXPECT_GT(width * height, 800 * 600) << width << "x" << height;
+
+  driver_.close_window();
+  EXPECT_EQ(driver_.wait_for_exit(), 0) << driver_.errors();
+  // The full screen leaves the window size the player set alone.
+  std::string config = "\n" + read_file(home_dir() + "config");
+  EXPECT_NE(config.find("\nvideo_mode=Default Fullscreen\n"), std::string::npos) << config;
+  EXPECT_NE(config.find("\nxres=800\nyres=600\n"), std::string::npos) << config;
 }
 
 }  // namespace
