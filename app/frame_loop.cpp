@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/game_clock.h"
 #include "core/vec.h"
+#include "editor/editor.h"
 #include "gfx/widget.h"
 #include "net/net.h"
 #include "platform/vorl_input.h"
@@ -118,6 +119,7 @@ void draw_view(const MainLoopState *state) {
       }
       break;
     case VIEW_FREE: camera_free(); break;
+    case VIEW_EDITOR: editor_draw(); break;
     case VIEW_TITLE: render_loading_screen(""); break;
     default: break;
   }
@@ -134,7 +136,11 @@ void run_step(MainLoopState *state, double instant) {
   // Offline a menu over the player's own bike stops the race; over another
   // rider the race runs on under it.
   if (menu_id != MENU_NONE && viewing_own && !connecting) return;
-  if (menu_id == MENU_NONE && state->view_mode != VIEW_TITLE) {
+  if (state->view_mode == VIEW_EDITOR) {
+    editor_step();
+    // Offline the race stands frozen while the track is edited.
+    if (!connecting) return;
+  } else if (menu_id == MENU_NONE && state->view_mode != VIEW_TITLE) {
     if (viewing_own) {
       // Backing up gives up a time-trial attempt when the player asked so.
       if (time_trial_mode && controls.v[CONTROL_BACK_UP] > 0.5f && time_trial_abort_choice.index == 1) {

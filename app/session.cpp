@@ -14,10 +14,12 @@
 #include "bike/collide.h"
 #include "bike/particles.h"
 #include "bike/physics_world.h"
+#include "core/alloc.h"
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/mt.h"
 #include "core/string_pool.h"
+#include "editor/editor.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "net/net.h"
@@ -132,10 +134,22 @@ const char *terrain_method_choice(void) {
   return c->options && c->index >= 0 && c->index < c->count ? c->options[c->index] : nullptr;
 }
 
+// With "--editor" every loaded track opens in the editor too, and its
+// release closes the editor first.
+void open_editor(void) {
+  if (editor_enabled) editor_init(main_window, terrain);
+}
+
+void close_editor(void) {
+  if (editor_enabled) editor_free();
+}
+
 // What the track loader and the race step ask of the layers above them.
 void register_hooks(void) {
   track_display_name_hook = display_name_of;
   terrain_method_choice_hook = terrain_method_choice;
+  track_editor_init_hook = open_editor;
+  track_editor_free_hook = close_editor;
   engine_sound_register_hooks();
 }
 

@@ -12,6 +12,7 @@
 #include "bike/bike.h"
 #include "bike/collide.h"
 #include "bike/physics_world.h"
+#include "editor/editor.h"
 #include "gfx/widget.h"
 #include "platform/vorl_input.h"
 #include "race/net_state.h"
@@ -111,6 +112,8 @@ void step_input_event(MainLoopState *state, int code, int down) {
   }
 
   if (state->view_mode == VIEW_TITLE) return;
+  // The editor sees every event first; what it leaves goes on to the game.
+  if (state->view_mode == VIEW_EDITOR && editor_key(code, down)) return;
   if (pressed(pause_binding, code, down) && !race_online()) {
     state->paused = !state->paused;
   }
