@@ -82,7 +82,7 @@ int left_button(int code, int pressed) {
   }
   if (e->button == 1) {
     if (e->mode <= EDITOR_SNAP) editor_take_snapshot();
-    if (e->mode == EDITOR_GRADIENT_PLACEMENT && e->drag != EDITOR_DRAG_NONE) editor_gradient_release();
+    if (e->mode == EDITOR_GRADIENT_PLACEMENT) editor_gradient_release();
   }
   e->button = 0;
   return 1;

@@ -12,12 +12,8 @@ void button_key(const ButtonWidget *button, int code, void (*action)(void)) {
   if (widget_is_activation(button, code)) action();
 }
 
-int gradient_selected(void) {
-  return editor_state.selected_gradient >= 0 && editor_state.selected_gradient < editor_state.gradients.count;
-}
-
 void copy_gradient(void) {
-  if (!gradient_selected()) {
+  if (!editor_gradient_selected()) {
     editor_state.status = "No gradient selected";
     return;
   }
@@ -67,9 +63,7 @@ void editor_widget_action(int code) {
     case EDITOR_W_COPY_GRADIENT: button_key(&editor_copy_gradient_button, code, copy_gradient); break;
     case EDITOR_W_SEGMENT_TYPE:
       widget_choice_key(&editor_segment_type, code);
-      if (gradient_selected() && editor_state.selected_point >= 0) {
-        editor_gradient_set_segment_type(editor_segment_type.index);
-      }
+      editor_gradient_set_segment_type(editor_segment_type.index);
       break;
     case EDITOR_W_GRANULARITY: widget_slider_key(&editor_granularity, code); break;
     case EDITOR_W_SET_FROM_TERRAIN:

@@ -55,7 +55,6 @@ void editor_free(void) {
   e->reference_heights = nullptr;
   editor_undo_ring_free();
   editor_gradients_free();
-  vorl_array_free(&e->gradients);
   // Without a terrain the entry points do nothing until the next set-up.
   e->terrain = nullptr;
 }

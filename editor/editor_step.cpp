@@ -22,22 +22,22 @@ void held_action(void) {
 }  // namespace
 
 EditorHeldAction editor_held_actions[EDITOR_MODE_COUNT] = {
-    {editor_brush_apply, BRUSH_PERIOD},         // Raise
-    {editor_brush_apply, BRUSH_PERIOD},         // Lower
-    {editor_brush_apply, BRUSH_PERIOD},         // Smooth
-    {editor_brush_apply, BRUSH_PERIOD},         // Smudge
-    {editor_snap_apply, SNAP_PERIOD},           // Snap
-    {editor_brush_apply, BRUSH_PERIOD},         // Gradient Linear Paint
-    {editor_brush_apply, BRUSH_PERIOD},         // Gradient Linear Add
-    {editor_brush_apply, BRUSH_PERIOD},         // Gradient Radial Paint
-    {editor_brush_apply, BRUSH_PERIOD},         // Gradient Radial Add
-    {editor_gradient_drag, EVERY_STEP},         // Gradient Placement
-    {editor_profile_point_drag, EVERY_STEP},    // Gradient Edit
-    {editor_gate_drag, EVERY_STEP},             // Timing Gate
-    {editor_billboard_trail, EVERY_STEP},       // Billboards
-    {editor_statue_drag, EVERY_STEP},           // Statues
-    {editor_tile_paint, BRUSH_PERIOD},          // Tilemap Edit
-    {editor_decal_drag, EVERY_STEP},            // Decals
+    {editor_brush_apply, BRUSH_PERIOD},       // Raise
+    {editor_brush_apply, BRUSH_PERIOD},       // Lower
+    {editor_brush_apply, BRUSH_PERIOD},       // Smooth
+    {editor_brush_apply, BRUSH_PERIOD},       // Smudge
+    {editor_snap_apply, SNAP_PERIOD},         // Snap
+    {editor_brush_apply, BRUSH_PERIOD},       // Gradient Linear Paint
+    {editor_brush_apply, BRUSH_PERIOD},       // Gradient Linear Add
+    {editor_brush_apply, BRUSH_PERIOD},       // Gradient Radial Paint
+    {editor_brush_apply, BRUSH_PERIOD},       // Gradient Radial Add
+    {editor_gradient_drag, EVERY_STEP},       // Gradient Placement
+    {editor_profile_point_drag, EVERY_STEP},  // Gradient Edit
+    {editor_gate_drag, EVERY_STEP},           // Timing Gate
+    {editor_billboard_trail, EVERY_STEP},     // Billboards
+    {editor_statue_drag, EVERY_STEP},         // Statues
+    {editor_tile_paint, BRUSH_PERIOD},        // Tilemap Edit
+    {editor_decal_drag, EVERY_STEP},          // Decals
 };
 
 void editor_step(void) {

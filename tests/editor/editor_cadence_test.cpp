@@ -57,13 +57,14 @@ TEST_P(HeldFor128Steps, RunsAtItsCadence) {
 
 const std::vector<int> brush_ticks = {0, 32, 64, 96};
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, HeldFor128Steps,
-    ::testing::Values(CadenceCase{EDITOR_RAISE, brush_ticks}, CadenceCase{EDITOR_SMUDGE, brush_ticks},
-                      CadenceCase{EDITOR_GRADIENT_RADIAL_ADD, brush_ticks},
-                      CadenceCase{EDITOR_SNAP, {0, 16, 32, 48, 64, 80, 96, 112}},
-                      CadenceCase{EDITOR_TILEMAP_EDIT, brush_ticks}, CadenceCase{EDITOR_GRADIENT_PLACEMENT, {}},
-                      CadenceCase{EDITOR_TIMING_GATE, {}}, CadenceCase{EDITOR_DECALS, {}}));
+INSTANTIATE_TEST_SUITE_P(Modes, HeldFor128Steps,
+                         ::testing::Values(CadenceCase{EDITOR_RAISE, brush_ticks},
+                                           CadenceCase{EDITOR_SMUDGE, brush_ticks},
+                                           CadenceCase{EDITOR_GRADIENT_RADIAL_ADD, brush_ticks},
+                                           CadenceCase{EDITOR_SNAP, {0, 16, 32, 48, 64, 80, 96, 112}},
+                                           CadenceCase{EDITOR_TILEMAP_EDIT, brush_ticks},
+                                           CadenceCase{EDITOR_GRADIENT_PLACEMENT, {}},
+                                           CadenceCase{EDITOR_TIMING_GATE, {}}, CadenceCase{EDITOR_DECALS, {}}));
 
 TEST_F(HeldCadence, EachPressStartsTheCountAgain) {
   hold(EDITOR_RAISE, 40);

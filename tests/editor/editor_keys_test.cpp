@@ -30,8 +30,11 @@ TEST_F(EditorKeys, StatusShowsTheCharacterPressed) {
   struct Case {
     int code;
     const char *status;
-  } cases[] = {{'a', "Pressed 0x61 ('a')"}, {' ', "Pressed 0x20 (' ')"}, {'#', "Pressed 0x23 ('#')"},
-               {1, "Pressed 0x01"},        {200, "Pressed 0xc8"}};
+  } cases[] = {{'a', "Pressed 0x61 ('a')"},
+               {' ', "Pressed 0x20 (' ')"},
+               {'#', "Pressed 0x23 ('#')"},
+               {1, "Pressed 0x01"},
+               {200, "Pressed 0xc8"}};
   for (const Case &c : cases) {
     editor_key(c.code, 1);
     EXPECT_STREQ(editor_state.status, c.status) << c.code;

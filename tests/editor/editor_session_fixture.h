@@ -60,7 +60,9 @@ class EditorSession : public ::testing::Test {
 
   int vertex_count() const { return terrain_->vertices_per_side * terrain_->vertices_per_side; }
 
-  std::vector<float> heights() const { return std::vector<float>(terrain_->heights, terrain_->heights + vertex_count()); }
+  std::vector<float> heights() const {
+    return std::vector<float>(terrain_->heights, terrain_->heights + vertex_count());
+  }
   std::vector<uint8_t> shading() const {
     return std::vector<uint8_t>(terrain_->shading, terrain_->shading + vertex_count() * 3);
   }

@@ -85,7 +85,8 @@ TEST_P(TileSliderMaximum, CountsTheLeadingPlainTypes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grounds, TileSliderMaximum,
-    ::testing::Values(TileCase{"one_plain", 1, {plain(0)}, 0}, TileCase{"three_plain", 3, {plain(0), plain(1), plain(2)}, 2},
+    ::testing::Values(TileCase{"one_plain", 1, {plain(0)}, 0},
+                      TileCase{"three_plain", 3, {plain(0), plain(1), plain(2)}, 2},
                       TileCase{"plain_then_transition", 4, {plain(0), plain(1), 0 << 16 | 1 << 8 | 5, plain(3)}, 1},
                       TileCase{"transition_first", 2, {1 << 16 | 0 << 8 | 3, plain(1)}, 0},
                       // Codes past the table's end are not ground types.
