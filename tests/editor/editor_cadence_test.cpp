@@ -110,3 +110,27 @@ TEST_F(HeldCadence, SmudgeAnchorsAtThePressPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+using BrushStroke = EditorSession;
+
+// The whole road of a stroke: the press step raises the ground under the
+// pointer, the release snapshots it, and Backspace takes it back exactly.
+TEST_F(BrushStroke, RaiseAtThePressStepThenUndoneByBackspace) {
+  std::vector<float> before = heights();
+  int n = terrain_->vertices_per_side;
+  float x, z;
+  editor_mouse_world(&x, &z);
+  int centre = (int)(z / terrain_->cell_size) * n + (int)(x / terrain_->cell_size);
+  EXPECT_EQ(editor_key(MOUSE_LEFT, 1), 1);
+  editor_step();
+  EXPECT_GT(terrain_->heights[centre], before[centre]);
+  for (int i = 0; i < 40; i++) editor_step();
+  editor_key(MOUSE_LEFT, 0);
+  EXPECT_EQ(editor_state.undo_count, 2);
+  EXPECT_EQ(editor_key(8, 1), 1);
+  EXPECT_EQ(heights(), before);
+}
+
+}  // namespace

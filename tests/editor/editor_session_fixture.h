@@ -1,6 +1,6 @@
-// An editor session on a small in-memory terrain with shading, in a window of
-// known size, the interface keys resolved to codes of their own, and no
-// panel widget drawn until a case places one.
+// An editor session on a small in-memory terrain with its light baked, in a
+// window of known size, the interface keys resolved to codes of their own,
+// and no panel widget drawn until a case places one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +41,7 @@ class EditorSession : public ::testing::Test {
     size_t n = (size_t)terrain_->vertices_per_side;
     terrain_->shading = static_cast<uint8_t *>(malloc(n * n * 3));
     for (size_t i = 0; i < n * n * 3; i++) terrain_->shading[i] = (uint8_t)(i * 7);
+    terrain_->shadows = static_cast<uint8_t *>(calloc(n * n, 1));
     editor_init(nullptr, terrain_);
     move_pointer(320, 240);
   }
@@ -48,6 +49,7 @@ class EditorSession : public ::testing::Test {
   void TearDown() override {
     editor_free();
     free(terrain_->shading);
+    free(terrain_->shadows);
     free(terrain_->normal_map);
     test_terrain_free(terrain_);
     ui_keys = saved_keys_;
