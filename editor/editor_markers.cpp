@@ -49,7 +49,8 @@ void bar(float x0, float z0, float x1, float z1, float width) {
   glEnd();
 }
 
-// A statue's or decal's arrow at (x, z), turned by the angle in degrees.
+// A statue's or decal's arrow at (x, z), turned by the angle in degrees: its
+// far ring lies where the tools pick the tip, x - 4 m sin a, z - 4 m cos a.
 void arrow_at(float x, float z, float degrees, bool selected) {
   float m = editor_marker_size();
   glPushMatrix();
@@ -103,9 +104,11 @@ void editor_draw_arrow_marker(float r, float length, float width) {
   editor_draw_ring(0, 0, r, width);
   editor_draw_ring(0, -length, r, width);
   bar(0, -r, 0, r - length, width);
-  float tip = r - length, back = r - 0.75f * length;
-  bar(0, tip, -length / 4, back, width);
-  bar(0, tip, length / 4, back, width);
+  // The head's arms run at 45 degrees; each is as wide across the window's
+  // rows and columns as the bar, so its thickness is width / sqrt 2.
+  float tip = r - length, back = r - 0.75f * length, arm = width / (float)M_SQRT2;
+  bar(0, tip, -length / 4, back, arm);
+  bar(0, tip, length / 4, back, arm);
 }
 
 void editor_draw_brush_circles(float mouse_x, float mouse_z) {
@@ -195,7 +198,7 @@ void editor_draw_statue_markers(void) {
   flat_colours();
   const Statue *statues = vorl_array_items<Statue>(&track_statues);
   for (int i = 0; i < track_statues.count; i++) {
-    arrow_at(statues[i].x, statues[i].z, statues[i].angle, i == editor_state.selected_statue);
+    arrow_at(statues[i].x, statues[i].z, statues[i].angle * kDegreesPerRadian, i == editor_state.selected_statue);
   }
 }
 

@@ -4,10 +4,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/vec.h"
 #include "editor/editor.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"
@@ -184,6 +186,68 @@ TEST_F(EditorViewGl, OnlyTheWidgetsOfTheModeShownCanBeHit) {
   EXPECT_EQ(widget_hit_test_list(editor_widget_rects), EDITOR_W_DUMMY);
   pointer_x = 21 * H / 64, pointer_y = H / 2;
   EXPECT_EQ(widget_hit_test_list(editor_widget_rects), -1);
+}
+
+// One selected statue without a model at the field's centre, as its arrow
+// alone shows it.
+class EditorViewStatueGl : public EditorViewGl {
+ protected:
+  void SetUp() override {
+    EditorViewGl::SetUp();
+    vorl_array_create(&track_statues, sizeof(Statue), 1);
+    Statue s{};
+    s.x = s.z = 128;
+    vorl_array_push(&track_statues, &s);
+    editor_state.mode = EDITOR_STATUES;
+    editor_state.selected_statue = 0;
+  }
+  void TearDown() override {
+    vorl_array_free(&track_statues);
+    EditorViewGl::TearDown();
+  }
+  Statue &statue() { return vorl_array_items<Statue>(&track_statues)[0]; }
+  // Window pixel of a world point at the zoom and view centre set.
+  void to_pixel(float world_x, float world_z, int *x, int *y) const {
+    float per_foot = H / (terrain->extent / (float)std::exp2(editor_zoom.value));
+    *x = W / 2 + (int)std::lround((world_x - editor_state.view_centre_x) * per_foot);
+    *y = H / 2 + (int)std::lround((world_z - editor_state.view_centre_z) * per_foot);
+  }
+};
+
+TEST_F(EditorViewStatueGl, TheArrowPointsWhereTheStatueFacesAndItsTipIsPickedAt) {
+  // Zoom 3: 24 pixels a foot and a marker size of 1 ft, so the arrow's far
+  // ring lies 4 ft from the statue, 96 pixels.
+  editor_zoom.value = 3;
+  statue().angle = (float)HALF_PI;
+  draw("editor_view_statue_turned");
+  // The tip a press picks: x - 4 m sin(angle), z - 4 m cos(angle).
+  int x, y;
+  to_pixel(128 - 4, 128, &x, &y);
+  int ring = 12;  // 0.5 m
+  EXPECT_GT(white_near(x, y - ring, 2) + white_near(x, y + ring, 2), 0);
+  to_pixel(128, 128 - 4, &x, &y);
+  EXPECT_EQ(white_near(x, y, 16), 0);
+}
+
+TEST_F(EditorViewStatueGl, ArrowheadArmsAreAsWideAcrossARowAsTheBarIs) {
+  // Zoom 5: 96 pixels a foot; the white arrow is 0.25 ft, 24 pixels, wide.
+  editor_zoom.value = 5;
+  editor_state.view_centre_z = 126;
+  draw("editor_view_statue_arrow");
+  auto white_run = [this](int y, int x0, int x1) {
+    int count = 0;
+    for (int x = x0; x <= x1; x++) count += brightness(x, y) > 3 * 240;
+    return count;
+  };
+  int x_bar, x_arm_end, y;
+  // The straight bar, across z = -2 of the arrow's frame.
+  to_pixel(128, 126, &x_bar, &y);
+  EXPECT_NEAR(white_run(y, x_bar - 40, x_bar + 40), 24, 2);
+  // The right arm, whose centre line crosses z = -3 at x = 0.5 ft; the bar
+  // ends 0.125 ft to the side, the arm's back end lies at x = 1 ft.
+  to_pixel(128.25f, 125, &x_bar, &y);
+  to_pixel(129.2f, 125, &x_arm_end, &y);
+  EXPECT_NEAR(white_run(y, x_bar, x_arm_end), 24, 2);
 }
 
 TEST_F(EditorViewGl, AProfileOfHugeDistancesStillDrawsInBoundedTime) {
