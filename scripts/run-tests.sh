@@ -6,6 +6,6 @@ preset=${1:-default}
 cd "$(dirname "$0")/.."
 export LIBGL_ALWAYS_SOFTWARE=1
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset "$preset"
 fi
 exec ctest --preset "$preset"

@@ -20,7 +20,9 @@ float height_held(const Terrain *t, int x, int z) {
 }  // namespace
 
 void terrain_set_vertex_height(Terrain *t, int x, int z, float height) {
-  if (t->locked || !on_field(t, x, z)) return;
+  // A tool fed extreme numbers (a gradient read from a file, a runaway slide)
+  // can overflow; ground that is not a number would poison every contact.
+  if (t->locked || !on_field(t, x, z) || !std::isfinite(height)) return;
   t->heights[(size_t)z * t->vertices_per_side + x] = height;
   t->modified = 1;
   if (height > t->max_height) t->max_height = height;

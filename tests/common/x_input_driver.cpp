@@ -77,7 +77,12 @@ KeySym keysym_of(const std::string &key) {
 
 XInputDriver::XInputDriver() {
   XSetErrorHandler(ignore_x_error);
-  display_ = XOpenDisplay(nullptr);
+  // A test server that resets when its last client leaves refuses connections
+  // for a moment: one case's driver may arrive just then.
+  for (int attempt = 0; attempt < 20 && !display_ && getenv("DISPLAY"); attempt++) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) usleep(100 * 1000);
+  }
   int event_base, error_base, major, minor;
   if (display_ && !XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
     XCloseDisplay(display_);

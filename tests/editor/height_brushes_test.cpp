@@ -199,6 +199,22 @@ TEST_F(EditorBrush, GradientBrushesWithoutAGradient) {
   }
 }
 
+// A gradient read from a file may carry numbers its curve overflows on: the
+// brush then leaves the ground as it was rather than writing infinities.
+TEST_F(EditorBrush, AnOverflowingGradientWritesNoNonFiniteHeight) {
+  take_reference();
+  aim(1024, 1024);
+  editor_focus.value = 1;
+  // Between the first two points the line's rise overflows to infinity.
+  add_gradient(1023.5f, 1024, 1123.5f, 1024, {{0, -3e38f}, {1, 3e38f}, {100, 0}},
+               {EDITOR_SEGMENT_LINE, EDITOR_SEGMENT_LINE, EDITOR_SEGMENT_LINE});
+  editor_state.mode = EDITOR_GRADIENT_LINEAR_PAINT;
+  editor_brush_apply();
+  for (int v = 0; v < t->vertices_per_side * t->vertices_per_side; v++) ASSERT_TRUE(std::isfinite(t->heights[v])) << v;
+  EXPECT_TRUE(std::isfinite(t->max_height));
+  EXPECT_TRUE(std::isfinite(t->min_height));
+}
+
 // Gradient Radial Paint with a profile (0, 10), (30, 0): a half cone in
 // front of the start, a ridge of the same section behind it.
 TEST_F(EditorBrush, RadialPaintMakesAHalfConeAndARidge) {
