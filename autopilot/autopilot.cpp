@@ -143,12 +143,16 @@ void velocity_frame(const RiderRecord *rider, AutopilotFrame frame, float headin
   }
 }
 
+// How far ahead of its chassis (ft) a bike's traffic box reaches: a second
+// of its travel and a bike length.
+float traffic_reach(float speed) { return 4 + speed; }
+
 void bike_box(const RiderRecord *rider, float corners[4][3], float heading[3], float centre[3]) {
   AutopilotFrame frame;
   velocity_frame(rider, frame, heading);
   chassis_position(rider, centre);
   centre[1] = 0;
-  autopilot_box_corners(corners, centre, frame, -2, -4 - chassis_speed(rider), 2, 4);
+  autopilot_box_corners(corners, centre, frame, -2, -traffic_reach(chassis_speed(rider)), 2, 4);
 }
 
 // A rider's traffic box and the chassis state it is made from, which alone
@@ -695,7 +699,15 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
       break;
     }
   }
-  if (taken) target = autopilot_traffic_speed_limit(rider, lean_radius, frame, v, target, taken);
+  if (taken) {
+    // The traffic probe sits at the centre of the turn the lean makes. Near
+    // upright that centre runs out toward a million feet, every bike looks
+    // as far off as it, and a slow or fallen bike straight ahead was never
+    // slowed for. The probe comes no further out than the box reaches: a
+    // straight counts as the gentlest turn the box can see round.
+    float probe = clampf(lean_radius, -traffic_reach(v), traffic_reach(v));
+    target = autopilot_traffic_speed_limit(rider, probe, frame, v, target, taken);
+  }
 
   float gain = 4;
   float aim[3];

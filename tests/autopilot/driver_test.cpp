@@ -5,6 +5,7 @@
 #include "autopilot/autopilot.h"
 #include "bike/physics_world.h"
 #include "core/mt.h"
+#include "race/rider_slots.h"
 #include "tests/autopilot/autopilot_fixture.h"
 #include "track/track.h"
 
@@ -153,6 +154,63 @@ TEST_F(StartSequence, TheFirstPickTakesTheNearestLineAndSkipsEmptySlots) {
     EXPECT_EQ(rider_->autopilot_path.count, 5 + 12);
   }
   track_timing_gate_count = 0;
+}
+
+// An upright bike riding along +x at 40 ft/s on a straight path that asks
+// for 50, with a second bike standing still ahead of it: its box crosses
+// the rider's, so the rider must slow for it whatever its lean.
+class TrafficAhead : public BareBike {
+ protected:
+  void SetUp() override {
+    BareBike::SetUp();
+    riders[0] = rider_;
+    riders[1] = other_;
+  }
+  void TearDown() override {
+    riders[0] = riders[1] = nullptr;
+    BareBike::TearDown();
+  }
+
+  // The rider's brake after one step of the driver, with the standing bike
+  // at (x, z).
+  float brake_with_bike_at(float x, float z) {
+    race_start_tick = 0;
+    sim_tick = 15 * 128;
+    dMatrix3 facing_x;
+    dRFromAxisAndAngle(facing_x, 0, 1, 0, -M_PI / 2);
+    dBodySetRotation(rider_->bodies[BODY_CHASSIS], facing_x);
+    place(0, 0, 0, 40, 0, 0);
+    set_path(straight_points(-8, 0, 1, 0, 40, 50), 3);
+    rider_->last_cursor_step = sim_tick;
+    rider_->gates_passed = 1;
+    rider_->gear = 3;
+    rider_->throttle_limiter = 1;
+    rider_->front.contact.depth = rider_->rear.contact.depth = 0.1f;
+    dBodySetPosition(other_->bodies[BODY_CHASSIS], x, 0, z);
+    dBodySetLinearVel(other_->bodies[BODY_CHASSIS], 0, 0, 0);
+    autopilot_steer_and_throttle(rider_);
+    return rider_->rear_brake;
+  }
+};
+
+// Upright, the turn the lean makes is a straight line and its centre lies a
+// million feet to the side; a fallen bike in the rider's way is braked for
+// all the same, and one clear of its box is not.
+TEST_F(TrafficAhead, AFallenBikeStraightAheadIsBrakedFor) {
+  const struct {
+    const char *name;
+    float x, z;
+    float brake;
+  } cases[] = {
+      {"in the way, 25 ft on", 25, 0, 1},
+      {"in the way, 40 ft on", 40, 0, 1},
+      {"well beside the line", 25, 10, 0},
+      {"beyond the box", 90, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FLOAT_EQ(brake_with_bike_at(c.x, c.z), c.brake);
+  }
 }
 
 }  // namespace

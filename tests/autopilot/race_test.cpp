@@ -98,9 +98,9 @@ class AutopilotRace : public RabbithillField {
     }
     ASSERT_GT(race.best_learned_lap, 0) << "rabbithill ships learned lines";
     EXPECT_GT(race.winner_time, 0);
-    // A full field's leader still loses 5 to 25 % a lap when it runs into
-    // the riders it laps, or into a bike lying in its line (the README says
-    // so): the learned pace is held up to twenty riders.
+    // A full field's leader still loses 5 to 25 % on a lap where it meets a
+    // pile-up on a jump, or bumps a lapped rider riding beside it (the README
+    // says so): the learned pace is held up to twenty riders.
     if (laps > 1 && count <= kPacedField) {
       EXPECT_NEAR(race.winner_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
     }
