@@ -391,7 +391,7 @@ int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *whee
         if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, best, tri[t]))
           continue;
         float p[3], n[3];
-        float dd = collide_wheel_triangle(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, tri[t]);
+        float dd = collide_wheel_triangle_beyond(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, best, tri[t]);
         if (dd > best) {
           best = dd;
           memcpy(point, p, sizeof p);

@@ -107,8 +107,12 @@ float point_circle_distance(const float p[3], const float centre[3], const float
   return length3(d);
 }
 
+float circle_triangle_distance(float point[3], float normal[3], const float centre[3], const float axis[3],
+                               float ring_radius, float tube_radius, const float triangle[3][3],
+                               const float triangle_normal[3], float deepest);
+
 float wheel_triangle(float point[3], float normal[3], const float centre[3], const float axis[3], float ring_radius,
-                     float tube_radius, const float triangle[3][3], bool fall_back) {
+                     float tube_radius, const float triangle[3][3], bool fall_back, float deepest) {
   TriangleFrame f;
   frame_triangle(&f, triangle);
   float an[3], w[3];
@@ -183,7 +187,7 @@ float wheel_triangle(float point[3], float normal[3], const float centre[3], con
   }
   if (!fall_back) return 0;
   return tube_radius -
-         collide_circle_triangle_distance(point, normal, centre, axis, ring_radius, tube_radius, triangle, f.n);
+         circle_triangle_distance(point, normal, centre, axis, ring_radius, tube_radius, triangle, f.n, deepest);
 }
 
 // The early rejections below compare a lower bound of the distance from a
@@ -365,14 +369,66 @@ void geom_circle_point_offset(float point[3], const float direction[3], const fl
   add_scaled(point, c, direction, -amount);
 }
 
-float collide_circle_triangle_distance(float point[3], float normal[3], const float centre[3], const float axis[3],
-                                       float ring_radius, float tube_radius, const float triangle[3][3],
-                                       const float triangle_normal[3]) {
+namespace {
+
+// A lower bound of the distance from any point of the edge from e0 to e1 to
+// the circle, less margin: no nearer than its nearest reach along the axis,
+// nor than its distance from the centre allows either side of the radius.
+float edge_circle_gap(const float e0[3], const float e1[3], const float centre[3], const float axis[3],
+                      float axis_length, float ring_radius, float margin) {
+  float w0[3], w1[3], e[3], nearest[3];
+  sub3(w0, e0, centre);
+  sub3(w1, e1, centre);
+  sub3(e, e1, e0);
+  float h0 = dot3(w0, axis) / axis_length, h1 = dot3(w1, axis) / axis_length;
+  float along = 0;
+  if (h0 > 0 && h1 > 0) along = h0 < h1 ? h0 : h1;
+  if (h0 < 0 && h1 < 0) along = h0 > h1 ? -h0 : -h1;
+  float t = -dot3(w0, e) / dot3(e, e);
+  t = t > 0 ? (t < 1 ? t : 1) : 0;
+  add_scaled(nearest, w0, e, t);
+  float least = length3(nearest), l0 = length3(w0), l1 = length3(w1);
+  float most = l0 > l1 ? l0 : l1;
+  float across = least - ring_radius > ring_radius - most ? least - ring_radius : ring_radius - most;
+  return (along > across ? along : across) - margin;
+}
+
+// The circle distance; an edge whose gap leaves it farther than a candidate
+// already measured, or too far for a tyre depth over deepest, is not
+// measured: it cannot be the nearest, or its nearness would change nothing
+// for a search that keeps only depths over deepest.
+float circle_triangle_distance(float point[3], float normal[3], const float centre[3], const float axis[3],
+                               float ring_radius, float tube_radius, const float triangle[3][3],
+                               const float triangle_normal[3], float deepest) {
   float best_point[6][3];
   float distance[6];
   float k = 1 / dot3(axis, axis);
+  float nearest = INFINITY;
+  for (int i = 0; i < 3; i++) {
+    // Distance to the filled disc of the circle.
+    float q[3], d[3];
+    sub3(q, triangle[i], centre);
+    add_scaled(q, q, axis, -dot3(q, axis) * k);
+    float q2 = dot3(q, q);
+    if (q2 > ring_radius * ring_radius) {
+      float scale = ring_radius / sqrtf(q2);
+      set(q, q[0] * scale, q[1] * scale, q[2] * scale);
+    }
+    add_scaled(d, centre, q, 1);
+    sub3(d, d, triangle[i]);
+    copy(best_point[3 + i], triangle[i]);
+    distance[3 + i] = length3(d);
+    if (distance[3 + i] < nearest) nearest = distance[3 + i];
+  }
+  float axis_length = length3(axis);
+  float margin = reach_margin(centre, ring_radius + tube_radius, triangle);
   for (int i = 0; i < 3; i++) {
     const float *e0 = triangle[i];
+    float gap = edge_circle_gap(e0, triangle[(i + 1) % 3], centre, axis, axis_length, ring_radius, margin);
+    if (gap > nearest || tube_radius - gap <= deepest) {
+      distance[i] = INFINITY;
+      continue;
+    }
     float e[3], w[3];
     sub3(e, triangle[(i + 1) % 3], e0);
     sub3(w, centre, e0);
@@ -415,21 +471,7 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
       copy(best_point[i], p0);
       distance[i] = d0;
     }
-  }
-  for (int i = 0; i < 3; i++) {
-    // Distance to the filled disc of the circle.
-    float q[3], d[3];
-    sub3(q, triangle[i], centre);
-    add_scaled(q, q, axis, -dot3(q, axis) * k);
-    float q2 = dot3(q, q);
-    if (q2 > ring_radius * ring_radius) {
-      float scale = ring_radius / sqrtf(q2);
-      set(q, q[0] * scale, q[1] * scale, q[2] * scale);
-    }
-    add_scaled(d, centre, q, 1);
-    sub3(d, d, triangle[i]);
-    copy(best_point[3 + i], triangle[i]);
-    distance[3 + i] = length3(d);
+    if (distance[i] < nearest) nearest = distance[i];
   }
   int best = 0;
   for (int i = 1; i < 6; i++) {
@@ -472,14 +514,28 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
   return dist;
 }
 
+}  // namespace
+
+float collide_circle_triangle_distance(float point[3], float normal[3], const float centre[3], const float axis[3],
+                                       float ring_radius, float tube_radius, const float triangle[3][3],
+                                       const float triangle_normal[3]) {
+  return circle_triangle_distance(point, normal, centre, axis, ring_radius, tube_radius, triangle, triangle_normal,
+                                  -INFINITY);
+}
+
 float collide_wheel_triangle(float point[3], float normal[3], const float centre[3], const float axis[3],
                              float ring_radius, float tube_radius, const float triangle[3][3]) {
-  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, true);
+  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, true, -INFINITY);
+}
+
+float collide_wheel_triangle_beyond(float point[3], float normal[3], const float centre[3], const float axis[3],
+                                    float ring_radius, float tube_radius, float deepest, const float triangle[3][3]) {
+  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, true, deepest);
 }
 
 float collide_wheel_triangle_simple(float point[3], float normal[3], const float centre[3], const float axis[3],
                                     float ring_radius, float tube_radius, const float triangle[3][3]) {
-  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, false);
+  return wheel_triangle(point, normal, centre, axis, ring_radius, tube_radius, triangle, false, -INFINITY);
 }
 
 int collide_wheel_triangle_out_of_reach(const float centre[3], const float axis[3], float ring_radius,

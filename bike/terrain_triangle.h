@@ -29,6 +29,12 @@ float collide_circle_triangle_distance(float point[3], float normal[3], const fl
 // Tyre depth: ring centre, axis, ring radius R, tube radius r.
 float collide_wheel_triangle(float point[3], float normal[3], const float centre[3], const float axis[3],
                              float ring_radius, float tube_radius, const float triangle[3][3]);
+// The same depth where it is over deepest (0 or more); elsewhere some depth
+// no greater, with point and normal undefined. The deepest-contact search
+// calls it: the circle distance leaves out the edges that cannot beat
+// deepest.
+float collide_wheel_triangle_beyond(float point[3], float normal[3], const float centre[3], const float axis[3],
+                                    float ring_radius, float tube_radius, float deepest, const float triangle[3][3]);
 // The same without the circle-distance fall-back (0 there, nothing written).
 float collide_wheel_triangle_simple(float point[3], float normal[3], const float centre[3], const float axis[3],
                                     float ring_radius, float tube_radius, const float triangle[3][3]);

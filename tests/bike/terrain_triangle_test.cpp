@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "bike/terrain_triangle.h"
@@ -162,34 +163,52 @@ void cell_triangle_pair(const float corner[4][3], float triangles[2][3][3]) {
       for (int k = 0; k < 3; k++) triangles[t][v][k] = corner[order[t][v]][k];
 }
 
+// A random tyre over one random ground cell, the cell often at the edge of
+// the tyre's reach, at small and large coordinates.
+struct TyreOverCell {
+  float ring, tube, centre[3], axis[3];
+  float triangles[2][3][3];
+};
+
+TyreOverCell random_tyre_over_cell(std::mt19937 &random, int round) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float offsets[] = {0.0f, 37.5f, 900.0f, 3000.0f};
+  float offset = offsets[round % 4];
+  TyreOverCell c;
+  c.ring = 0.8f + 0.6f * (unit(random) + 1) / 2;
+  c.tube = 0.1f + 0.3f * (unit(random) + 1) / 2;
+  c.centre[0] = offset + unit(random);
+  c.centre[1] = offset / 8 + c.ring + c.tube * unit(random) * 2;
+  c.centre[2] = offset + unit(random);
+  // Mostly upright and rolling, sometimes leaning far, sometimes any way.
+  c.axis[0] = unit(random);
+  c.axis[1] = 0.3f * unit(random);
+  c.axis[2] = unit(random);
+  if (round % 7 == 0) c.axis[1] = 2 * unit(random);
+  float cell = 1.0f + 3.0f * (unit(random) + 1) / 2;
+  float x0 = floorf((c.centre[0] + 2 * unit(random)) / cell) * cell;
+  float z0 = floorf((c.centre[2] + 2 * unit(random)) / cell) * cell;
+  float ground = offset / 8 + 0.6f * unit(random);
+  float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
+  for (auto &k : corner) k[1] = ground + 0.8f * unit(random);
+  cell_triangle_pair(corner, c.triangles);
+  return c;
+}
+
 TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNothingDeeper) {
   std::mt19937 random(20261218);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  const float offsets[] = {0.0f, 37.5f, 900.0f, 3000.0f};
   int rejected = 0, near_rejected = 0, kept_in_contact = 0;
   for (int round = 0; round < 400000; round++) {
-    float offset = offsets[round % 4];
-    float ring = 0.8f + 0.6f * (unit(random) + 1) / 2, tube = 0.1f + 0.3f * (unit(random) + 1) / 2;
-    float centre[3] = {offset + unit(random), offset / 8 + ring + tube * unit(random) * 2, offset + unit(random)};
-    // Mostly upright and rolling, sometimes leaning far, sometimes any way.
-    float axis[3] = {unit(random), 0.3f * unit(random), unit(random)};
-    if (round % 7 == 0) axis[1] = 2 * unit(random);
-    float cell = 1.0f + 3.0f * (unit(random) + 1) / 2;
-    float x0 = floorf((centre[0] + 2 * unit(random)) / cell) * cell;
-    float z0 = floorf((centre[2] + 2 * unit(random)) / cell) * cell;
-    float ground = offset / 8 + 0.6f * unit(random);
-    float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
-    for (auto &c : corner) c[1] = ground + 0.8f * unit(random);
-    float triangles[2][3][3];
-    cell_triangle_pair(corner, triangles);
+    TyreOverCell c = random_tyre_over_cell(random, round);
     // Half the time a contact is already known, as the search's later
     // triangles see it: only deeper ones may pass.
-    float deepest = round % 2 ? 0 : tube * (unit(random) + 1) / 2;
-    for (const auto &triangle : triangles) {
+    float deepest = round % 2 ? 0 : c.tube * (unit(random) + 1) / 2;
+    for (const auto &triangle : c.triangles) {
       float point[3], normal[3];
-      float depth = collide_wheel_triangle(point, normal, centre, axis, ring, tube, triangle);
-      float simple = collide_wheel_triangle_simple(point, normal, centre, axis, ring, tube, triangle);
-      if (!collide_wheel_triangle_out_of_reach(centre, axis, ring, tube, deepest, triangle)) {
+      float depth = collide_wheel_triangle(point, normal, c.centre, c.axis, c.ring, c.tube, triangle);
+      float simple = collide_wheel_triangle_simple(point, normal, c.centre, c.axis, c.ring, c.tube, triangle);
+      if (!collide_wheel_triangle_out_of_reach(c.centre, c.axis, c.ring, c.tube, deepest, triangle)) {
         kept_in_contact += depth > deepest;
         continue;
       }
@@ -203,6 +222,41 @@ TEST(WheelTriangle, OutOfReachOnlyWhereTheFullTestFindsNothingDeeper) {
   EXPECT_GT(rejected, 100000);
   EXPECT_GT(near_rejected, 1000);
   EXPECT_GT(kept_in_contact, 10000);
+}
+
+// The search's form gives the full test's depth, point and normal bit for
+// bit wherever that depth is over the deepest so far, and never claims a
+// deeper one elsewhere; a deepest just under or at the full depth finds the
+// boundary itself.
+TEST(WheelTriangle, BeyondTheDeepestAgreesWithTheFullTest) {
+  std::mt19937 random(20261220);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int agreed = 0, refused = 0;
+  for (int round = 0; round < 400000; round++) {
+    TyreOverCell c = random_tyre_over_cell(random, round);
+    for (const auto &triangle : c.triangles) {
+      float point[3], normal[3];
+      float depth = collide_wheel_triangle(point, normal, c.centre, c.axis, c.ring, c.tube, triangle);
+      const float deepests[] = {0, c.tube * (unit(random) + 1) / 2, nextafterf(depth, -INFINITY), depth};
+      for (float deepest : deepests) {
+        if (!(deepest >= 0)) continue;
+        float beyond_point[3], beyond_normal[3];
+        float beyond = collide_wheel_triangle_beyond(beyond_point, beyond_normal, c.centre, c.axis, c.ring, c.tube,
+                                                     deepest, triangle);
+        if (!(depth > deepest)) {
+          ASSERT_FALSE(beyond > deepest) << "round " << round;
+          refused++;
+          continue;
+        }
+        ASSERT_EQ(memcmp(&beyond, &depth, sizeof depth), 0) << "round " << round;
+        ASSERT_EQ(memcmp(beyond_point, point, sizeof point), 0) << "round " << round;
+        ASSERT_EQ(memcmp(beyond_normal, normal, sizeof normal), 0) << "round " << round;
+        agreed++;
+      }
+    }
+  }
+  EXPECT_GT(agreed, 100000);
+  EXPECT_GT(refused, 100000);
 }
 
 // The same for spheres, from well over the ground to sunk into it.
