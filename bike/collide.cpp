@@ -572,13 +572,6 @@ int bike_collide_skip(RiderRecord *) { return 0; }
 
 namespace {
 
-// The bodies of a bike's shape-carrying parts posed as floats, once for the
-// many part tests of one call: nothing moves a body during them.
-struct PartPoses {
-  float pos[BIKE_BODY_COUNT][3];
-  float rot[BIKE_BODY_COUNT][9];
-};
-
 struct ShapedPart {
   CollisionShape *shape;
   int body;
@@ -593,15 +586,15 @@ void shaped_parts(const RiderRecord *bike, ShapedPart out[5]) {
   out[4] = {bike->rider_shape, BODY_RIDER};
 }
 
-void pose_parts(RiderRecord *bike, PartPoses *poses) {
+void pose_parts(RiderRecord *bike, BikePartPoses *poses) {
   ShapedPart parts[5];
   shaped_parts(bike, parts);
   for (const auto &part : parts)
     if (part.shape) bike_pose(bike, part.body, poses->pos[part.body], poses->rot[part.body]);
 }
 
-int parts_with_shape(RiderRecord *bike, const PartPoses *poses, CollisionShape *shape, dBodyID body, const float pos[3],
-                     const float rot[9], int mode, int soft) {
+int parts_with_shape(RiderRecord *bike, const BikePartPoses *poses, CollisionShape *shape, dBodyID body,
+                     const float pos[3], const float rot[9], int mode, int soft) {
   int soft_mode = soft ? COLLIDE_TEST_ONLY : mode;
   int bits = 0;
   if (bike->front_wheel_shape && collide_shape_wheel(shape, body, pos, rot, &bike->front, soft_mode))
@@ -625,14 +618,32 @@ int parts_with_shape(RiderRecord *bike, const PartPoses *poses, CollisionShape *
 
 int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                                   const float rot[9], int mode, int soft) {
-  PartPoses poses;
+  BikePartPoses poses;
   pose_parts(bike, &poses);
   return parts_with_shape(bike, &poses, shape, body, pos, rot, mode, soft);
 }
 
-int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
+namespace {
+
+// The poses of every part of the bike, wheels too, taken once per reach.
+const BikePartPoses *reach_poses(RiderRecord *bike, BikeReach *reach) {
+  if (!reach->posed) {
+    ShapedPart parts[7];
+    shaped_parts(bike, parts);
+    parts[5] = {bike->front_wheel_shape, BODY_FRONT_WHEEL};
+    parts[6] = {bike->rear_wheel_shape, BODY_REAR_WHEEL};
+    for (const auto &part : parts)
+      if (part.shape) bike_pose(bike, part.body, reach->poses.pos[part.body], reach->poses.rot[part.body]);
+    reach->posed = 1;
+  }
+  return &reach->poses;
+}
+
+}  // namespace
+
+int bike_collide_object(RiderRecord *bike, BikeReach *reach, CollisionShape *shape, dBodyID body, const float pos[3],
                         const float rot[9]) {
-  int bits = bike_collide_parts_with_shape(bike, shape, body, pos, rot, COLLIDE_JOINT, 0);
+  int bits = parts_with_shape(bike, reach_poses(bike, reach), shape, body, pos, rot, COLLIDE_JOINT, 0);
   if ((bits & PART_RIDER) && bike->crash_timer == 0) {
     const dReal *rv = dBodyGetLinearVel(bike->bodies[BODY_RIDER]);
     double v[3] = {rv[0], rv[1], rv[2]};
@@ -652,6 +663,7 @@ int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, 
 void bike_reach(const RiderRecord *bike, BikeReach *out) {
   const dReal *c = dBodyGetPosition(bike->bodies[BODY_CHASSIS]);
   for (int i = 0; i < 3; i++) out->centre[i] = c[i];
+  out->posed = 0;
   const struct {
     const CollisionShape *shape;
     int body;
@@ -794,8 +806,7 @@ int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft) {
   return bike_collide_bikes_reached(a, &reach_a, b, &reach_b, soft);
 }
 
-int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRecord *b, const BikeReach *reach_b,
-                               int soft) {
+int bike_collide_bikes_reached(RiderRecord *a, BikeReach *reach_a, RiderRecord *b, BikeReach *reach_b, int soft) {
   if (bikes_out_of_reach(reach_a, reach_b)) return 0;
   int mode = (a->last_bike_contact_step == sim_tick || b->last_bike_contact_step == sim_tick) ? COLLIDE_PENALTY
                                                                                               : COLLIDE_JOINT;
@@ -807,14 +818,14 @@ int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRe
                 {a->frame_shape, BODY_CHASSIS, soft},        {a->fork_upper_shape, BODY_STEERING, 0},
                 {a->fork_lower_shape, BODY_FORK_LOWER, 0},   {a->swingarm_shape, BODY_SWINGARM, soft},
                 {a->rider_shape, BODY_RIDER, soft}};
-  PartPoses b_poses;
-  pose_parts(b, &b_poses);
+  const BikePartPoses *a_poses = reach_poses(a, reach_a), *b_poses = reach_poses(b, reach_b);
   int bits = 0, front = 0;
   for (auto &part : parts) {
     if (!part.shape) continue;
-    float pos[3], rot[9];
-    bike_pose(a, part.body, pos, rot);
-    int touched = parts_with_shape(b, &b_poses, part.shape, a->bodies[part.body], pos, rot, mode, part.soft);
+    const float *pos = a_poses->pos[part.body], *rot = a_poses->rot[part.body];
+    // A part out of the other bike's reach meets none of its parts.
+    if (bike_shape_out_of_reach(reach_b, part.shape, pos)) continue;
+    int touched = parts_with_shape(b, b_poses, part.shape, a->bodies[part.body], pos, rot, mode, part.soft);
     bits |= touched;
     if (touched && part.body == BODY_FRONT_WHEEL) front |= PART_FRONT_WHEEL;
     if (touched && part.body == BODY_FORK_LOWER) front |= PART_FORK_LOWER;

@@ -10,6 +10,7 @@
 #include "bike/rider_record.h"
 
 struct Terrain;
+struct BikeReach;
 
 // Bike part bits.
 enum {
@@ -75,16 +76,29 @@ int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]
 int bike_collide_skip(RiderRecord *bike);
 int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                                   const float rot[9], int mode, int soft);
-int bike_collide_object(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9]);
+// A shape at pos against every part of a bike whose reach was taken since
+// its bodies last moved.
+int bike_collide_object(RiderRecord *bike, BikeReach *reach, CollisionShape *shape, dBodyID body, const float pos[3],
+                        const float rot[9]);
 int bike_collide_bikes(RiderRecord *a, RiderRecord *b, int soft);
 // The bike this one has stayed in contact with on every step for longer
 // than a crash lasts, when that bike says the same of it; NULL otherwise.
 RiderRecord *bike_interlocked_with(const RiderRecord *rider);
 
-// A sphere round a bike holding every part a pair test could touch.
+// The bodies of a bike's parts posed as floats, for the many part tests of
+// one pass: nothing moves a body during them.
+struct BikePartPoses {
+  float pos[BIKE_BODY_COUNT][3];
+  float rot[BIKE_BODY_COUNT][9];
+};
+
+// A sphere round a bike holding every part a pair test could touch, and the
+// parts' poses, made by the first test that comes within reach.
 struct BikeReach {
   double centre[3];
   float radius;
+  int posed = 0;
+  BikePartPoses poses = {};
 };
 void bike_reach(const RiderRecord *bike, BikeReach *out);
 // 1 when no part of the bike can touch the shape at pos, so that
@@ -92,8 +106,7 @@ void bike_reach(const RiderRecord *bike, BikeReach *out);
 int bike_shape_out_of_reach(const BikeReach *reach, const CollisionShape *shape, const float pos[3]);
 // bike_collide_bikes with both reaches taken beforehand, so a pass over many
 // pairs measures each bike once; no body may have moved since.
-int bike_collide_bikes_reached(RiderRecord *a, const BikeReach *reach_a, RiderRecord *b, const BikeReach *reach_b,
-                               int soft);
+int bike_collide_bikes_reached(RiderRecord *a, BikeReach *reach_a, RiderRecord *b, BikeReach *reach_b, int soft);
 // Two bikes of a field, by index, first < second.
 struct BikePair {
   short first, second;

@@ -107,7 +107,7 @@ void track_collide_bike_found(RiderRecord *bike, const WheelGroundHit wheels[2])
     float position[3] = {statue->x, statue->y, statue->z};
     if (bike_shape_out_of_reach(&reach, statue->shape, position)) continue;
     const float *rotation = statue->facing != 0 ? kIdentity : statue->rotation;
-    int bits = bike_collide_object(bike, statue->shape, nullptr, position, rotation);
+    int bits = bike_collide_object(bike, &reach, statue->shape, nullptr, position, rotation);
     if (bits) statue->last_contact_tick = sim_tick;
   }
 }
