@@ -45,6 +45,7 @@ CollisionShape *read_shape(FileStream *stream, const char *name) {
   CollisionShape *shape = static_cast<CollisionShape *>(xmalloc(shape_block_size(count, name_length)));
   shape->sphere_count = count;
   shape->master = nullptr;
+  shape->posed = 0;
   point_into_block(shape, name_length);
   memcpy(const_cast<char *>(shape->name), name, name_length);
   float bound = 0;
@@ -99,6 +100,7 @@ CollisionShape *shape_instance_new(const char *name) {
   memcpy(copy, master, size);
   point_into_block(copy, name_length);
   copy->master = master;
+  copy->posed = 0;
   return copy;
 }
 
@@ -109,6 +111,12 @@ float shape_bounding_radius(const CollisionShape *shape) { return shape->boundin
 void shape_pose(CollisionShape *shape, const float pos[3], const float rot[9]) {
   const CollisionShape *master = shape->master ? shape->master : shape;
   if (master == shape) return;  // a cached shape keeps its own frame
+  if (shape->posed && memcmp(shape->posed_pos, pos, sizeof shape->posed_pos) == 0 &&
+      memcmp(shape->posed_rot, rot, sizeof shape->posed_rot) == 0)
+    return;
+  memcpy(shape->posed_pos, pos, sizeof shape->posed_pos);
+  memcpy(shape->posed_rot, rot, sizeof shape->posed_rot);
+  shape->posed = 1;
   for (int i = 0; i < shape->sphere_count; i++) {
     const float *c = master->spheres[i].centre;
     float *out = shape->spheres[i].centre;

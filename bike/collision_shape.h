@@ -17,6 +17,10 @@ struct CollisionShape {
   ShapeSphere *spheres;          // inside the same block
   const CollisionShape *master;  // the cached shape of a private copy
   float bounding_radius;
+  // The pose the centres were last written for: the pair and object tests
+  // pose the same part many times over without its body moving.
+  int posed;
+  float posed_pos[3], posed_rot[9];
 };
 
 // Larger counts are refused as malformed: no shape of the game comes near it.

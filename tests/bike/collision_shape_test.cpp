@@ -86,4 +86,25 @@ TEST_F(ShapeFiles, PrivateCopiesPoseFromTheMaster) {
   free(b);
 }
 
+// A part is posed again and again without its body moving, and posing the
+// same pose twice writes nothing new; every pose asked for, a return to an
+// earlier one included, still leaves the centres of that pose.
+TEST_F(ShapeFiles, EveryPoseAskedForIsThePoseWritten) {
+  write("one.shp", "1\n1 2 3 0.5 1 1 1\n");
+  CollisionShape *a = shape_instance_new("@one.shp");
+  ASSERT_NE(a, nullptr);
+  struct Pose {
+    float pos[3], rot[9], centre[3];
+  };
+  const Pose still = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 2, 3}};
+  const Pose turned = {{10, 0, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, -1}, {9, 2, -3}};
+  const Pose lifted = {{10, 5, 0}, {-1, 0, 0, 0, 1, 0, 0, 0, -1}, {9, 7, -3}};
+  const Pose *order[] = {&turned, &turned, &lifted, &turned, &still, &still, &lifted};
+  for (const Pose *pose : order) {
+    shape_pose(a, pose->pos, pose->rot);
+    for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(a->spheres[0].centre[k], pose->centre[k]);
+  }
+  free(a);
+}
+
 }  // namespace
