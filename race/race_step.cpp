@@ -72,6 +72,23 @@ void place_remote_riders(void) {
   }
 }
 
+// The faster bike first, as compare_bikes_by_speed orders them.
+int compare_speeds(float x, float y) {
+  if (x > y) return -1;
+  if (x < y) return 1;
+  return 0;
+}
+
+// A bike's speed taken once for the sort, which compares each many times.
+struct RiderSpeed {
+  float speed;
+  int index;
+};
+
+int compare_rider_speeds(const void *a, const void *b) {
+  return compare_speeds(static_cast<const RiderSpeed *>(a)->speed, static_cast<const RiderSpeed *>(b)->speed);
+}
+
 bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
 
 struct WheelSearch {
@@ -107,16 +124,25 @@ void collide_riders(void) {
     WheelGroundHit found[MAX_RIDERS][2];
     WheelSearch search = {list, found};
     worker_pool_run(count, find_wheel_ground, &search);
-    for (int i = 0; i < count; i++) track_collide_bike_found(list[i], found[i]);
-    heap_sort(list, count, sizeof list[0], compare_bikes_by_speed);
-    // Bike pairs move no body, so each bike's reach holds for every pair.
-    BikeReach reach[MAX_RIDERS];
-    for (int i = 0; i < count; i++) bike_reach(list[i], &reach[i]);
+    // No contact moves a body, so each bike's reach, and the poses it keeps,
+    // hold for its statues and for every pair.
+    static BikeReach slot_reach[MAX_RIDERS];
+    RiderSpeed speeds[MAX_RIDERS];
+    for (int i = 0; i < count; i++) {
+      bike_reach(list[i], &slot_reach[i]);
+      track_collide_bike_found(list[i], &slot_reach[i], found[i]);
+      speeds[i] = {chassis_speed(list[i]), i};
+    }
+    heap_sort(speeds, count, sizeof speeds[0], compare_rider_speeds);
+    static BikeReach reach[MAX_RIDERS];
+    for (int i = 0; i < count; i++) reach[i] = slot_reach[speeds[i].index];
+    RiderRecord *fastest_first[MAX_RIDERS];
+    for (int i = 0; i < count; i++) fastest_first[i] = list[speeds[i].index];
     static BikePair pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];
     int pair_count = bike_pairs_in_reach(reach, count, pairs);
     for (int k = 0; k < pair_count; k++) {
       int i = pairs[k].first, j = pairs[k].second;
-      bike_collide_bikes_reached(list[i], &reach[i], list[j], &reach[j], 0);
+      bike_collide_bikes_reached(fastest_first[i], &reach[i], fastest_first[j], &reach[j], 0);
     }
     return;
   }
@@ -335,11 +361,8 @@ void time_trial_laps(void) {
 }  // namespace
 
 int compare_bikes_by_speed(const void *a, const void *b) {
-  float x = chassis_speed(*static_cast<RiderRecord *const *>(a));
-  float y = chassis_speed(*static_cast<RiderRecord *const *>(b));
-  if (x > y) return -1;
-  if (x < y) return 1;
-  return 0;
+  return compare_speeds(chassis_speed(*static_cast<RiderRecord *const *>(a)),
+                        chassis_speed(*static_cast<RiderRecord *const *>(b)));
 }
 
 void race_step(void) {

@@ -69,10 +69,12 @@ void track_object_grid_rebuild(void) {
 void track_collide_bike(RiderRecord *bike) {
   WheelGroundHit wheels[2];
   bike_find_wheel_ground(bike, wheels);
-  track_collide_bike_found(bike, wheels);
+  BikeReach reach;
+  bike_reach(bike, &reach);
+  track_collide_bike_found(bike, &reach, wheels);
 }
 
-void track_collide_bike_found(RiderRecord *bike, const WheelGroundHit wheels[2]) {
+void track_collide_bike_found(RiderRecord *bike, BikeReach *reach, const WheelGroundHit wheels[2]) {
   bike_collide_terrain_found(bike, wheels);
   const dReal *p = dBodyGetPosition(bike_get_chassis_body(bike));
   float x = (float)p[0], z = (float)p[2];
@@ -98,16 +100,14 @@ void track_collide_bike_found(RiderRecord *bike, const WheelGroundHit wheels[2])
   }
 
   // Touching a statue moves no body, so one reach serves all of them.
-  BikeReach reach;
-  bike_reach(bike, &reach);
   const int *indexes = vorl_array_items<int>(candidates);
   for (int i = 0; i < candidates->count; i++) {
     if (indexes[i] >= track_statues.count) continue;
     Statue *statue = &vorl_array_items<Statue>(&track_statues)[indexes[i]];
     float position[3] = {statue->x, statue->y, statue->z};
-    if (bike_shape_out_of_reach(&reach, statue->shape, position)) continue;
+    if (bike_shape_out_of_reach(reach, statue->shape, position)) continue;
     const float *rotation = statue->facing != 0 ? kIdentity : statue->rotation;
-    int bits = bike_collide_object(bike, &reach, statue->shape, nullptr, position, rotation);
+    int bits = bike_collide_object(bike, reach, statue->shape, nullptr, position, rotation);
     if (bits) statue->last_contact_tick = sim_tick;
   }
 }
