@@ -13,6 +13,7 @@
 #include "bike/collide.h"
 #include "bike/physics_world.h"
 #include "bike/terrain_triangle.h"
+#include "core/vec.h"
 #include "terrain/terrain.h"
 #include "tests/bike/bike_world.h"
 #include "tests/common/test_terrain.h"
@@ -156,6 +157,62 @@ TEST_F(Contacts, ShapesTouchWhenAnySpheresMeet) {
   EXPECT_GT(apart, 0);
   free(frame);
   free(rider);
+}
+
+// Every part of a against every part of b, each part posed afresh: the
+// bits the pair test must find.
+int every_part_bits(RiderRecord *a, RiderRecord *b) {
+  const struct {
+    CollisionShape *shape;
+    int body;
+  } parts[] = {{a->front_wheel_shape, BODY_FRONT_WHEEL},
+               {a->rear_wheel_shape, BODY_REAR_WHEEL},
+               {a->frame_shape, BODY_CHASSIS},
+               {a->fork_upper_shape, BODY_STEERING},
+               {a->fork_lower_shape, BODY_FORK_LOWER},
+               {a->swingarm_shape, BODY_SWINGARM},
+               {a->rider_shape, BODY_RIDER}};
+  int bits = 0;
+  for (const auto &part : parts) {
+    if (!part.shape) continue;
+    float pos[3], rot[9];
+    body_pose_floats(a->bodies[part.body], pos, rot);
+    bits |= bike_collide_parts_with_shape(b, part.shape, a->bodies[part.body], pos, rot, COLLIDE_TEST_ONLY, 0);
+  }
+  return bits;
+}
+
+// The pair test passes over the parts of one bike that the other's reach
+// cannot touch: side by side as in a gate row, nose to tail and crossed,
+// at distances through the edge of touching, it finds what trying every
+// part against every part finds.
+TEST_F(Contacts, BikePairFindsWhatTryingEveryPartFinds) {
+  make_terrain(0);
+  RiderRecord *a = place_bike(0, 0);
+  struct Lineup {
+    const char *what;
+    float yaw, dx, dz;  // b's heading, and its step per case from a
+  } lineups[] = {{"side by side", 0, 0.02f, 0},
+                 {"nose to tail", 0, 0, 0.04f},
+                 {"crossed", (float)HALF_PI, 0.03f, 0.03f},
+                 {"head on, offset", (float)PI, 0.02f, 0.05f}};
+  for (const Lineup &l : lineups) {
+    RiderRecord *b = place_bike(0, 0, l.yaw);
+    dVector3 start[BIKE_BODY_COUNT];
+    for (int i = 0; i < BIKE_BODY_COUNT; i++) memcpy(start[i], dBodyGetPosition(b->bodies[i]), sizeof start[i]);
+    int touching = 0, apart = 0;
+    for (int k = 0; k < 400; k++) {
+      for (int i = 0; i < BIKE_BODY_COUNT; i++)
+        dBodySetPosition(b->bodies[i], start[i][0] + l.dx * k, start[i][1], start[i][2] + l.dz * k);
+      int want = every_part_bits(a, b);
+      int got = bike_collide_bikes(a, b, 0);
+      dJointGroupEmpty(contact_group);
+      ASSERT_EQ(got, want) << l.what << ", case " << k;
+      (want ? touching : apart)++;
+    }
+    EXPECT_GT(touching, 0) << l.what;
+    EXPECT_GT(apart, 0) << l.what;
+  }
 }
 
 TEST_F(Contacts, TerrainNormalNeverPointsDown) {
