@@ -426,6 +426,8 @@ float circle_triangle_distance(float point[3], float normal[3], const float cent
     const float *e0 = triangle[i];
     float gap = edge_circle_gap(e0, triangle[(i + 1) % 3], centre, axis, axis_length, ring_radius, margin);
     if (gap > nearest || tube_radius - gap <= deepest) {
+      // Never chosen while any candidate is finite; a point all the same.
+      copy(best_point[i], e0);
       distance[i] = INFINITY;
       continue;
     }
