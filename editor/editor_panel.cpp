@@ -12,6 +12,7 @@
 #include "editor/editor_view.h"
 #include "gfx/font.h"
 #include "gfx/texture.h"
+#include "render/world.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
 
@@ -28,24 +29,6 @@ constexpr float kRowHeight = 1.5f;
 constexpr float kSplit = 0.5f;
 constexpr float kTilePreviewSize = 4;
 constexpr float kTilePreviewDrop = 4.5f;
-
-// The widgets only some modes show.
-WidgetRect *const kModeWidgetRects[] = {
-    &editor_billboard_spacing.rect,
-    &editor_height.rect,
-    &editor_new_gradient_button.rect,
-    &editor_copy_gradient_button.rect,
-    &editor_segment_type.rect,
-    &editor_granularity.rect,
-    &editor_set_from_terrain_button.rect,
-    &editor_flatten_button.rect,
-    &editor_set_switch_point_button.rect,
-    &editor_clear_switch_point_button.rect,
-    &editor_tile.rect,
-    &editor_decal_spacing.rect,
-    &editor_orientation.rect,
-    &editor_hide_different.rect,
-};
 
 struct Panel {
   LayoutCursor cursor;
@@ -213,7 +196,9 @@ void editor_draw_panel(float mouse_x, float mouse_z) {
   Panel panel = {{0, 0, pixels, -pixels}};
   editor_dummy.rect = WidgetRect{0, 0, (int)(kPanelWidth * pixels), window_height};
   background();
-  for (WidgetRect *rect : kModeWidgetRects) widget_rect_clear(rect);
+  // The widgets only some modes show lie together in id order.
+  for (int id = EDITOR_W_BILLBOARD_SPACING; id <= EDITOR_W_HIDE_DIFFERENT; id++)
+    widget_rect_clear(editor_widget_rects[id]);
 
   widget_translate(&panel.cursor, kMargin, 0);
   common_rows(&panel);
@@ -226,22 +211,7 @@ void editor_draw_panel(float mouse_x, float mouse_z) {
 }
 
 void editor_draw_tile_preview(int texture) {
-  glEnable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-  glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
-  glColor4f(1, 1, 1, 1);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex3f(0, 1, 0);
-  glTexCoord2f(0, 1);
-  glVertex3f(0, 0, 0);
-  glTexCoord2f(1, 1);
-  glVertex3f(1, 0, 0);
-  glTexCoord2f(1, 0);
-  glVertex3f(1, 1, 0);
-  glEnd();
-  glDisable(GL_TEXTURE_2D);
+  render_draw_textured_quad(texture, 0, 1, 1, 0);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
