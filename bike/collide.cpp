@@ -1,5 +1,6 @@
 #include "bike/collide.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,6 +108,20 @@ void vertex(const Terrain *t, int a, int b, float out[3]) {
 // The two triangles of cell (i, j), split as the height query splits it.
 void cell_triangles(const Terrain *t, int i, int j, float first[3][3], float second[3][3]) {
   int s = ((i ^ j) & 1) == 0 ? 1 : 0;
+  int n = t->vertices_per_side;
+  if (i >= 0 && j >= 0 && i + 1 < n && j + 1 < n) {
+    // Inside the field no index needs clamping: the corners straight from
+    // their rows, the same values vertex gives.
+    const float *row = t->heights + (size_t)j * n, *next = row + n;
+    float x0 = (float)i * t->cell_size, x1 = (float)(i + 1) * t->cell_size;
+    float z0 = (float)j * t->cell_size, z1 = (float)(j + 1) * t->cell_size;
+    const float h00 = row[i], h10 = row[i + 1], h01 = next[i], h11 = next[i + 1];
+    const float first_corner[3][3] = {{x0, h00, z0}, {x0, h01, z1}, {x1, s ? h11 : h10, s ? z1 : z0}};
+    const float second_corner[3][3] = {{x1, h11, z1}, {x1, h10, z0}, {x0, s ? h00 : h01, s ? z0 : z1}};
+    memcpy(first, first_corner, sizeof first_corner);
+    memcpy(second, second_corner, sizeof second_corner);
+    return;
+  }
   vertex(t, i, j, first[0]);
   vertex(t, i, j + 1, first[1]);
   vertex(t, i + 1, j + s, first[2]);
@@ -115,26 +130,44 @@ void cell_triangles(const Terrain *t, int i, int j, float first[3][3], float sec
   vertex(t, i, j + 1 - s, second[2]);
 }
 
-// 1 when the sphere's lowest point is above every vertex of the cells, so
-// that no triangle of them can reach it: every point a sphere test measures
-// to lies on a triangle, no higher than its highest vertex. The margin of
-// 2^-16 of the coordinates' size covers the tests' float roundings, as the
-// triangle tests' own early rejections do.
-bool above_cells(const Terrain *t, const CellRange &r, const float centre[3], float radius) {
+// The highest and lowest vertex of the cells; the cells past the field's
+// edge take the border heights, as vertex does. None without heights.
+struct CellHeights {
+  bool any;
+  float top, bottom;
+};
+
+CellHeights cell_heights(const Terrain *t, const CellRange &r) {
   int n = t->vertices_per_side;
-  if (n <= 0 || !t->heights) return false;
-  // The cells past the field's edge take the border heights, as vertex does.
+  if (n <= 0 || !t->heights) return {false, 0, 0};
   int a0 = clampi(r.i0, 0, n - 1), a1 = clampi(r.i1 + 1, 0, n - 1);
   int b0 = clampi(r.j0, 0, n - 1), b1 = clampi(r.j1 + 1, 0, n - 1);
-  float top = -INFINITY;
+  float top = -INFINITY, bottom = INFINITY;
   for (int b = b0; b <= b1; b++) {
     const float *row = t->heights + (size_t)b * n;
-    for (int a = a0; a <= a1; a++)
+    for (int a = a0; a <= a1; a++) {
       if (row[a] > top) top = row[a];
+      if (row[a] < bottom) bottom = row[a];
+    }
   }
-  float size = radius + fabsf(centre[0]) + fabsf(centre[1]) + fabsf(centre[2]) + fabsf(top) +
-               t->cell_size * (float)(r.i1 - r.i0 + r.j1 - r.j0 + 2);
+  return {true, top, bottom};
+}
+
+// 1 when the sphere's lowest point is above top, the highest vertex of the
+// cells, so that no triangle of them can reach it: every point a sphere
+// test measures to lies on a triangle, no higher than its highest vertex.
+// The margin of 2^-16 of the coordinates' size covers the tests' float
+// roundings, as the triangle tests' own early rejections do; height is the
+// size taken for the vertices' heights, |top| or more.
+bool above_top(const CellRange &r, float cell_size, float top, float height, const float centre[3], float radius) {
+  float size = radius + fabsf(centre[0]) + fabsf(centre[1]) + fabsf(centre[2]) + height +
+               cell_size * (float)(r.i1 - r.i0 + r.j1 - r.j0 + 2);
   return centre[1] - radius - top > size * 0.0000152587890625f;
+}
+
+bool above_cells(const Terrain *t, const CellRange &r, const float centre[3], float radius) {
+  CellHeights h = cell_heights(t, r);
+  return h.any && above_top(r, t->cell_size, h.top, fabsf(h.top), centre, radius);
 }
 
 void wheel_centre(const WheelState *wheel, float centre[3]) {
@@ -333,13 +366,24 @@ int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3
   float bound = shape->bounding_radius * 1.001f + 0.001f;
   CellRange range;
   if (!cell_range(terrain, pos, bound, &range)) return 0;
-  if (above_cells(terrain, range, pos, bound)) return 0;
+  CellHeights heights = cell_heights(terrain, range);
+  if (heights.any && above_top(range, terrain->cell_size, heights.top, fabsf(heights.top), pos, bound)) return 0;
   shape_pose(shape, pos, rot);
+  // A sphere whose cells lie among the bound's has no higher vertex than
+  // the bound's top, nor a larger size than the bound's cells and heights
+  // give: over that top by that margin, its own test of its cells would
+  // find it above them too.
+  float height = fabsf(heights.top) > fabsf(heights.bottom) ? fabsf(heights.top) : fabsf(heights.bottom);
+  float low[2] = {pos[0] - bound, pos[2] - bound}, high[2] = {pos[0] + bound, pos[2] + bound};
   int hit = 0;
   for (int i = 0; i < shape->sphere_count; i++) {
     const ShapeSphere *s = &shape->spheres[i];
+    const float *c = s->centre;
+    bool inside = c[0] - s->radius >= low[0] && c[0] + s->radius <= high[0] && c[2] - s->radius >= low[1] &&
+                  c[2] + s->radius <= high[1];
+    if (heights.any && inside && above_top(range, terrain->cell_size, heights.top, height, c, s->radius)) continue;
     float p[3], n[3], depth;
-    if (!collide_sphere_terrain(terrain, s->centre, s->radius, p, n, &depth)) continue;
+    if (!collide_sphere_terrain(terrain, c, s->radius, p, n, &depth)) continue;
     hit = 1;
     if (body) make_contact(CONTACT_MODE, s->friction, 2500, 250, p, n, depth, body, nullptr);
   }
@@ -371,33 +415,145 @@ int collide_sphere_contact_fdir(const Terrain *terrain, const float centre[3], f
   return 1;
 }
 
+namespace {
+
+// The float next below a positive one, as nextafterf toward 0 gives it,
+// without the library call.
+float float_below(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) - 1); }
+
+// The cell under the ring's lowest point, and which of its two triangles
+// lies under it: the tyre's deepest contact is most often there. Only an
+// order to measure in; a poor guess costs time, never a contact.
+struct FirstTriangle {
+  int i, j, t;
+};
+
+FirstTriangle triangle_under_ring(const Terrain *t, const CellRange &r, const float centre[3], const float axis[3],
+                                  float ring_radius) {
+  // Straight down, less its part along the axis, points at the lowest point.
+  float aa = dot3(axis, axis);
+  float down[3] = {axis[1] * axis[0] / aa, axis[1] * axis[1] / aa - 1, axis[1] * axis[2] / aa};
+  float dl = length3(down);
+  float s = dl > 0 ? ring_radius / dl : 0;
+  float u = (centre[0] + down[0] * s) / t->cell_size, v = (centre[2] + down[2] * s) / t->cell_size;
+  float fi = floorf(clampf(u, (float)r.i0, (float)r.i1)), fj = floorf(clampf(v, (float)r.j0, (float)r.j1));
+  FirstTriangle first = {(int)fi, (int)fj, 0};
+  float du = u - fi, dv = v - fj;
+  // As cell_triangles splits the cell.
+  bool second = ((first.i ^ first.j) & 1) == 0 ? du > dv : du + dv > 1;
+  first.t = second ? 1 : 0;
+  return first;
+}
+
+}  // namespace
+
+namespace {
+
+// Where a tyre's cells lie seen from above. A triangle the tyre reaches
+// deeper than 0 has a point within the tyre's reach of the ring's centre,
+// or lies straight under it (the whole ring sunk under the face): the
+// point the full test measures from, a corner, an edge point or the
+// crossing of the ring with the face, lies on the triangle, and the one it
+// measures to lies on the ring's disc. A triangle whose shadow on the
+// ground lies farther from the centre's than the reach, and a margin over
+// the tests' roundings, is out of reach whatever the slope: no cell of it
+// need be fetched or measured.
+struct TyreShadow {
+  float x, z, cell, limit, limit2;
+
+  TyreShadow(const Terrain *t, const CellRange &r, const CellHeights &h, const float centre[3], float reach) {
+    x = centre[0];
+    z = centre[2];
+    cell = t->cell_size;
+    // The size of every coordinate a triangle of the cells has, and the
+    // centre's: at least what the triangle tests' own margins take.
+    float largest = fabsf(h.top) > fabsf(h.bottom) ? fabsf(h.top) : fabsf(h.bottom);
+    const float sides[4] = {(float)r.i0 * cell, (float)(r.i1 + 1) * cell, (float)r.j0 * cell, (float)(r.j1 + 1) * cell};
+    for (float v : sides)
+      if (fabsf(v) > largest) largest = fabsf(v);
+    for (int k = 0; k < 3; k++)
+      if (fabsf(centre[k]) > largest) largest = fabsf(centre[k]);
+    limit = reach + 2 * (reach + largest) * 0.0000152587890625f;
+    limit2 = limit * limit;
+  }
+
+  // The cell's square, both its triangles' shadow, is out of reach.
+  bool cell_apart(int i, int j) const {
+    float u = x - (float)i * cell, v = z - (float)j * cell;
+    float gu = u < 0 ? -u : (u > cell ? u - cell : 0), gv = v < 0 ? -v : (v > cell ? v - cell : 0);
+    return gu * gu + gv * gv > limit2;
+  }
+
+  // The half of the square beyond the diagonal cell_triangles splits it
+  // along is out of reach: the centre lies farther than the limit on the
+  // other side of the diagonal's line.
+  bool triangle_apart(int i, int j, int t) const {
+    float u = x - (float)i * cell, v = z - (float)j * cell;
+    bool rising = ((i ^ j) & 1) == 0;
+    // How far past the diagonal, times the square root of 2.
+    float past = rising ? (t == 0 ? u - v : v - u) : (t == 0 ? u + v - cell : cell - u - v);
+    return past > 0 && past * past > 2 * limit2;
+  }
+};
+
+}  // namespace
+
 int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *wheel, float point[3], float normal[3],
                                   float *depth) {
   float w[3], axis[3];
   wheel_frame(wheel, w, axis);
   if (!(dot3(axis, axis) > 0)) return 0;
+  float reach = wheel->ring_radius + wheel->tube_radius;
   CellRange range;
-  if (!cell_range(terrain, w, wheel->ring_radius + wheel->tube_radius, &range)) return 0;
+  if (!cell_range(terrain, w, reach, &range)) return 0;
   // A wheel in the air: the tyre lies inside the sphere of its full reach,
   // and every point the tyre tests measure to lies on its disc, inside it.
-  if (above_cells(terrain, range, w, wheel->ring_radius + wheel->tube_radius)) return 0;
+  CellHeights heights = cell_heights(terrain, range);
+  if (heights.any && above_top(range, terrain->cell_size, heights.top, fabsf(heights.top), w, reach)) return 0;
+  // The shadow needs the heights' size; without heights every triangle is
+  // measured.
+  bool shadowed = heights.any;
+  TyreShadow shadow(terrain, range, heights, w, reach);
+  // The search keeps the first of the deepest triangles in row order. The
+  // triangle under the ring is measured before the rest, so that its depth
+  // rejects the others early; a triangle ahead of it in row order then wins
+  // a tie, so for those the rejections and the circle distance are asked
+  // to find depths of at least the deepest, not only over it.
+  FirstTriangle first = triangle_under_ring(terrain, range, w, axis, wheel->ring_radius);
+  int columns = range.i1 - range.i0 + 1;
+  int first_index = ((first.j - range.j0) * columns + (first.i - range.i0)) * 2 + first.t;
   float best = 0;
+  int best_index = -1;
   float tri[2][3][3];
+  auto measure = [&](int index, const float triangle[3][3]) {
+    bool wins_tie = best_index >= 0 && index < best_index;
+    float beyond = wins_tie ? float_below(best) : best;
+    // A triangle no deeper than the deepest so far changes nothing.
+    if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, beyond, triangle)) return;
+    float p[3], n[3];
+    float dd = collide_wheel_triangle_beyond(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, beyond, triangle);
+    if (dd > best || (wins_tie && dd == best)) {
+      best = dd;
+      best_index = index;
+      memcpy(point, p, sizeof p);
+      memcpy(normal, n, sizeof n);
+    }
+  };
+  auto apart = [&](int i, int j, int t) { return shadowed && shadow.triangle_apart(i, j, t); };
+  if (!(shadowed && shadow.cell_apart(first.i, first.j)) && !apart(first.i, first.j, first.t)) {
+    cell_triangles(terrain, first.i, first.j, tri[0], tri[1]);
+    measure(first_index, tri[first.t]);
+  }
   for (int j = range.j0; j <= range.j1; j++)
     for (int i = range.i0; i <= range.i1; i++) {
+      if (shadowed && shadow.cell_apart(i, j)) continue;
+      int index = ((j - range.j0) * columns + (i - range.i0)) * 2;
+      bool skip[2];
+      for (int t = 0; t < 2; t++) skip[t] = index + t == first_index || apart(i, j, t);
+      if (skip[0] && skip[1]) continue;
       cell_triangles(terrain, i, j, tri[0], tri[1]);
-      for (int t = 0; t < 2; t++) {
-        // A triangle no deeper than the deepest so far changes nothing.
-        if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, best, tri[t]))
-          continue;
-        float p[3], n[3];
-        float dd = collide_wheel_triangle_beyond(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, best, tri[t]);
-        if (dd > best) {
-          best = dd;
-          memcpy(point, p, sizeof p);
-          memcpy(normal, n, sizeof n);
-        }
-      }
+      for (int t = 0; t < 2; t++)
+        if (!skip[t]) measure(index + t, tri[t]);
     }
   if (!(best > 0)) return 0;
   fix_ground_normal(normal);

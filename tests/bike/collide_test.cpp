@@ -273,73 +273,123 @@ TEST(SphereOnTerrain, FirstContactComesAsTheSphereArrives) {
   test_terrain_free(t);
 }
 
-// The wheel's ground search skips triangles it can prove out of reach; a
-// plain search that measures every triangle of the same cells, in the same
-// order, must find the same deepest contact, bit for bit, for wheels rolling,
-// leaning, lying over and sunk on rough ground.
-TEST_F(Contacts, WheelGroundSearchFindsWhatMeasuringEveryTriangleFinds) {
-  const float cell = 2;
-  Terrain *t = test_terrain_make(4, cell, [](float x, float z) {
-    return 50 + 2.5f * sinf(x * 0.45f) * cosf(z * 0.35f) + 0.4f * sinf(x * 2.1f + z * 1.3f);
-  });
-  WheelState wheel = {};
-  wheel.body = body_at(0, 0, 0);
-  wheel.axle[0] = 1;
-  std::mt19937 random(20261219);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  int contacts = 0, misses = 0;
-  for (int round = 0; round < 20000; round++) {
-    wheel.ring_radius = 0.7f + 0.3f * (unit(random) + 1) / 2;
-    wheel.tube_radius = 0.1f + 0.25f * (unit(random) + 1) / 2;
-    float x = 16 + 30 * (unit(random) + 1) / 2, z = 16 + 30 * (unit(random) + 1) / 2;
-    float ground = terrain_height_at(t, x, z);
-    float y = ground + wheel.ring_radius + wheel.tube_radius * (1.5f * unit(random) + 0.2f);
-    if (round % 9 == 0) y = ground + 2 * unit(random);
-    dMatrix3 turn, lean, pose;
-    dRFromAxisAndAngle(turn, 0, 1, 0, 3.2f * unit(random));
-    dRFromAxisAndAngle(lean, 0, 0, 1, (round % 5 == 0 ? 3.2f : 0.9f) * unit(random));
-    dMultiply0(pose, turn, lean, 3, 3, 3);
-    dBodySetPosition(wheel.body, x, y, z);
-    dBodySetRotation(wheel.body, pose);
+// The wheel's ground search measures the triangle under the ring first and
+// skips triangles it can prove out of reach; a plain search that measures
+// every triangle of the same cells in row order, keeping the first of the
+// deepest, must find the same contact, bit for bit, for wheels rolling,
+// leaning, lying over and sunk. Rough ground, ground far from the origin
+// (large coordinates), flat and terraced ground with the wheels over cell
+// edges and corners, where neighbouring triangles tie, and wheels in the
+// air beside a spike, whose steep sides they touch at the very edge of
+// their reach.
+struct GroundCase {
+  const char *name;
+  int levels;
+  float cell;
+  float (*height)(float x, float z);
+  float from, span;  // where the wheels stand, x and z alike
+  bool on_lines;     // wheels over the cells' edges and corners
+  bool in_the_air;   // wheels at the spike's middle height
+  int least_contacts, least_misses;
+};
 
-    const dReal *at = dBodyGetPosition(wheel.body);
-    dVector3 rim;
-    dBodyGetRelPointPos(wheel.body, 1, 0, 0, rim);
-    const float centre[3] = {(float)at[0], (float)at[1], (float)at[2]};
-    const float axis[3] = {(float)(rim[0] - at[0]), (float)(rim[1] - at[1]), (float)(rim[2] - at[2])};
-    float reach = wheel.ring_radius + wheel.tube_radius, inv = 1.0f / cell;
-    int i0 = (int)floorf((centre[0] - reach) * inv), i1 = (int)ceilf((centre[0] + reach) * inv) - 1;
-    int j0 = (int)floorf((centre[2] - reach) * inv), j1 = (int)ceilf((centre[2] + reach) * inv) - 1;
-    float best = 0, best_point[3] = {};
-    for (int j = j0; j <= j1; j++)
-      for (int i = i0; i <= i1; i++) {
-        float tri[2][3][3];
-        test_terrain_cell_triangles(t, i, j, tri);
-        for (const auto &triangle : tri) {
-          float p[3], n[3];
-          float d = collide_wheel_triangle(p, n, centre, axis, wheel.ring_radius, wheel.tube_radius, triangle);
-          if (d > best) {
-            best = d;
-            memcpy(best_point, p, sizeof p);
+float rough_ground(float x, float z) {
+  return 50 + 2.5f * sinf(x * 0.45f) * cosf(z * 0.35f) + 0.4f * sinf(x * 2.1f + z * 1.3f);
+}
+float flat_ground(float, float) { return 20; }
+float terraced_ground(float x, float z) { return 20 + 0.5f * floorf(x / 6) - 0.25f * floorf(z / 4); }
+float spike_ground(float x, float z) { return x == 24 && z == 24 ? 40 : 0; }
+
+TEST_F(Contacts, WheelGroundSearchFindsWhatMeasuringEveryTriangleFinds) {
+  const GroundCase cases[] = {
+      {"rough", 4, 2, rough_ground, 16, 30, false, false, 5000, 2000},
+      {"far from the origin", 8, 2, rough_ground, 440, 50, false, false, 5000, 2000},
+      {"flat over the lines", 4, 2, flat_ground, 16, 30, true, false, 5000, 2000},
+      {"terraced over the lines", 4, 2, terraced_ground, 16, 30, true, false, 5000, 2000},
+      {"beside a spike", 4, 2, spike_ground, 21, 6, false, true, 2000, 2000},
+  };
+  for (const GroundCase &ground : cases) {
+    SCOPED_TRACE(ground.name);
+    const float cell = ground.cell;
+    Terrain *t = test_terrain_make(ground.levels, cell, ground.height);
+    WheelState wheel = {};
+    wheel.body = body_at(0, 0, 0);
+    wheel.axle[0] = 1;
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int contacts = 0, misses = 0;
+    for (int round = 0; round < 20000; round++) {
+      wheel.ring_radius = 0.7f + 0.3f * (unit(random) + 1) / 2;
+      wheel.tube_radius = 0.1f + 0.25f * (unit(random) + 1) / 2;
+      float x = ground.from + ground.span * (unit(random) + 1) / 2;
+      float z = ground.from + ground.span * (unit(random) + 1) / 2;
+      if (ground.on_lines) {
+        x = roundf(x / (cell / 2)) * (cell / 2);
+        if (round % 3) z = roundf(z / (cell / 2)) * (cell / 2);
+      }
+      float height = terrain_height_at(t, x, z);
+      float y = height + wheel.ring_radius + wheel.tube_radius * (1.5f * unit(random) + 0.2f);
+      if (round % 9 == 0) y = height + 2 * unit(random);
+      if (ground.in_the_air) y = 20 + 2 * unit(random);
+      dMatrix3 turn, lean, pose;
+      float heading = 3.2f * unit(random);
+      // Square to the grid and upright, the ring sits on an edge or corner.
+      if (ground.on_lines && round % 4 == 0) heading = (float)HALF_PI * (float)(round % 3);
+      dRFromAxisAndAngle(turn, 0, 1, 0, heading);
+      float leaning = (round % 5 == 0 ? 3.2f : 0.9f) * unit(random);
+      if (ground.on_lines && round % 4 == 0) leaning = 0;
+      dRFromAxisAndAngle(lean, 0, 0, 1, leaning);
+      dMultiply0(pose, turn, lean, 3, 3, 3);
+      dBodySetPosition(wheel.body, x, y, z);
+      dBodySetRotation(wheel.body, pose);
+
+      const dReal *at = dBodyGetPosition(wheel.body);
+      dVector3 rim;
+      dBodyGetRelPointPos(wheel.body, 1, 0, 0, rim);
+      const float centre[3] = {(float)at[0], (float)at[1], (float)at[2]};
+      const float axis[3] = {(float)(rim[0] - at[0]), (float)(rim[1] - at[1]), (float)(rim[2] - at[2])};
+      float reach = wheel.ring_radius + wheel.tube_radius, inv = 1.0f / cell;
+      int i0 = (int)floorf((centre[0] - reach) * inv), i1 = (int)ceilf((centre[0] + reach) * inv) - 1;
+      int j0 = (int)floorf((centre[2] - reach) * inv), j1 = (int)ceilf((centre[2] + reach) * inv) - 1;
+      float best = 0, best_point[3] = {}, best_normal[3] = {};
+      for (int j = j0; j <= j1; j++)
+        for (int i = i0; i <= i1; i++) {
+          float tri[2][3][3];
+          test_terrain_cell_triangles(t, i, j, tri);
+          for (const auto &triangle : tri) {
+            float p[3], n[3];
+            float d = collide_wheel_triangle(p, n, centre, axis, wheel.ring_radius, wheel.tube_radius, triangle);
+            if (d > best) {
+              best = d;
+              memcpy(best_point, p, sizeof p);
+              memcpy(best_normal, n, sizeof n);
+            }
           }
         }
-      }
 
-    float point[3], normal[3], depth = 0;
-    int hit = collide_wheel_terrain_deepest(t, &wheel, point, normal, &depth);
-    ASSERT_EQ(hit, best > 0 ? 1 : 0) << "round " << round;
-    if (!hit) {
-      misses++;
-      continue;
+      float point[3], normal[3], depth = 0;
+      int hit = collide_wheel_terrain_deepest(t, &wheel, point, normal, &depth);
+      ASSERT_EQ(hit, best > 0 ? 1 : 0) << "round " << round;
+      if (!hit) {
+        misses++;
+        continue;
+      }
+      contacts++;
+      ASSERT_EQ(memcmp(&depth, &best, sizeof depth), 0) << "round " << round;
+      ASSERT_EQ(memcmp(point, best_point, sizeof point), 0) << "round " << round;
+      // Of two tied triangles only one gives its normal. The search hands
+      // back a unit normal, one pointing down laid flat; an upward one must
+      // point the plain search's way.
+      float plain_length = sqrtf(dot3(best_normal, best_normal));
+      if (best_normal[1] >= 0 && plain_length > 0) {
+        ASSERT_GT(dot3(normal, best_normal) / plain_length, 0.99999f) << "round " << round;
+      }
     }
-    contacts++;
-    ASSERT_EQ(memcmp(&depth, &best, sizeof depth), 0) << "round " << round;
-    ASSERT_EQ(memcmp(point, best_point, sizeof point), 0) << "round " << round;
+    // Both outcomes met, or the comparison proves little.
+    EXPECT_GT(contacts, ground.least_contacts);
+    EXPECT_GT(misses, ground.least_misses);
+    test_terrain_free(t);
   }
-  // Both outcomes met, or the comparison proves little.
-  EXPECT_GT(contacts, 5000);
-  EXPECT_GT(misses, 2000);
-  test_terrain_free(t);
 }
 
 // The sweep keeps every pair whose reaches come within the foot of margin
