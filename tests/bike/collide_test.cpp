@@ -392,6 +392,51 @@ TEST_F(Contacts, WheelGroundSearchFindsWhatMeasuringEveryTriangleFinds) {
   }
 }
 
+// A part's spheres over the top of its whole bound's cells skip their own
+// cell scans; each sphere that reaches the ground must still make its one
+// contact. Every shaped part of a bike, turned and tipped at random, from
+// clear of rough, steep ground down into it.
+TEST_F(Contacts, PartOnTerrainContactsEverySphereThatReachesTheGround) {
+  Terrain *t = test_terrain_make(
+      4, 2, [](float x, float z) { return 30 + 0.6f * x - 0.3f * z + 1.5f * sinf(x * 0.7f) * cosf(z * 0.9f); });
+  make_terrain(0);
+  RiderRecord *bike = place_bike(0, 0);
+  CollisionShape *const shapes[] = {bike->frame_shape, bike->fork_upper_shape, bike->fork_lower_shape,
+                                    bike->swingarm_shape, bike->rider_shape};
+  dBodyID body = body_at(0, 0, 0);
+  std::mt19937 random(20261221);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  int touching = 0, clear = 0;
+  for (int round = 0; round < 20000; round++) {
+    CollisionShape *shape = shapes[round % 5];
+    ASSERT_NE(shape, nullptr);
+    float pos[3] = {20 + 12 * unit(random), 0, 20 + 12 * unit(random)};
+    pos[1] = terrain_height_at(t, pos[0], pos[2]) + shape->bounding_radius * (0.8f + unit(random));
+    dMatrix3 r;
+    dRFromEulerAngles(r, 3.2f * unit(random), 3.2f * unit(random), 3.2f * unit(random));
+    float rot[9];
+    for (int i = 0; i < 3; i++)
+      for (int k = 0; k < 3; k++) rot[i * 3 + k] = (float)r[i * 4 + k];
+    int joints = dBodyGetNumJoints(body);
+    int hit = collide_shape_terrain(shape, body, pos, rot, t);
+    int made = dBodyGetNumJoints(body) - joints;
+    dJointGroupEmpty(contact_group);
+    // The posed spheres one by one, each searching its own cells.
+    shape_pose(shape, pos, rot);
+    int reaching = 0;
+    for (int i = 0; i < shape->sphere_count; i++) {
+      float p[3], n[3], depth;
+      reaching += collide_sphere_terrain(t, shape->spheres[i].centre, shape->spheres[i].radius, p, n, &depth);
+    }
+    ASSERT_EQ(made, reaching) << "round " << round;
+    ASSERT_EQ(hit, reaching > 0 ? 1 : 0) << "round " << round;
+    (reaching ? touching : clear)++;
+  }
+  EXPECT_GT(touching, 4000);
+  EXPECT_GT(clear, 4000);
+  test_terrain_free(t);
+}
+
 // The sweep keeps every pair whose reaches come within the foot of margin
 // the pair test allows, in the order of the plain double loop.
 TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
