@@ -98,13 +98,22 @@ void autopilot_plan_sections(unsigned char *pred, int cost[LINE_SLOTS][LINE_SLOT
     row = line_table_row(section_row(section));
     can_follow(row, line_table_row(section_row(section + 1)), follows);
     for (int k = 0; k < LINE_SLOTS; k++) costs[k] = line_cost(&row[k], mode);
+    // Few lines follow any one: each line's predecessors listed once, in
+    // slot order, spare the search the slots that cannot lead to it.
+    static unsigned char leads[LINE_SLOTS][LINE_SLOTS];
+    int lead_count[LINE_SLOTS];
+    for (int j = 0; j < LINE_SLOTS; j++) {
+      lead_count[j] = 0;
+      for (int k = 0; k < LINE_SLOTS; k++)
+        if (follows[k][j]) leads[j][lead_count[j]++] = (unsigned char)k;
+    }
     unsigned char *block = pred + (size_t)(section - a - 1) * LINE_SLOTS * LINE_SLOTS;
     for (int r = 0; r < LINE_SLOTS; r++) {
       for (int j = 0; j < LINE_SLOTS; j++) {
         long long best = PLAN_COST_CAP;
         int best_k = PLAN_NO_LINE;
-        for (int k = 0; k < LINE_SLOTS; k++) {
-          if (!follows[k][j]) continue;
+        for (int m = 0; m < lead_count[j]; m++) {
+          int k = leads[j][m];
           long long c = capped((long long)cost[r][k] + costs[k]);
           if (best_k == PLAN_NO_LINE || c < best) {
             best = c;
