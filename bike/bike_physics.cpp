@@ -444,11 +444,16 @@ void bike_cancel_internal_forces(RiderRecord *rider) {
     const dJointFeedback *fb = &rider->joint_feedback[i];
     const dReal *p1 = dBodyGetPosition(bodies[i][0]), *p2 = dBodyGetPosition(bodies[i][1]);
     double r1[3] = {p1[0] - c[0], p1[1] - c[1], p1[2] - c[2]}, r2[3] = {p2[0] - c[0], p2[1] - c[1], p2[2] - c[2]};
-    for (int k = 0; k < 3; k++) {
-      int a = (k + 1) % 3, b = (k + 2) % 3;
+    // Each component with the two that follow it round the axes, spelled
+    // out: a loop taking them modulo 3 spent more on the indices than on
+    // the sums, on every bike every step.
+    auto add = [&](int k, int a, int b) {
       F[k] += fb->f1[k] + fb->f2[k];
       T[k] += fb->t1[k] + fb->t2[k] + (r1[a] * fb->f1[b] - r1[b] * fb->f1[a]) + (r2[a] * fb->f2[b] - r2[b] * fb->f2[a]);
-    }
+    };
+    add(0, 1, 2);
+    add(1, 2, 0);
+    add(2, 0, 1);
   }
   if (!finite3(F) || !finite3(T)) return;
   dBodyID chassis = rider->bodies[BODY_CHASSIS];
