@@ -619,7 +619,17 @@ int stand_up_fallen(RiderRecord *rider) {
 float ground_friction_angle(float x, float z) {
   int type = terrain_ground_type_at(terrain, x, z);
   if (type < 0 || type >= TERRAIN_MAX_GROUND_TYPES) type = 0;
-  return fminf(atanf(terrain->friction_value[type][0]), kMaxGripAngle);
+  // Each rider asks six times a step, of a few grounds whose grip seldom
+  // changes: the angle is kept with the grip it was taken from.
+  static float grip[TERRAIN_MAX_GROUND_TYPES], angle[TERRAIN_MAX_GROUND_TYPES];
+  static bool known[TERRAIN_MAX_GROUND_TYPES];
+  float mu = terrain->friction_value[type][0];
+  if (!known[type] || memcmp(&grip[type], &mu, sizeof mu) != 0) {
+    grip[type] = mu;
+    angle[type] = fminf(atanf(mu), kMaxGripAngle);
+    known[type] = true;
+  }
+  return angle[type];
 }
 
 // Bank of the ground under (x, z) seen from the chassis.

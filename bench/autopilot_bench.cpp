@@ -1,5 +1,6 @@
 // The race step with 40 autopilot riders racing on rabbithill, and the
-// autopilot's own share of it: the drive calls of the same 40 riders.
+// autopilot's own share of it: the drive calls of the same 40 riders; and
+// the line plan a rider's pick of its next line searches.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +8,8 @@
 #include "app/session.h"
 #include "app/track_scan.h"
 #include "autopilot/autopilot.h"
+#include "autopilot/line_plan.h"
+#include "autopilot/lines.h"
 #include "bike/physics_world.h"
 #include "core/fs.h"
 #include "core/mt.h"
@@ -59,5 +62,25 @@ void BM_AutopilotShareOfTheStep(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_AutopilotShareOfTheStep)->Unit(benchmark::kMicrosecond);
+
+// The eight-section look-ahead of one pick, from every section of the lap
+// in turn, in the close-racing mode.
+void BM_LinePlanLookAhead(benchmark::State &state) {
+  start_race();
+  static unsigned char pred[7 * LINE_SLOTS * LINE_SLOTS];
+  static int cost[LINE_SLOTS][LINE_SLOTS];
+  int sections = line_table_rows();
+  if (sections <= 0) {
+    state.SkipWithError("no line table");
+    return;
+  }
+  int s = 0;
+  for (auto _ : state) {
+    autopilot_plan_sections(pred, cost, s, 8, 1);
+    benchmark::DoNotOptimize(cost);
+    s = (s + 1) % sections;
+  }
+}
+BENCHMARK(BM_LinePlanLookAhead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
