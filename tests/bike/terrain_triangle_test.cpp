@@ -164,7 +164,7 @@ void cell_triangle_pair(const float corner[4][3], float triangles[2][3][3]) {
 }
 
 // A random tyre over one random ground cell, the cell often at the edge of
-// the tyre's reach, at small and large coordinates.
+// the tyre's reach, at small and large coordinates, some cells steep.
 struct TyreOverCell {
   float ring, tube, centre[3], axis[3];
   float triangles[2][3][3];
@@ -190,7 +190,10 @@ TyreOverCell random_tyre_over_cell(std::mt19937 &random, int round) {
   float z0 = floorf((c.centre[2] + 2 * unit(random)) / cell) * cell;
   float ground = offset / 8 + 0.6f * unit(random);
   float corner[4][3] = {{x0, 0, z0}, {x0, 0, z0 + cell}, {x0 + cell, 0, z0}, {x0 + cell, 0, z0 + cell}};
-  for (auto &k : corner) k[1] = ground + 0.8f * unit(random);
+  // Every fifth cell a steep face, whose plane passes over or near the
+  // centre however far the cell lies.
+  float rise = round % 5 == 1 ? 4.0f : 0.8f;
+  for (auto &k : corner) k[1] = ground + rise * unit(random);
   cell_triangle_pair(corner, c.triangles);
   return c;
 }
