@@ -264,11 +264,22 @@ int collide_sphere_pair(const ShapeSphere *a, dBodyID body_a, const ShapeSphere 
   return 1;
 }
 
-int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3], const float rot_a[9],
-                        CollisionShape *b, dBodyID body_b, const float pos_b[3], const float rot_b[9], int mode) {
+namespace {
+
+// The two shapes' bounds overlap.
+inline bool shapes_in_reach(const CollisionShape *a, const float pos_a[3], const CollisionShape *b,
+                            const float pos_b[3]) {
   float d[3] = {pos_b[0] - pos_a[0], pos_b[1] - pos_a[1], pos_b[2] - pos_a[2]};
   float reach = a->bounding_radius + b->bounding_radius;
-  if (!(dot3(d, d) < reach * reach)) return 0;
+  return dot3(d, d) < reach * reach;
+}
+
+// The spheres of two shapes whose bounds overlap, kept out of line: the
+// part loops of the bike pairs call collide_shape_shape many times a step,
+// mostly for bounds far apart, and it inlines there as its bound test.
+__attribute__((noinline)) int posed_shapes_meet(CollisionShape *a, dBodyID body_a, const float pos_a[3],
+                                                const float rot_a[9], CollisionShape *b, dBodyID body_b,
+                                                const float pos_b[3], const float rot_b[9], int mode) {
   shape_pose(a, pos_a, rot_a);
   shape_pose(b, pos_b, rot_b);
   // Every sphere of a posed b lies within b's bound of its centre, so a
@@ -288,6 +299,14 @@ int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3],
       hit |= collide_sphere_pair(s, body_a, &b->spheres[j], body_b, mode, nullptr);
   }
   return hit;
+}
+
+}  // namespace
+
+int collide_shape_shape(CollisionShape *a, dBodyID body_a, const float pos_a[3], const float rot_a[9],
+                        CollisionShape *b, dBodyID body_b, const float pos_b[3], const float rot_b[9], int mode) {
+  if (!shapes_in_reach(a, pos_a, b, pos_b)) return 0;
+  return posed_shapes_meet(a, body_a, pos_a, rot_a, b, body_b, pos_b, rot_b, mode);
 }
 
 int collide_shape_wheel(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9], WheelState *wheel,
@@ -525,11 +544,15 @@ int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *whee
   float best = 0;
   int best_index = -1;
   float tri[2][3][3];
-  auto measure = [&](int index, const float triangle[3][3]) {
+  auto measure = [&](int index, const float triangle[3][3], bool first_measured) {
     bool wins_tie = best_index >= 0 && index < best_index;
     float beyond = wins_tie ? float_below(best) : best;
-    // A triangle no deeper than the deepest so far changes nothing.
-    if (collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, beyond, triangle)) return;
+    // A triangle no deeper than the deepest so far changes nothing. The
+    // first, most often in contact, is measured outright: the rejection
+    // would only cost it time.
+    if (!first_measured &&
+        collide_wheel_triangle_out_of_reach(w, axis, wheel->ring_radius, wheel->tube_radius, beyond, triangle))
+      return;
     float p[3], n[3];
     float dd = collide_wheel_triangle_beyond(p, n, w, axis, wheel->ring_radius, wheel->tube_radius, beyond, triangle);
     if (dd > best || (wins_tie && dd == best)) {
@@ -542,7 +565,7 @@ int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *whee
   auto apart = [&](int i, int j, int t) { return shadowed && shadow.triangle_apart(i, j, t); };
   if (!(shadowed && shadow.cell_apart(first.i, first.j)) && !apart(first.i, first.j, first.t)) {
     cell_triangles(terrain, first.i, first.j, tri[0], tri[1]);
-    measure(first_index, tri[first.t]);
+    measure(first_index, tri[first.t], true);
   }
   for (int j = range.j0; j <= range.j1; j++)
     for (int i = range.i0; i <= range.i1; i++) {
@@ -553,7 +576,7 @@ int collide_wheel_terrain_deepest(const Terrain *terrain, const WheelState *whee
       if (skip[0] && skip[1]) continue;
       cell_triangles(terrain, i, j, tri[0], tri[1]);
       for (int t = 0; t < 2; t++)
-        if (!skip[t]) measure(index + t, tri[t]);
+        if (!skip[t]) measure(index + t, tri[t], false);
     }
   if (!(best > 0)) return 0;
   fix_ground_normal(normal);
