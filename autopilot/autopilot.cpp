@@ -63,6 +63,8 @@ const int kLostCursorSteps = 3 * 128;
 // above the ground its tyres start.
 const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
+// Slower than this (ft/s), the line stood still where it was recorded.
+const float kSetDownLineSpeed = 1;
 // A bike leaning further than this (rad), slower than this (ft/s), with its
 // cursor this many steps old, has fallen over and lies still.
 const float kFallenLean = (float)(3 * PI / 8);
@@ -552,9 +554,34 @@ int clear_of_bikes(const RiderRecord *rider, const LinePoint *p) {
   return 1;
 }
 
+// The horizontal direction the path runs in at point k: toward the first
+// later point a foot or more away, or from the last earlier one when none
+// is. Neighbouring points can lie a hair apart (a first-lap line records the
+// wait at the gate, a fresh path starts with its first point five times
+// over), and their difference points anywhere. 0 when the whole path lies
+// within a foot of the point.
+int path_direction_at(RiderRecord *rider, int k, float direction[2]) {
+  int n = rider->autopilot_path.count;
+  const LinePoint *pts = path_points(rider);
+  for (int step = 1; step >= -1; step -= 2) {
+    for (int j = k + step; j >= 0 && j < n; j += step) {
+      float dx = (pts[j].x - pts[k].x) * (float)step, dz = (pts[j].z - pts[k].z) * (float)step;
+      if (dx * dx + dz * dz >= 1) {
+        direction[0] = dx;
+        direction[1] = dz;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
 // Sets the rider down again on its own path, standing, facing along the
 // path and lifted clear of the ground, at the path point nearest the chassis,
-// or when other bikes lie there the first clear point back. Never ahead: the
+// or when other bikes lie there the first clear point back. Never where the
+// line stood still: the first lap's line starts with the wait at the gate,
+// and a bike set down there, behind the fallen gate and among the start
+// crowd, was knocked over again and again and never left. Never ahead: the
 // cursor runs up to 60 ft on, and a bike carried past a gate it has not
 // reached must ride a whole lap to reach it again. 1 when the rider was
 // moved.
@@ -572,10 +599,10 @@ int set_down_on_path(RiderRecord *rider) {
   }
   if (nearest < 0) return 0;
   int k = nearest;
-  while (k >= 0 && !clear_of_bikes(rider, &pts[k])) k--;
+  while (k >= 0 && (!(fabsf(pts[k].speed) >= kSetDownLineSpeed) || !clear_of_bikes(rider, &pts[k]))) k--;
   if (k < 0) return 0;
-  const LinePoint *from = &pts[k > 0 && k + 1 >= n ? k - 1 : k], *to = &pts[k + 1 < n ? k + 1 : k];
-  float yaw = from != to ? atan2f(-(to->x - from->x), -(to->z - from->z)) : 0;
+  float direction[2];
+  float yaw = path_direction_at(rider, k, direction) ? atan2f(-direction[0], -direction[1]) : 0;
   bike_rest_pose(rider);
   bike_rotate_about_origin(rider, 0, 1, 0, yaw);
   bike_translate(rider, pts[k].x, terrain_height_at(terrain, pts[k].x, pts[k].z), pts[k].z);

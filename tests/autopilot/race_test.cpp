@@ -24,13 +24,12 @@ namespace {
 // Fifteen minutes of racing: far more than any of these races needs, so a
 // race still running then has stopped making progress.
 const int kStepLimit = 128 * 900;
-// The largest field whose winner is held to the learned pace.
-const int kPacedField = 20;
 
 struct RaceOutcome {
   std::string results;
   int finished = 0;
-  int ended_step = -1;  // -1 when the results never became final
+  int crossed_the_line = 0;  // finished on a lap line, not flagged where it stood
+  int ended_step = -1;       // -1 when the results never became final
   float winner_time = 0, slowest_time = 0, winner_average_lap = 0;
   float best_learned_lap = 0;
 };
@@ -71,6 +70,7 @@ class AutopilotRace : public RabbithillField {
       const RiderRecord *rider = riders[i];
       if (!rider || !rider->finished) continue;
       out.finished++;
+      if (rider->gates_passed > 0 && is_lap_line(rider->gates_passed - 1)) out.crossed_the_line++;
       float total = 0;
       for (int lap = 1; lap <= laps; lap++) total += bike_lap_time(rider, lap);
       if (final_order[0].slot == i) {
@@ -90,6 +90,7 @@ class AutopilotRace : public RabbithillField {
   void expect_sound_race(const RaceOutcome &race, int count, int laps) {
     EXPECT_GE(race.ended_step, 0) << "the results never became final";
     EXPECT_EQ(race.finished, count);
+    EXPECT_EQ(race.crossed_the_line, count) << "a rider was still out five minutes after the leader's flag";
     ASSERT_FALSE(race.results.empty()) << "results.txt written";
     for (int i = 0; i < count; i++) {
       ASSERT_NE(riders[i], nullptr);
@@ -98,10 +99,7 @@ class AutopilotRace : public RabbithillField {
     }
     ASSERT_GT(race.best_learned_lap, 0) << "rabbithill ships learned lines";
     EXPECT_GT(race.winner_time, 0);
-    // A full field's leader still loses 5 to 25 % on a lap where it meets a
-    // pile-up on a jump, or bumps a lapped rider riding beside it (the README
-    // says so): the learned pace is held up to twenty riders.
-    if (laps > 1 && count <= kPacedField) {
+    if (laps > 1) {
       EXPECT_NEAR(race.winner_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
     }
     EXPECT_LE(race.slowest_time, 2 * race.winner_time);
@@ -193,6 +191,38 @@ TEST_F(AutopilotRace, FallenBikeIsStoodUpOnItsPathAndFinishes) {
   for (int step = 0; step < kStepLimit && !results_final; step++) race_step();
   EXPECT_TRUE(results_final);
   EXPECT_EQ(a->finished, 1);
+}
+
+// Forty riders leave the gate in a crowd, and some fall in it. One knocked
+// over there was once set down at the first clear point of its path, which
+// in that crowd was the wait at the gate: behind the fallen gate it was
+// knocked over again every few seconds for the rest of the race. No rider
+// that has left the gate is ever put back behind it.
+TEST_F(AutopilotRace, NoRiderIsSetDownBehindTheStartingGate) {
+  const int count = 40;
+  int lineup[MAX_RIDERS] = {};
+  for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
+  sim_tick = 9;
+  session_start(lineup, 0, 0, 0, 1, 0);
+  ASSERT_GT(start_gate_count, 0);
+  // The gates stand in a line, all facing one way.
+  float yaw = start_gate_angle[0];
+  float ahead[2] = {-sinf(yaw), -cosf(yaw)};
+  auto behind_the_gates = [&](const RiderRecord *rider) {
+    const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));
+    return (p[0] - start_gate_pos[0][0]) * ahead[0] + (p[2] - start_gate_pos[0][2]) * ahead[1] < -1;
+  };
+  int left[MAX_RIDERS] = {};
+  while (sim_tick < race_start_tick + 15 * 128) {
+    race_step();
+    for (int i = 0; i < count; i++) {
+      if (riders[i]->gates_passed >= 1) left[i] = 1;
+      if (!left[i] || !behind_the_gates(riders[i])) continue;
+      ADD_FAILURE() << "rider " << i << " put back behind the gates " << (sim_tick - race_start_tick) * SIM_DT
+                    << " s after the drop";
+      return;
+    }
+  }
 }
 
 // The long runs below are labelled "long": CI runs them in the release
