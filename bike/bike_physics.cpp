@@ -6,6 +6,7 @@
 #include "bike/collide.h"
 #include "bike/crash.h"
 #include "bike/engine.h"
+#include "bike/hinge_angle.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/vec.h"
@@ -258,7 +259,7 @@ void fork_step(RiderRecord *rider) {
 
 void shock_step(RiderRecord *rider) {
   dJointID arm = rider->joints[JOINT_SWINGARM];
-  float theta = (float)dJointGetHingeAngle(arm), omega = (float)dJointGetHingeAngleRate(arm);
+  float theta = (float)bike_hinge_angle(rider, JOINT_SWINGARM), omega = (float)dJointGetHingeAngleRate(arm);
   const BikeDefinition *d = &rider->def;
   float tm = d->swingarm_travel, r0 = d->linkage_ratio_extended, r1 = d->linkage_ratio_compressed;
   float s = -theta / tm;
@@ -322,7 +323,7 @@ void normal_model(RiderRecord *rider, double s2) {
   float R;
   if (rider->front.contact.depth <= 0 || front_rate <= (float)QUARTER_PI) {
     rider->land_damping = rider->land_damping_factor;
-    R = -50 * (float)dJointGetHingeAngle(rider->joints[JOINT_STEERING]);
+    R = -50 * (float)bike_hinge_angle(rider, JOINT_STEERING);
     if (!(rider->options & OPTION_UNLOADED_STEERING)) B = 0;
   } else {
     float wz = roll_rate(chassis);
@@ -412,7 +413,7 @@ float bike_steering_angle(const RiderRecord *rider) {
 
 float bike_steering_motor(const RiderRecord *rider, float target) {
   dJointID hinge = rider->joints[JOINT_STEERING];
-  float angle = (float)dJointGetHingeAngle(hinge);
+  float angle = (float)bike_hinge_angle(rider, JOINT_STEERING);
   float e = toward_zero(clampf(target - angle, -0.25f, 0.25f), 1.0f / 32);
   float r = toward_zero(8 * e - (float)dJointGetHingeAngleRate(hinge), 0.00041666668f);
   return clampf(0.5f * r, -0.6666667f, 0.6666667f);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bike/hinge_angle.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/vec.h"
@@ -54,8 +55,8 @@ void bike_drivetrain_step(RiderRecord *rider) {
   dJointID rear_axle = rider->joints[JOINT_REAR_AXLE];
   const float P = d->primary_reduction;
 
-  if ((rider->options & OPTION_AUTO_SHIFT) && dJointGetHingeAngle(rider->joints[JOINT_SWINGARM]) < -0.01 &&
-      (sim_tick & 31) == 0 && (rider->rear.contact.depth <= 0 || contact_speed2(&rider->rear) <= 4)) {
+  if ((rider->options & OPTION_AUTO_SHIFT) && bike_hinge_angle(rider, JOINT_SWINGARM) < -0.01 && (sim_tick & 31) == 0 &&
+      (rider->rear.contact.depth <= 0 || contact_speed2(&rider->rear) <= 4)) {
     float rpm = d->gear_ratios[rider->gear] * P * rider->final_drive * (float)dJointGetHingeAngleRate(rear_axle) *
                 (float)RPM_PER_RADIAN_PER_SECOND;
     int gear = rider->gear;
@@ -67,7 +68,7 @@ void bike_drivetrain_step(RiderRecord *rider) {
   }
 
   float engine_torque = bike_engine_torque(rider);
-  float wheel_angle = (float)dJointGetHingeAngle(rear_axle);
+  float wheel_angle = (float)bike_hinge_angle(rider, JOINT_REAR_AXLE);
   float wheel_rate = (float)dJointGetHingeAngleRate(rear_axle);
   float reduction = P * d->gear_ratios[rider->gear] * rider->final_drive;
   if (!(reduction > 0)) reduction = 1;  // a table row without a first gear

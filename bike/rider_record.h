@@ -67,6 +67,14 @@ struct RutEntry {
   float fx, fz;
 };
 
+// A hinge's angle as the physics library gave it, with the orientations of
+// the joint's two bodies it was taken at.
+struct HingeAngleMemo {
+  dQuaternion first, second;
+  dReal angle;
+  bool known;
+};
+
 struct RiderRecord {
   BikeDefinition def;
   dBodyID bodies[BIKE_BODY_COUNT];
@@ -183,6 +191,8 @@ struct RiderRecord {
   RutEntry ruts[RUT_RING_SIZE];
   int rut_tail, rut_head;
   unsigned char options;
+  // Kept by bike_hinge_angle, which even a reader of the bike may refresh.
+  mutable HingeAngleMemo hinge_memo[BIKE_JOINT_COUNT];
 };
 
 // Getters.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bike/crash.h"
+#include "bike/hinge_angle.h"
 #include "bike/physics_world.h"
 #include "bike/rider_pose.h"
 #include "bike/rider_record.h"
@@ -231,16 +232,16 @@ void frame_pack(const RiderRecord *rider, uint8_t out[STATE_FRAME_BYTES]) {
   put_range(out + AT_POSITION + 3, 3, c[1], low, low + extent);
   put_range(out + AT_POSITION + 6, 3, c[2], 0, extent);
   put_quaternion(out + AT_ORIENTATION, dBodyGetQuaternion(chassis));
-  put_range(out + AT_STEER, 1, dJointGetHingeAngle(rider->joints[JOINT_STEERING]), -PI / 4, PI / 4);
-  put_range(out + AT_SWINGARM, 1, dJointGetHingeAngle(rider->joints[JOINT_SWINGARM]), -d->swingarm_travel, 0);
+  put_range(out + AT_STEER, 1, bike_hinge_angle(rider, JOINT_STEERING), -PI / 4, PI / 4);
+  put_range(out + AT_SWINGARM, 1, bike_hinge_angle(rider, JOINT_SWINGARM), -d->swingarm_travel, 0);
   out[AT_SWINGARM] &= 0xFE;
   put_range(out + AT_FORK, 1, dJointGetSliderPosition(rider->joints[JOINT_FORK]), -d->fork_travel, 0);
   out[AT_FORK] &= 0xFE;
   const dReal *r = dBodyGetPosition(body);
   for (int i = 0; i < 3; i++) put_range(out + AT_RIDER_OFFSET + 2 * i, 2, r[i] - c[i], -kRiderReach, kRiderReach);
   put_quaternion(out + AT_RIDER_ORIENTATION, dBodyGetQuaternion(body));
-  put_range(out + AT_FRONT_WHEEL, 1, dJointGetHingeAngle(rider->joints[JOINT_FRONT_AXLE]), -PI, PI);
-  put_range(out + AT_REAR_WHEEL, 1, dJointGetHingeAngle(rider->joints[JOINT_REAR_AXLE]), -PI, PI);
+  put_range(out + AT_FRONT_WHEEL, 1, bike_hinge_angle(rider, JOINT_FRONT_AXLE), -PI, PI);
+  put_range(out + AT_REAR_WHEEL, 1, bike_hinge_angle(rider, JOINT_REAR_AXLE), -PI, PI);
   out[AT_STATUS] = pack_status(rider);
   put_range(out + AT_RPM, 2, rider->engine_speed * 60.0 / (2 * PI), 0, kMaxRpm);
 }
