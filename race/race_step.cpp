@@ -85,10 +85,6 @@ struct RiderSpeed {
   int index;
 };
 
-int compare_rider_speeds(const void *a, const void *b) {
-  return compare_speeds(static_cast<const RiderSpeed *>(a)->speed, static_cast<const RiderSpeed *>(b)->speed);
-}
-
 bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
 
 struct WheelSearch {
@@ -133,7 +129,8 @@ void collide_riders(void) {
       track_collide_bike_found(list[i], &slot_reach[i], found[i]);
       speeds[i] = {chassis_speed(list[i]), i};
     }
-    heap_sort(speeds, count, sizeof speeds[0], compare_rider_speeds);
+    heap_sort_of(speeds, count,
+                 [](const RiderSpeed &a, const RiderSpeed &b) { return compare_speeds(a.speed, b.speed); });
     static BikeReach reach[MAX_RIDERS];
     for (int i = 0; i < count; i++) reach[i] = slot_reach[speeds[i].index];
     RiderRecord *fastest_first[MAX_RIDERS];

@@ -126,6 +126,26 @@ TEST(HeapSort, MovesWholeRecordsOfOddSizes) {
   }
 }
 
+// The sort is not stable, so equal keys show whether the typed sort makes
+// the very same exchanges: each record carries where it started.
+TEST(HeapSort, TypedSortLeavesTiesWhereTheByteSortDoes) {
+  std::mt19937 random(11);
+  for (int count : {0, 1, 2, 5, 40, 41, 1000}) {
+    std::vector<Wide> bytes((size_t)count);
+    for (int i = 0; i < count; i++) {
+      bytes[(size_t)i].key = (int)(random() % 4);
+      snprintf(bytes[(size_t)i].payload, sizeof bytes[0].payload, "at%d", i);
+    }
+    std::vector<Wide> typed = bytes;
+    heap_sort(bytes.data(), count, sizeof(Wide), compare_wide);
+    heap_sort_of(typed.data(), count, [](const Wide &a, const Wide &b) { return compare_wide(&a, &b); });
+    for (int i = 0; i < count; i++) {
+      ASSERT_EQ(std::string(typed[(size_t)i].payload), std::string(bytes[(size_t)i].payload))
+          << "count " << count << " place " << i;
+    }
+  }
+}
+
 TEST(StringPool, OneCopyPerDistinctText) {
   char buffer[] = "rabbithill";
   const char *a = string_intern(buffer);
