@@ -67,9 +67,10 @@ struct RutEntry {
   float fx, fz;
 };
 
-// A hinge's angle as the physics library gave it, with the orientations of
-// the joint's two bodies it was taken at.
+// A hinge's angle as the physics library gave it, with the joint's two
+// bodies and the orientations it was taken at.
 struct HingeAngleMemo {
+  dBodyID first_body, second_body;
   dQuaternion first, second;
   dReal angle;
   bool known;
