@@ -134,7 +134,7 @@ TEST(HeapSort, TypedSortLeavesTiesWhereTheByteSortDoes) {
     std::vector<Wide> bytes((size_t)count);
     for (int i = 0; i < count; i++) {
       bytes[(size_t)i].key = (int)(random() % 4);
-      snprintf(bytes[(size_t)i].payload, sizeof bytes[0].payload, "at%d", i);
+      snprintf(bytes[(size_t)i].payload, sizeof bytes[0].payload, "at%hu", (unsigned short)i);
     }
     std::vector<Wide> typed = bytes;
     heap_sort(bytes.data(), count, sizeof(Wide), compare_wide);
