@@ -1,6 +1,8 @@
 #include "autopilot/autopilot.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "autopilot/control.h"
@@ -159,9 +161,13 @@ void bike_box(const RiderRecord *rider, float corners[4][3], float heading[3], f
 
 // A rider's traffic box and the chassis state it is made from, which alone
 // decides it. The drives of a step move no chassis, so each rider's box,
-// kept by slot, serves every other rider's drive of that step.
+// kept by slot, serves every other rider's drive of that step. The chassis
+// it was made for is kept with where the physics library holds its state,
+// so that checking the box still holds costs no library call.
 struct TrafficBox {
   bool made;
+  dBodyID chassis;
+  const dReal *chassis_position, *chassis_velocity;
   dReal position[3], velocity[3];
   float corners[4][3], heading[3], centre[3];
   float lo[2], hi[2];  // x and z extent of the corners
@@ -171,8 +177,11 @@ TrafficBox traffic_boxes[MAX_RIDERS];
 
 void make_traffic_box(const RiderRecord *rider, TrafficBox *box) {
   box->made = true;
-  memcpy(box->position, dBodyGetPosition(rider->bodies[BODY_CHASSIS]), sizeof box->position);
-  memcpy(box->velocity, dBodyGetLinearVel(rider->bodies[BODY_CHASSIS]), sizeof box->velocity);
+  box->chassis = rider->bodies[BODY_CHASSIS];
+  box->chassis_position = dBodyGetPosition(box->chassis);
+  box->chassis_velocity = dBodyGetLinearVel(box->chassis);
+  memcpy(box->position, box->chassis_position, sizeof box->position);
+  memcpy(box->velocity, box->chassis_velocity, sizeof box->velocity);
   bike_box(rider, box->corners, box->heading, box->centre);
   for (int axis = 0; axis < 2; axis++) {
     int c = axis * 2;
@@ -184,12 +193,17 @@ void make_traffic_box(const RiderRecord *rider, TrafficBox *box) {
   }
 }
 
+// The same bits in both triples, as a byte comparison finds, without a call.
+bool same_bits(const dReal a[3], const dReal b[3]) {
+  uint64_t differ = 0;
+  for (int i = 0; i < 3; i++) differ |= std::bit_cast<uint64_t>(a[i]) ^ std::bit_cast<uint64_t>(b[i]);
+  return differ == 0;
+}
+
 const TrafficBox *slot_traffic_box(const RiderRecord *rider, int slot) {
   TrafficBox *box = &traffic_boxes[slot];
-  const dReal *p = dBodyGetPosition(rider->bodies[BODY_CHASSIS]);
-  const dReal *v = dBodyGetLinearVel(rider->bodies[BODY_CHASSIS]);
-  if (!box->made || memcmp(box->position, p, sizeof box->position) != 0 ||
-      memcmp(box->velocity, v, sizeof box->velocity) != 0)
+  if (!box->made || box->chassis != rider->bodies[BODY_CHASSIS] || !same_bits(box->position, box->chassis_position) ||
+      !same_bits(box->velocity, box->chassis_velocity))
     make_traffic_box(rider, box);
   return box;
 }
@@ -711,17 +725,23 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   AutopilotFrame frame;
   float heading[3];
   velocity_frame(rider, frame, heading);
-  TrafficBox own;
-  make_traffic_box(rider, &own);
-  const float(*corners)[3] = own.corners;
-  const float *centre = own.centre;
+  // Every other rider's drive this step has already made this rider's box
+  // in its slot.
+  TrafficBox own_box;
+  const TrafficBox *own = &own_box;
+  if (rider->slot >= 0 && rider->slot < MAX_RIDERS && riders[rider->slot] == rider)
+    own = slot_traffic_box(rider, rider->slot);
+  else
+    make_traffic_box(rider, &own_box);
+  const float(*corners)[3] = own->corners;
+  const float *centre = own->centre;
   const RiderRecord *taken = nullptr;
   float nearest = 1000000;
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     const RiderRecord *other = riders[slot];
     if (!other || other == rider || bike_is_parked(other)) continue;
     const TrafficBox *box = slot_traffic_box(other, slot);
-    if (boxes_apart(&own, box)) continue;
+    if (boxes_apart(own, box)) continue;
     const float(*other_corners)[3] = box->corners;
     const float *other_heading = box->heading;
     const float *other_centre = box->centre;

@@ -32,8 +32,11 @@ void bike_rotate_about_origin(RiderRecord *rider, float ax, float ay, float az, 
 void bike_disable_bodies(RiderRecord *rider);
 void bike_enable_bodies(RiderRecord *rider);
 // 1 for a finished rider whose bodies are disabled: parked after the flag,
-// it takes no part in collisions and is nobody's traffic.
-int bike_is_parked(const RiderRecord *rider);
+// it takes no part in collisions and is nobody's traffic. Inline: every
+// rider's traffic and collision loops ask it of every other bike each step.
+inline int bike_is_parked(const RiderRecord *rider) {
+  return rider->finished && !dBodyIsEnabled(rider->bodies[BODY_CHASSIS]);
+}
 // Per body position and quaternion, then throttle and rpm: 7 * 7 + 2 floats.
 void bike_snapshot_floats(const RiderRecord *rider, float *out);
 

@@ -633,8 +633,6 @@ void bike_enable_bodies(RiderRecord *rider) {
   for (int i = 0; i < BIKE_BODY_COUNT; i++) dBodyEnable(rider->bodies[i]);
 }
 
-int bike_is_parked(const RiderRecord *rider) { return rider->finished && !dBodyIsEnabled(rider->bodies[BODY_CHASSIS]); }
-
 void bike_snapshot_floats(const RiderRecord *rider, float *out) {
   for (int i = 0; i < BIKE_BODY_COUNT; i++) {
     const dReal *p = dBodyGetPosition(rider->bodies[i]);

@@ -206,6 +206,10 @@ TEST_F(TrafficAhead, AFallenBikeStraightAheadIsBrakedFor) {
       {"in the way, 40 ft on", 40, 0, 1},
       {"well beside the line", 25, 10, 0},
       {"beyond the box", 90, 0, 0},
+      // Each bike's box is kept between drives: one set back in the way
+      // at the same moment must be seen there again.
+      {"back in the way", 25, 0, 1},
+      {"beside it again", 25, 10, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
