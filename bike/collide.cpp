@@ -90,10 +90,10 @@ bool cell_range(const Terrain *t, const float centre[3], float reach, CellRange 
   // Far outside the field nothing can be under the sphere but the border
   // heights; clamping keeps the index arithmetic in range.
   auto cell = [&](float v) { return v < -extent ? -extent : (v > 2 * extent ? 2 * extent : v); };
-  r->i0 = (int)floorf(cell((centre[0] - reach) * inv));
-  r->i1 = (int)ceilf(cell((centre[0] + reach) * inv)) - 1;
-  r->j0 = (int)floorf(cell((centre[2] - reach) * inv));
-  r->j1 = (int)ceilf(cell((centre[2] + reach) * inv)) - 1;
+  r->i0 = floor_int(cell((centre[0] - reach) * inv));
+  r->i1 = ceil_int(cell((centre[0] + reach) * inv)) - 1;
+  r->j0 = floor_int(cell((centre[2] - reach) * inv));
+  r->j1 = ceil_int(cell((centre[2] + reach) * inv)) - 1;
   return true;
 }
 

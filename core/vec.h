@@ -24,6 +24,18 @@ constexpr double RPM_PER_RADIAN_PER_SECOND = 60 / TWO_PI;
 // A NaN stays NaN: neither comparison holds.
 inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// floorf and ceilf of a finite float well inside an int, as ints, without
+// the library calls: the ground's height, normal and cell queries ask for
+// them many times a step.
+inline int floor_int(float v) {
+  int c = (int)v;
+  return c - (v < (float)c ? 1 : 0);
+}
+inline int ceil_int(float v) {
+  int c = (int)v;
+  return c + (v > (float)c ? 1 : 0);
+}
+
 // NaN lands on lo, for values that become integers or indices, where a NaN
 // would be an undefined conversion.
 inline float clamp_nan_low(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }

@@ -2,6 +2,7 @@
 // ground type, and the ground type's friction and rolling-resistance curves.
 #include <cmath>
 
+#include "core/vec.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
 
@@ -54,7 +55,7 @@ float terrain_height_at(const Terrain *t, float x, float z) {
   float inverse = 1 / t->cell_size;
   float fx = cells_clamped(x, inverse, t->vertices_per_side);
   float fz = cells_clamped(z, inverse, t->vertices_per_side);
-  int ix = (int)floorf(fx), iz = (int)floorf(fz);
+  int ix = floor_int(fx), iz = floor_int(fz);
   float u = fx - (float)ix, v = fz - (float)iz;
   if ((ix + iz) & 1) {
     if (u + v <= 1) {
@@ -76,7 +77,7 @@ void terrain_surface_normal(const Terrain *t, float x, float z, float out[3]) {
   float cs = t->cell_size;
   float fx = cells_clamped(x, 1 / cs, t->vertices_per_side);
   float fz = cells_clamped(z, 1 / cs, t->vertices_per_side);
-  int ix = (int)floorf(fx), iz = (int)floorf(fz);
+  int ix = floor_int(fx), iz = floor_int(fz);
   CellTriangle c = cell_triangle(t, ix, iz, fx - (float)ix, fz - (float)iz);
   float rise_x = c.flip_x ? c.corner - c.along_x : c.along_x - c.corner;
   float rise_z = c.flip_z ? c.corner - c.along_z : c.along_z - c.corner;

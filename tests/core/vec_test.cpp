@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/vec.h"
 
@@ -68,6 +69,25 @@ TEST(Vec, CrossIntoAnInputGivesTheSameProduct) {
   const float p[3] = {1e8f, 0, 0}, q[3] = {1, 0, 0};
   sub3(wide, p, q);
   EXPECT_EQ(wide[0], 99999999.0);  // in float the difference rounds back to 1e8
+}
+
+// The cell and height queries take their cells from these instead of the
+// library's floorf and ceilf: the same whole numbers on both sides of zero,
+// at and a float away from every whole number, and at -0.
+TEST(Vec, FloorAndCeilAsIntsMatchTheLibrary) {
+  std::vector<float> values = {-0.0f, 0.0f, 1e-30f, -1e-30f, 0.5f, -0.5f, 257.99998f, -1.0000001f, 600.25f, -600.25f};
+  for (int k = -520; k <= 520; k++) {
+    float whole = (float)k;
+    values.push_back(whole);
+    values.push_back(std::nextafter(whole, -INFINITY));
+    values.push_back(std::nextafter(whole, INFINITY));
+    values.push_back(whole + 0.5f);
+  }
+  for (float v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(floor_int(v), (int)floorf(v));
+    EXPECT_EQ(ceil_int(v), (int)ceilf(v));
+  }
 }
 
 }  // namespace
