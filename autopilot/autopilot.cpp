@@ -193,14 +193,15 @@ void make_traffic_box(const RiderRecord *rider, TrafficBox *box) {
   }
 }
 
-// The same bits in both triples, as a byte comparison finds, without a call.
-bool same_bits(const dReal a[3], const dReal b[3]) {
-  uint64_t differ = 0;
-  for (int i = 0; i < 3; i++) differ |= std::bit_cast<uint64_t>(a[i]) ^ std::bit_cast<uint64_t>(b[i]);
-  return differ == 0;
+// The same bits in both triples, as a byte comparison finds, without a call;
+// a chassis that moved mostly differs in its first word.
+inline bool same_bits(const dReal a[3], const dReal b[3]) {
+  return std::bit_cast<uint64_t>(a[0]) == std::bit_cast<uint64_t>(b[0]) &&
+         std::bit_cast<uint64_t>(a[1]) == std::bit_cast<uint64_t>(b[1]) &&
+         std::bit_cast<uint64_t>(a[2]) == std::bit_cast<uint64_t>(b[2]);
 }
 
-const TrafficBox *slot_traffic_box(const RiderRecord *rider, int slot) {
+inline const TrafficBox *slot_traffic_box(const RiderRecord *rider, int slot) {
   TrafficBox *box = &traffic_boxes[slot];
   if (!box->made || box->chassis != rider->bodies[BODY_CHASSIS] || !same_bits(box->position, box->chassis_position) ||
       !same_bits(box->velocity, box->chassis_velocity))
