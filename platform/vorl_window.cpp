@@ -154,7 +154,7 @@ void free_record(VorlWindow *window) {
   delete window;
 }
 
-void stamp_of(Uint32 timestamp, int64_t *seconds, int32_t *microseconds) {
+void stamp_of(VorlWindow *window, Uint32 timestamp, int64_t *seconds, int32_t *microseconds) {
   int64_t now_seconds;
   int32_t now_micros;
   vorl_time(&now_seconds, &now_micros);
@@ -164,6 +164,13 @@ void stamp_of(Uint32 timestamp, int64_t *seconds, int32_t *microseconds) {
   if (age_ms > 60000) age_ms = 0;
   int64_t micros = now_seconds * 1000000 + now_micros - (int64_t)age_ms * 1000;
   if (micros < 0) micros = 0;
+  // The two clocks' milliseconds do not turn over together, so a message
+  // carried over just after SDL's turned can come out up to a millisecond
+  // before the one carried over just before it. SDL hands messages over in
+  // the order they came, and the queue keeps stamp order: a message is never
+  // stamped before the one ahead of it, or keys would swap.
+  if (micros < window->message_stamp_us) micros = window->message_stamp_us;
+  window->message_stamp_us = micros;
   *seconds = micros / 1000000;
   *microseconds = (int32_t)(micros % 1000000);
 }
@@ -222,7 +229,7 @@ void handle_key(VorlWindow *window, const SDL_KeyboardEvent &key, int down) {
   if ((key.keysym.mod & KMOD_ALT) || scan == 0x38 || scan == 0x138 || scan == 0x44) return;
   int64_t seconds;
   int32_t microseconds;
-  stamp_of(key.timestamp, &seconds, &microseconds);
+  stamp_of(window, key.timestamp, &seconds, &microseconds);
   vorl_push_event(window, VORL_KEY_BASE + scan, down, seconds, microseconds);
   int character = down ? control_character(key.keysym.scancode, key.keysym.mod) : 0;
   if (character) vorl_push_event(window, character, 1, seconds, microseconds);
@@ -231,7 +238,7 @@ void handle_key(VorlWindow *window, const SDL_KeyboardEvent &key, int down) {
 void handle_text(VorlWindow *window, const SDL_TextInputEvent &text) {
   int64_t seconds;
   int32_t microseconds;
-  stamp_of(text.timestamp, &seconds, &microseconds);
+  stamp_of(window, text.timestamp, &seconds, &microseconds);
   const unsigned char *at = (const unsigned char *)text.text;
   const unsigned char *end = at + strnlen(text.text, sizeof text.text);
   while (at < end) {
@@ -251,7 +258,7 @@ void handle_mouse_button(VorlWindow *window, const SDL_MouseButtonEvent &button,
   }
   int64_t seconds;
   int32_t microseconds;
-  stamp_of(button.timestamp, &seconds, &microseconds);
+  stamp_of(window, button.timestamp, &seconds, &microseconds);
   vorl_push_event(window, code, down, seconds, microseconds);
 }
 

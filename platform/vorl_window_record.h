@@ -35,6 +35,7 @@ struct VorlWindow {
   const char **axis_names;
   std::mutex queue_mutex;
   InputEventQueue event_queue;
+  int64_t message_stamp_us;  // the latest stamp given to a key, character or button message
   int close_flag;
   int skip_frames;
   unsigned char flags;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vorl_input.h"
+#include "platform/vorl_keys.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
@@ -237,6 +238,23 @@ TEST_F(InputGl, KeysArriveAsScanCodesWithTheirCharacters) {
     EXPECT_LE(events[i].stamp_us, after) << i;
     if (i > 0) {
       EXPECT_GE(events[i].stamp_us, events[i - 1].stamp_us);
+    }
+  }
+}
+
+// Messages stamped in SDL's milliseconds are carried over to our clock one
+// by one; when SDL's millisecond turns between two of them, the later must
+// still come out after the earlier. Many rounds of many keys make sure some
+// round straddles a turn.
+TEST_F(InputGl, KeysKeepTheirOrderWhenTheMillisecondTurnsWhileTheyAreRead) {
+  read_all();
+  const SDL_Scancode keys[] = {SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_D};
+  for (int round = 0; round < 60; round++) {
+    for (int i = 0; i < 200; i++) push_key(keys[i % 4], false);
+    std::vector<Read> events = read_all();
+    ASSERT_EQ(events.size(), 200u) << "round " << round;
+    for (int i = 0; i < 200; i++) {
+      ASSERT_EQ(events[i].code, 0x1000 + vorl_scan_code_from_sdl(keys[i % 4])) << "round " << round << ", key " << i;
     }
   }
 }
