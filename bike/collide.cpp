@@ -187,7 +187,7 @@ void wheel_frame(const WheelState *wheel, float centre[3], float axis[3]) {
   wheel_axis(wheel, axis);
 }
 
-void bike_pose(RiderRecord *bike, int body, float pos[3], float rot[9]) {
+void bike_pose(const RiderRecord *bike, int body, float pos[3], float rot[9]) {
   body_pose_floats(bike->bodies[body], pos, rot);
 }
 
@@ -376,17 +376,25 @@ int collide_sphere_terrain(const Terrain *terrain, const float centre[3], float 
   return 1;
 }
 
-int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
-                          const Terrain *terrain) {
+namespace {
+
+// The sphere search of collide_shape_terrain from sphere first on: each
+// sphere that reaches the ground goes to found(sphere, point, normal, depth)
+// in sphere order, which returns false to end the search after it. Returns
+// the sphere to go on from, sphere_count once every sphere was searched.
+template <typename Found>
+int shape_terrain_search(CollisionShape *shape, const float pos[3], const float rot[9], const Terrain *terrain,
+                         int first, Found &&found) {
   // Most parts ride well clear of the ground: one test of the whole shape's
   // bound then stands for all its spheres. The bound is widened by a little
   // more than the rounding of the posed centres, so each sphere's cells lie
   // inside the bound's.
   float bound = shape->bounding_radius * 1.001f + 0.001f;
   CellRange range;
-  if (!cell_range(terrain, pos, bound, &range)) return 0;
+  if (!cell_range(terrain, pos, bound, &range)) return shape->sphere_count;
   CellHeights heights = cell_heights(terrain, range);
-  if (heights.any && above_top(range, terrain->cell_size, heights.top, fabsf(heights.top), pos, bound)) return 0;
+  if (heights.any && above_top(range, terrain->cell_size, heights.top, fabsf(heights.top), pos, bound))
+    return shape->sphere_count;
   shape_pose(shape, pos, rot);
   // A sphere whose cells lie among the bound's has no higher vertex than
   // the bound's top, nor a larger size than the bound's cells and heights
@@ -394,8 +402,7 @@ int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3
   // find it above them too.
   float height = fabsf(heights.top) > fabsf(heights.bottom) ? fabsf(heights.top) : fabsf(heights.bottom);
   float low[2] = {pos[0] - bound, pos[2] - bound}, high[2] = {pos[0] + bound, pos[2] + bound};
-  int hit = 0;
-  for (int i = 0; i < shape->sphere_count; i++) {
+  for (int i = first; i < shape->sphere_count; i++) {
     const ShapeSphere *s = &shape->spheres[i];
     const float *c = s->centre;
     bool inside = c[0] - s->radius >= low[0] && c[0] + s->radius <= high[0] && c[2] - s->radius >= low[1] &&
@@ -403,16 +410,33 @@ int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3
     if (heights.any && inside && above_top(range, terrain->cell_size, heights.top, height, c, s->radius)) continue;
     float p[3], n[3], depth;
     if (!collide_sphere_terrain(terrain, c, s->radius, p, n, &depth)) continue;
-    hit = 1;
-    if (body) make_contact(CONTACT_MODE, s->friction, 2500, 250, p, n, depth, body, nullptr);
+    if (!found(*s, p, n, depth)) return i + 1;
   }
+  return shape->sphere_count;
+}
+
+void make_part_ground_contact(float friction, const float point[3], const float normal[3], float depth, dBodyID body) {
+  make_contact(CONTACT_MODE, friction, 2500, 250, point, normal, depth, body, nullptr);
+}
+
+}  // namespace
+
+int collide_shape_terrain(CollisionShape *shape, dBodyID body, const float pos[3], const float rot[9],
+                          const Terrain *terrain) {
+  int hit = 0;
+  shape_terrain_search(shape, pos, rot, terrain, 0,
+                       [&](const ShapeSphere &s, const float p[3], const float n[3], float depth) {
+                         hit = 1;
+                         if (body) make_part_ground_contact(s.friction, p, n, depth, body);
+                         return true;
+                       });
   return hit;
 }
 
 int collide_sphere_contact(const Terrain *terrain, const float centre[3], float radius, float mu, dBodyID body) {
   float p[3], n[3], depth;
   if (!collide_sphere_terrain(terrain, centre, radius, p, n, &depth)) return 0;
-  if (body) make_contact(CONTACT_MODE, mu, 2500, 250, p, n, depth, body, nullptr);
+  if (body) make_part_ground_contact(mu, p, n, depth, body);
   return 1;
 }
 
@@ -700,48 +724,100 @@ void bike_find_wheel_ground(const RiderRecord *bike, WheelGroundHit out[2]) {
   collide_wheel_ground_find(terrain, &bike->rear, &out[1]);
 }
 
-int bike_collide_terrain(RiderRecord *bike) {
-  WheelGroundHit wheels[2];
-  bike_find_wheel_ground(bike, wheels);
-  return bike_collide_terrain_found(bike, wheels);
+namespace {
+
+struct ShapedPart {
+  CollisionShape *shape;
+  int body;
+};
+
+// The parts tested against another shape, wheels aside, in test order; the
+// order their ground contacts are made in too.
+void shaped_parts(const RiderRecord *bike, ShapedPart out[BIKE_GROUND_PARTS]) {
+  out[0] = {bike->frame_shape, BODY_CHASSIS};
+  out[1] = {bike->fork_upper_shape, BODY_STEERING};
+  out[2] = {bike->fork_lower_shape, BODY_FORK_LOWER};
+  out[3] = {bike->swingarm_shape, BODY_SWINGARM};
+  out[4] = {bike->rider_shape, BODY_RIDER};
 }
 
-int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]) {
+const int kFramePart = 0, kRiderPart = 4;
+
+// The parts' ground search from a part's sphere on, until every part is
+// searched or the hits are full; notes where it stopped.
+void find_part_ground(const RiderRecord *bike, BikeGround *ground, int part, int sphere) {
+  ShapedPart parts[BIKE_GROUND_PARTS];
+  shaped_parts(bike, parts);
+  for (; part < BIKE_GROUND_PARTS; part++, sphere = 0) {
+    CollisionShape *shape = parts[part].shape;
+    if (!shape) continue;
+    if (ground->hit_count == BIKE_GROUND_HITS) break;
+    float pos[3], rot[9];
+    bike_pose(bike, parts[part].body, pos, rot);
+    sphere = shape_terrain_search(shape, pos, rot, terrain, sphere,
+                                  [&](const ShapeSphere &s, const float p[3], const float n[3], float depth) {
+                                    PartGroundHit *hit = &ground->hits[ground->hit_count++];
+                                    memcpy(hit->point, p, sizeof hit->point);
+                                    memcpy(hit->normal, n, sizeof hit->normal);
+                                    hit->depth = depth;
+                                    hit->friction = s.friction;
+                                    hit->part = part;
+                                    return ground->hit_count < BIKE_GROUND_HITS;
+                                  });
+    if (sphere < shape->sphere_count) break;
+  }
+  ground->next_part = part;
+  ground->next_sphere = sphere;
+}
+
+}  // namespace
+
+void bike_find_ground(const RiderRecord *bike, BikeGround *out) {
+  bike_find_wheel_ground(bike, out->wheels);
+  out->hit_count = 0;
+  find_part_ground(bike, out, 0, 0);
+}
+
+int bike_collide_terrain(RiderRecord *bike) {
+  BikeGround ground;
+  bike_find_ground(bike, &ground);
+  return bike_collide_terrain_found(bike, &ground);
+}
+
+int bike_collide_terrain_found(RiderRecord *bike, BikeGround *ground) {
   float scale = 1;
   if (bike->options & OPTION_ARCADE) {
     float lean = fabsf(bike_lean_angle(bike->bodies[BODY_CHASSIS]));
     float t = 4 * lean / (float)PI;
     scale = 1 - 0.375f * (t < 0 ? 0 : (t > 1 ? 1 : t));
   }
-  int contact = collide_wheel_ground_found(terrain, &bike->front, scale, &wheels[0]);
-  contact |= collide_wheel_ground_found(terrain, &bike->rear, scale, &wheels[1]);
-  float pos[3], rot[9];
-  if (bike->frame_shape) {
-    bike_pose(bike, BODY_CHASSIS, pos, rot);
-    contact |= collide_shape_terrain(bike->frame_shape, bike->bodies[BODY_CHASSIS], pos, rot, terrain);
-  }
-  int part_contact = 0;
-  struct {
-    CollisionShape *shape;
-    int body;
-  } parts[3] = {{bike->fork_upper_shape, BODY_STEERING},
-                {bike->fork_lower_shape, BODY_FORK_LOWER},
-                {bike->swingarm_shape, BODY_SWINGARM}};
-  for (auto &part : parts) {
-    if (!part.shape) continue;
-    bike_pose(bike, part.body, pos, rot);
-    part_contact |= collide_shape_terrain(part.shape, bike->bodies[part.body], pos, rot, terrain);
-  }
-  if (bike->rider_shape) {
-    dBodyID body = bike->bodies[BODY_RIDER];
-    bike_pose(bike, BODY_RIDER, pos, rot);
-    if (collide_shape_terrain(bike->rider_shape, body, pos, rot, terrain)) {
-      part_contact = 1;
-      const dReal *v = dBodyGetLinearVel(body);
-      double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-      // rot[4] is the y component of the rider's up axis.
-      if (rot[4] < 0 && v2 > 25 && bike->crash_timer < 1 && !(bike->roll_hold < 0)) bike_eject_rider(bike);
+  int contact = collide_wheel_ground_found(terrain, &bike->front, scale, &ground->wheels[0]);
+  contact |= collide_wheel_ground_found(terrain, &bike->rear, scale, &ground->wheels[1]);
+  ShapedPart parts[BIKE_GROUND_PARTS];
+  shaped_parts(bike, parts);
+  int touched = 0;
+  for (;;) {
+    for (int k = 0; k < ground->hit_count; k++) {
+      const PartGroundHit *hit = &ground->hits[k];
+      make_part_ground_contact(hit->friction, hit->point, hit->normal, hit->depth, bike->bodies[parts[hit->part].body]);
+      touched |= 1 << hit->part;
     }
+    if (ground->next_part == BIKE_GROUND_PARTS) break;
+    // A search that filled its hits goes on where it stopped: no contact
+    // made since moved a body.
+    ground->hit_count = 0;
+    find_part_ground(bike, ground, ground->next_part, ground->next_sphere);
+  }
+  if (touched & (1 << kFramePart)) contact = 1;
+  int part_contact = (touched & ~(1 << kFramePart)) != 0;
+  if (touched & (1 << kRiderPart)) {
+    dBodyID body = bike->bodies[BODY_RIDER];
+    float pos[3], rot[9];
+    bike_pose(bike, BODY_RIDER, pos, rot);
+    const dReal *v = dBodyGetLinearVel(body);
+    double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    // rot[4] is the y component of the rider's up axis.
+    if (rot[4] < 0 && v2 > 25 && bike->crash_timer < 1 && !(bike->roll_hold < 0)) bike_eject_rider(bike);
   }
   if (part_contact && bike->mishap == 0) bike->mishap = 1;
   return contact | part_contact;
@@ -750,20 +826,6 @@ int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]
 int bike_collide_skip(RiderRecord *) { return 0; }
 
 namespace {
-
-struct ShapedPart {
-  CollisionShape *shape;
-  int body;
-};
-
-// The parts tested against another shape, wheels aside, in test order.
-void shaped_parts(const RiderRecord *bike, ShapedPart out[5]) {
-  out[0] = {bike->frame_shape, BODY_CHASSIS};
-  out[1] = {bike->fork_upper_shape, BODY_STEERING};
-  out[2] = {bike->fork_lower_shape, BODY_FORK_LOWER};
-  out[3] = {bike->swingarm_shape, BODY_SWINGARM};
-  out[4] = {bike->rider_shape, BODY_RIDER};
-}
 
 void pose_parts(RiderRecord *bike, BikePartPoses *poses) {
   ShapedPart parts[5];

@@ -69,10 +69,30 @@ int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float 
 
 // Against the global terrain.
 int bike_collide_terrain(RiderRecord *bike);
-// The same with both wheels' searches done beforehand (front, rear), no body
-// having moved since.
+// Both wheels' ground searches (front, rear).
 void bike_find_wheel_ground(const RiderRecord *bike, WheelGroundHit out[2]);
-int bike_collide_terrain_found(RiderRecord *bike, const WheelGroundHit wheels[2]);
+// The ground contact of one sphere of a bike's shaped part, found without
+// making its joint.
+struct PartGroundHit {
+  float point[3], normal[3], depth, friction;
+  int part;  // frame, fork upper, fork lower, swingarm, rider
+};
+enum { BIKE_GROUND_PARTS = 5, BIKE_GROUND_HITS = 32 };
+// What bike_collide_terrain searches for before it makes a joint: it reads
+// only the bike's own bodies and shapes and the terrain, so a field's bikes
+// can be searched side by side. The parts' hits come in the order their
+// contacts are made; a search that filled them stopped at next_part and
+// next_sphere, and the contacts go on from there.
+struct BikeGround {
+  WheelGroundHit wheels[2];
+  int hit_count;
+  int next_part, next_sphere;
+  PartGroundHit hits[BIKE_GROUND_HITS];
+};
+void bike_find_ground(const RiderRecord *bike, BikeGround *out);
+// bike_collide_terrain's contacts from a search made since its bodies last
+// moved; the search is used up.
+int bike_collide_terrain_found(RiderRecord *bike, BikeGround *ground);
 int bike_collide_skip(RiderRecord *bike);
 int bike_collide_parts_with_shape(RiderRecord *bike, CollisionShape *shape, dBodyID body, const float pos[3],
                                   const float rot[9], int mode, int soft);

@@ -3,7 +3,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -13,66 +15,143 @@ namespace {
 // for their waking.
 const int kMostThreads = 4;
 
+using Clock = std::chrono::steady_clock;
+
+// A worker that has run a job keeps watching for the next run this long
+// before it sleeps: back-to-back race steps come about a millisecond apart,
+// and a sleeping worker wakes too late to help with a run that short. Runs
+// farther apart than that (a game stepping in real time) find the workers
+// asleep, and they then keep watching only briefly, for the next run of the
+// same step.
+const Clock::duration kLongWatch = std::chrono::microseconds(2500);
+const Clock::duration kShortWatch = std::chrono::microseconds(50);
+
+inline void cpu_pause(void) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The run word: bit 0 is set while a run is open to workers, the next bits
+// count the workers taking part in it, and the rest number the runs. A
+// worker joins only an open run it has not seen, by raising the count in
+// the same word it read the run's number from, so it can never join a run
+// that was closed and set up anew after it looked.
+const uint64_t kOpen = 1;
+const uint64_t kOneActive = 2;
+const uint64_t kActiveMask = 0xfe;
+const uint64_t kOneRun = 0x100;
+
+uint64_t run_number(uint64_t word) { return word >> 8; }
+
 struct Pool {
   int threads = 0;  // 0 until sized from the machine
   int started = 0;  // worker threads running (threads - 1 once started)
   std::thread workers[kMostThreads - 1];
-  std::mutex mutex;
-  std::condition_variable wake, done;
-  // Under the mutex. A worker takes part in a run from the moment it counts
-  // itself active until it hands back what it ran; a run is over, and the
-  // next may be set up, only when no worker is active.
-  unsigned generation = 0;
-  bool quit = false;
+
+  std::atomic<uint64_t> word{0};
+  // The run's job, written by the caller only while no run is open and no
+  // worker takes part, and read by workers once they have joined.
   void (*job)(int, void *) = nullptr;
   void *context = nullptr;
   int count = 0;
-  int finished = 0;
-  int active = 0;
-  std::atomic<int> next{0};
+  std::atomic<int> next{0};     // the next index to hand out
+  std::atomic<int> pending{0};  // indices of the run not finished yet
+  std::atomic<bool> quit{false};
+  // How long workers watch after a run: long while runs come back to back.
+  std::atomic<bool> back_to_back{false};
+  Clock::time_point last_run_end{};
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::atomic<int> sleepers{0};
 
   ~Pool() { stop(); }
 
   void stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      quit = true;
-    }
+    quit.store(true);
+    { std::lock_guard<std::mutex> lock(mutex); }
     wake.notify_all();
     for (int i = 0; i < started; i++) workers[i].join();
     started = 0;
-    quit = false;
+    quit.store(false);
   }
 
   // Takes indices until none are left; returns how many it ran.
   int work(void (*run)(int, void *), void *with, int total) {
     int ran = 0;
-    for (int i; (i = next.fetch_add(1)) < total; ran++) run(i, with);
+    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < total; ran++) run(i, with);
     return ran;
   }
 
-  void serve() {
-    unsigned seen = 0;
-    for (;;) {
-      void (*run)(int, void *);
-      void *with;
-      int total;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [&] { return quit || generation != seen; });
-        if (quit) return;
-        seen = generation;
-        active++;
-        run = job;
-        with = context;
-        total = count;
-      }
-      int ran = work(run, with, total);
-      std::lock_guard<std::mutex> lock(mutex);
-      finished += ran;
-      active--;
-      done.notify_one();
+  bool joinable(uint64_t w, uint64_t seen) const { return (w & kOpen) && run_number(w) != seen; }
+
+  // Watches for a run it has not seen, then sleeps until one opens; false
+  // when the pool stops.
+  bool await_run(uint64_t seen) {
+    Clock::time_point until = Clock::now() + (back_to_back.load(std::memory_order_relaxed) ? kLongWatch : kShortWatch);
+    for (int spins = 0;; spins++) {
+      if (quit.load(std::memory_order_relaxed)) return false;
+      if (joinable(word.load(std::memory_order_relaxed), seen)) return true;
+      cpu_pause();
+      if ((spins & 63) == 63 && Clock::now() > until) break;
     }
+    std::unique_lock<std::mutex> lock(mutex);
+    // Counted before the run word is read again, as the caller opens a run
+    // before it reads this count: one of the two sees the other.
+    sleepers.fetch_add(1);
+    wake.wait(lock, [&] { return quit.load() || joinable(word.load(), seen); });
+    sleepers.fetch_sub(1);
+    return !quit.load();
+  }
+
+  void serve(uint64_t seen) {
+    while (await_run(seen)) {
+      uint64_t w = word.load(std::memory_order_relaxed);
+      if (!joinable(w, seen) ||
+          !word.compare_exchange_weak(w, w + kOneActive, std::memory_order_acquire, std::memory_order_relaxed))
+        continue;
+      seen = run_number(w);
+      int ran = work(job, context, count);
+      if (ran) pending.fetch_sub(ran, std::memory_order_release);
+      word.fetch_sub(kOneActive, std::memory_order_release);
+    }
+  }
+
+  void start_workers() {
+    uint64_t seen = run_number(word.load());
+    while (started < threads - 1) {
+      workers[started] = std::thread([this, seen] { serve(seen); });
+      started++;
+    }
+  }
+
+  void run(int total, void (*run_job)(int, void *), void *with) {
+    start_workers();
+    // Workers that joined the last run after its indices ran out may still
+    // be reading its job.
+    while (word.load(std::memory_order_acquire) & kActiveMask) cpu_pause();
+    Clock::time_point now = Clock::now();
+    back_to_back.store(now - last_run_end < kLongWatch, std::memory_order_relaxed);
+    job = run_job;
+    context = with;
+    count = total;
+    next.store(0, std::memory_order_relaxed);
+    pending.store(total, std::memory_order_relaxed);
+    // No worker changes the word while the run is closed.
+    word.store(word.load(std::memory_order_relaxed) + kOneRun + kOpen);
+    if (sleepers.load() > 0) {
+      { std::lock_guard<std::mutex> lock(mutex); }
+      wake.notify_all();
+    }
+    int ran = work(run_job, with, total);
+    if (pending.fetch_sub(ran, std::memory_order_acq_rel) != ran) {
+      while (pending.load(std::memory_order_acquire) != 0) cpu_pause();
+    }
+    word.fetch_and(~kOpen, std::memory_order_relaxed);
+    last_run_end = Clock::now();
   }
 };
 
@@ -106,23 +185,5 @@ void worker_pool_run(int count, void (*job)(int index, void *context), void *con
     for (int i = 0; i < count; i++) job(i, context);
     return;
   }
-  while (pool.started < pool.threads - 1) {
-    pool.workers[pool.started] = std::thread([] { pool.serve(); });
-    pool.started++;
-  }
-  {
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    pool.done.wait(lock, [] { return pool.active == 0; });
-    pool.job = job;
-    pool.context = context;
-    pool.count = count;
-    pool.next = 0;
-    pool.finished = 0;
-    pool.generation++;
-  }
-  pool.wake.notify_all();
-  int ran = pool.work(job, context, count);
-  std::unique_lock<std::mutex> lock(pool.mutex);
-  pool.finished += ran;
-  pool.done.wait(lock, [] { return pool.finished == pool.count && pool.active == 0; });
+  pool.run(count, job, context);
 }

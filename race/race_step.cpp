@@ -87,14 +87,14 @@ struct RiderSpeed {
 
 bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
 
-struct WheelSearch {
+struct GroundSearch {
   RiderRecord *const *bikes;
-  WheelGroundHit (*found)[2];
+  BikeGround *found;
 };
 
-void find_wheel_ground(int index, void *context) {
-  const WheelSearch *search = static_cast<const WheelSearch *>(context);
-  bike_find_wheel_ground(search->bikes[index], search->found[index]);
+void find_ground(int index, void *context) {
+  const GroundSearch *search = static_cast<const GroundSearch *>(context);
+  bike_find_ground(search->bikes[index], &search->found[index]);
 }
 
 // Collisions: terrain, objects, and bike against bike, the fastest first.
@@ -114,19 +114,19 @@ void collide_riders(void) {
       }
       list[count++] = rider;
     }
-    // A wheel's ground search reads only its own bike's bodies and the
+    // A bike's ground search reads only its own bodies and shapes and the
     // terrain, which no contact of another bike changes: the pool searches
     // the whole field at once, and the contacts are made in slot order.
-    WheelGroundHit found[MAX_RIDERS][2];
-    WheelSearch search = {list, found};
-    worker_pool_run(count, find_wheel_ground, &search);
+    static BikeGround found[MAX_RIDERS];
+    GroundSearch search = {list, found};
+    worker_pool_run(count, find_ground, &search);
     // No contact moves a body, so each bike's reach, and the poses it keeps,
     // hold for its statues and for every pair.
     static BikeReach slot_reach[MAX_RIDERS];
     RiderSpeed speeds[MAX_RIDERS];
     for (int i = 0; i < count; i++) {
       bike_reach(list[i], &slot_reach[i]);
-      track_collide_bike_found(list[i], &slot_reach[i], found[i]);
+      track_collide_bike_found(list[i], &slot_reach[i], &found[i]);
       speeds[i] = {chassis_speed(list[i]), i};
     }
     heap_sort_of(speeds, count,

@@ -67,15 +67,15 @@ void track_object_grid_rebuild(void) {
 }
 
 void track_collide_bike(RiderRecord *bike) {
-  WheelGroundHit wheels[2];
-  bike_find_wheel_ground(bike, wheels);
+  BikeGround ground;
+  bike_find_ground(bike, &ground);
   BikeReach reach;
   bike_reach(bike, &reach);
-  track_collide_bike_found(bike, &reach, wheels);
+  track_collide_bike_found(bike, &reach, &ground);
 }
 
-void track_collide_bike_found(RiderRecord *bike, BikeReach *reach, const WheelGroundHit wheels[2]) {
-  bike_collide_terrain_found(bike, wheels);
+void track_collide_bike_found(RiderRecord *bike, BikeReach *reach, BikeGround *ground) {
+  bike_collide_terrain_found(bike, ground);
   const dReal *p = dBodyGetPosition(bike_get_chassis_body(bike));
   float x = (float)p[0], z = (float)p[2];
   int c0 = track_object_grid_cell(x - 6), c1 = track_object_grid_cell(x + 6);

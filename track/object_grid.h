@@ -6,7 +6,7 @@
 
 struct BikeReach;
 struct RiderRecord;
-struct WheelGroundHit;
+struct BikeGround;
 
 enum { OBJECT_GRID = 8 };
 
@@ -20,7 +20,7 @@ int track_object_grid_cell(float c);
 void track_object_grid_insert(int index);
 void track_object_grid_rebuild(void);
 void track_collide_bike(RiderRecord *bike);
-// The same with the bike's wheel-ground searches and its reach taken
-// beforehand, no body having moved since.
-void track_collide_bike_found(RiderRecord *bike, BikeReach *reach, const WheelGroundHit wheels[2]);
+// The same with the bike's ground search and its reach taken beforehand, no
+// body having moved since.
+void track_collide_bike_found(RiderRecord *bike, BikeReach *reach, BikeGround *ground);
 int track_points_straddle_line(const float a[3], const float b[3], const float p[3], const float q[3]);

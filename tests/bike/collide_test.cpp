@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -435,6 +436,75 @@ TEST_F(Contacts, PartOnTerrainContactsEverySphereThatReachesTheGround) {
   EXPECT_GT(touching, 4000);
   EXPECT_GT(clear, 4000);
   test_terrain_free(t);
+}
+
+// A shape of count spheres of that radius in a row along the body's z axis.
+std::string row_of_spheres(int count, float radius, float length) {
+  std::string text = std::to_string(count) + "\n";
+  for (int i = 0; i < count; i++) {
+    float z = -length / 2 + length * (float)i / (float)(count - 1);
+    text += "0 0 " + std::to_string(z) + " " + std::to_string(radius) + " 0.8 2500 250\n";
+  }
+  return text;
+}
+
+// A bike whose parts hold more spheres than the ground search keeps hits
+// for, set down deeper and deeper: each part makes one contact for every
+// sphere of it that reaches the ground, none lost where the kept hits run
+// out and none made twice where the search goes on.
+TEST_F(Contacts, BikeGroundContactsEverySphereOfEveryPartThatReachesTheGround) {
+  write_file(data_dir() + "generic_frame.shp", row_of_spheres(BIKE_GROUND_HITS + 7, 0.3f, 3.0f));
+  write_file(data_dir() + "generic_rider.shp", row_of_spheres(BIKE_GROUND_HITS / 2, 0.35f, 2.0f));
+  make_terrain(0.05f, 0.02f);
+  RiderRecord *bike = place_bike(300, 300);
+  ASSERT_EQ(bike->frame_shape->sphere_count, BIKE_GROUND_HITS + 7);
+  const struct {
+    CollisionShape *shape;
+    int body;
+    bool mishap;
+  } parts[] = {{bike->frame_shape, BODY_CHASSIS, false},
+               {bike->fork_upper_shape, BODY_STEERING, true},
+               {bike->fork_lower_shape, BODY_FORK_LOWER, true},
+               {bike->swingarm_shape, BODY_SWINGARM, true},
+               {bike->rider_shape, BODY_RIDER, true}};
+  int most = 0;
+  float sunk = 0;
+  for (float sink : {-3.0f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f}) {
+    SCOPED_TRACE(sink);
+    bike_translate(bike, 0, sunk - sink, 0);
+    sunk = sink;
+    bike->mishap = 0;
+    bike->crash_timer = 1;  // no eject: the rider stays on its body
+    int before[BIKE_BODY_COUNT], expected[BIKE_BODY_COUNT] = {};
+    bool mishap = false;
+    int total = 0;
+    for (int b = 0; b < BIKE_BODY_COUNT; b++) before[b] = dBodyGetNumJoints(bike->bodies[b]);
+    for (const auto &part : parts) {
+      float pos[3], rot[9];
+      body_pose_floats(bike->bodies[part.body], pos, rot);
+      shape_pose(part.shape, pos, rot);
+      for (int i = 0; i < part.shape->sphere_count; i++) {
+        float p[3], n[3], depth;
+        const ShapeSphere *s = &part.shape->spheres[i];
+        if (!collide_sphere_terrain(terrain, s->centre, s->radius, p, n, &depth)) continue;
+        expected[part.body]++;
+        mishap |= part.mishap;
+        total++;
+      }
+    }
+    int touching = bike_collide_terrain(bike);
+    for (const auto &part : parts)
+      EXPECT_EQ(dBodyGetNumJoints(bike->bodies[part.body]) - before[part.body], expected[part.body])
+          << "body " << part.body;
+    EXPECT_EQ(bike->mishap, mishap ? 1 : 0);
+    // The wheels may touch without any part doing so.
+    if (total > 0) {
+      EXPECT_EQ(touching, 1);
+    }
+    dJointGroupEmpty(contact_group);
+    most = std::max(most, total);
+  }
+  EXPECT_GT(most, BIKE_GROUND_HITS + 7);
 }
 
 // The sweep keeps every pair whose reaches come within the foot of margin

@@ -5,6 +5,8 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/worker_pool.h"
@@ -33,6 +35,74 @@ TEST(WorkerPool, EveryIndexRunsOnceBeforeTheRunReturns) {
       for (int i = 0; i < c.count; i++)
         ASSERT_EQ(tally.runs[i].load(), 1) << c.threads << " threads, " << c.count << " jobs, index " << i;
     }
+  }
+  worker_pool_set_threads(1);
+}
+
+struct Marks {
+  std::vector<int> value;
+  int round = 0;
+};
+
+// A plain write per index: the caller must see every one once the run
+// returns, whichever thread made it.
+void mark_run(int index, void *context) {
+  Marks *marks = static_cast<Marks *>(context);
+  marks->value[index] = marks->round * 1000 + index;
+}
+
+// Runs of one index (which never reach the workers) between pooled runs,
+// the pool resized between runs, and gaps long enough for the workers to
+// fall asleep: each run still sees every index written by its own round.
+TEST(WorkerPool, RunsBetweenResizesAndSleepsSeeEveryWrite) {
+  const struct {
+    int threads, count, pause_us;
+  } cases[] = {{4, 40, 0},    {4, 1, 0},    {2, 2, 0}, {3, 17, 0},     {4, 1, 0}, {4, 5, 0},
+               {4, 40, 4000}, {2, 3, 4000}, {1, 9, 0}, {4, 40, 20000}, {3, 2, 0}};
+  Marks marks;
+  marks.value.resize(64);
+  for (int pass = 0; pass < 20; pass++)
+    for (const auto &c : cases) {
+      if (worker_pool_threads() != c.threads) worker_pool_set_threads(c.threads);
+      if (c.pause_us) std::this_thread::sleep_for(std::chrono::microseconds(c.pause_us));
+      marks.round++;
+      worker_pool_run(c.count, mark_run, &marks);
+      for (int i = 0; i < c.count; i++)
+        ASSERT_EQ(marks.value[i], marks.round * 1000 + i) << c.threads << " threads, " << c.count << " jobs";
+    }
+  worker_pool_set_threads(1);
+}
+
+struct Meeting {
+  std::atomic<int> others_ran{0};
+  std::atomic<bool> gave_up{false};
+};
+
+// Index 0, the first taken, waits until another thread has run an index: a
+// pool whose workers never wake for a run leaves it waiting on the caller's
+// thread alone.
+void meet(int index, void *context) {
+  Meeting *meeting = static_cast<Meeting *>(context);
+  if (index != 0) {
+    meeting->others_ran++;
+    return;
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (meeting->others_ran.load() == 0)
+    if (std::chrono::steady_clock::now() > until) {
+      meeting->gave_up = true;
+      return;
+    }
+}
+
+// The workers take part both straight after a run and after sleeping.
+TEST(WorkerPool, WorkersTakePartAwakeAndAfterSleeping) {
+  worker_pool_set_threads(4);
+  for (int pause_ms : {0, 0, 30, 0, 30}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    Meeting meeting;
+    worker_pool_run(64, meet, &meeting);
+    EXPECT_FALSE(meeting.gave_up) << "after " << pause_ms << " ms";
   }
   worker_pool_set_threads(1);
 }
