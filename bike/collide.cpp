@@ -663,48 +663,24 @@ int collide_tyre_friction_direction(const float normal[3], const float velocity[
   return 1;
 }
 
-void collide_wheel_ground_find(const Terrain *terrain, const WheelState *wheel, WheelGroundHit *out) {
+void collide_wheel_ground_find(const Terrain *terrain, const WheelState *wheel, float friction_scale,
+                               WheelGroundHit *out) {
   out->hit = collide_wheel_terrain_deepest(terrain, wheel, out->point, out->normal, &out->depth);
-}
-
-int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale) {
-  WheelGroundHit found;
-  collide_wheel_ground_find(terrain, wheel, &found);
-  return collide_wheel_ground_found(terrain, wheel, friction_scale, &found);
-}
-
-int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float friction_scale,
-                               const WheelGroundHit *found) {
-  ContactRecord *c = &wheel->contact;
-  if (!found->hit) {
-    c->depth = 0;
-    return 0;
-  }
-  float point[3], n[3], depth = found->depth;
-  memcpy(point, found->point, sizeof point);
-  memcpy(n, found->normal, sizeof n);
-  float velocity[3];
-  point_velocity(wheel->body, point, velocity);
-  memcpy(c->point, point, sizeof point);
-  memcpy(c->velocity, velocity, sizeof velocity);
-  memcpy(c->normal, n, sizeof n);
-  c->depth = depth;
+  if (!out->hit) return;
+  const float *point = out->point, *n = out->normal;
+  float depth = out->depth;
+  point_velocity(wheel->body, point, out->velocity);
   int g = terrain_ground_type_at(terrain, point[0], point[2]);
-  float mu = terrain_friction(terrain, g, velocity) * friction_scale;
+  out->mu = terrain_friction(terrain, g, out->velocity) * friction_scale;
 
-  float k, damping;
-  collide_tyre_softness(depth, wheel->tube_radius, &k, &damping);
+  collide_tyre_softness(depth, wheel->tube_radius, &out->k, &out->damping);
   float m = depth / wheel->tube_radius;
   if (m > 1) m = 1;
   dVector3 a;
   dBodyVectorToWorld(wheel->body, wheel->axle[0], wheel->axle[1], wheel->axle[2], a);
   float axle[3] = {(float)a[0], (float)a[1], (float)a[2]};
-  float fdir[3];
-  int mode = CONTACT_MODE;
-  if (collide_tyre_friction_direction(n, velocity, axle, fdir)) mode |= dContactFDir1;
-  dJointID joint = make_contact_fdir(mode, mu, 0, (mode & dContactFDir1) ? fdir : nullptr, k, damping, point, n, depth,
-                                     wheel->body, nullptr);
-  dJointSetFeedback(joint, &c->feedback);
+  out->mode = CONTACT_MODE;
+  if (collide_tyre_friction_direction(n, out->velocity, axle, out->fdir)) out->mode |= dContactFDir1;
 
   // Rolling resistance fades linearly below 1 ft/s of sliding.
   const dReal *v = dBodyGetLinearVel(wheel->body);
@@ -715,13 +691,43 @@ int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float 
   RollResist rr = terrain_roll_resist(terrain, g, s);
   float magnitude = rr.a + (rr.b - rr.a) * m;
   float scale = s > 1 ? magnitude / s : magnitude;
-  if (std::isfinite(scale)) dBodyAddForce(wheel->body, -u[0] * scale, -u[1] * scale, -u[2] * scale);
+  out->rolls = std::isfinite(scale);
+  for (int i = 0; i < 3; i++) out->roll[i] = -u[i] * scale;
+}
+
+int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale) {
+  WheelGroundHit found;
+  collide_wheel_ground_find(terrain, wheel, friction_scale, &found);
+  return collide_wheel_ground_found(wheel, &found);
+}
+
+int collide_wheel_ground_found(WheelState *wheel, const WheelGroundHit *found) {
+  ContactRecord *c = &wheel->contact;
+  if (!found->hit) {
+    c->depth = 0;
+    return 0;
+  }
+  memcpy(c->point, found->point, sizeof c->point);
+  memcpy(c->velocity, found->velocity, sizeof c->velocity);
+  memcpy(c->normal, found->normal, sizeof c->normal);
+  c->depth = found->depth;
+  const float *fdir = (found->mode & dContactFDir1) ? found->fdir : nullptr;
+  dJointID joint = make_contact_fdir(found->mode, found->mu, 0, fdir, found->k, found->damping, found->point,
+                                     found->normal, found->depth, wheel->body, nullptr);
+  dJointSetFeedback(joint, &c->feedback);
+  if (found->rolls) dBodyAddForce(wheel->body, found->roll[0], found->roll[1], found->roll[2]);
   return 1;
 }
 
 void bike_find_wheel_ground(const RiderRecord *bike, WheelGroundHit out[2]) {
-  collide_wheel_ground_find(terrain, &bike->front, &out[0]);
-  collide_wheel_ground_find(terrain, &bike->rear, &out[1]);
+  float scale = 1;
+  if (bike->options & OPTION_ARCADE) {
+    float lean = fabsf(bike_lean_angle(bike->bodies[BODY_CHASSIS]));
+    float t = 4 * lean / (float)PI;
+    scale = 1 - 0.375f * (t < 0 ? 0 : (t > 1 ? 1 : t));
+  }
+  collide_wheel_ground_find(terrain, &bike->front, scale, &out[0]);
+  collide_wheel_ground_find(terrain, &bike->rear, scale, &out[1]);
 }
 
 namespace {
@@ -785,14 +791,8 @@ int bike_collide_terrain(RiderRecord *bike) {
 }
 
 int bike_collide_terrain_found(RiderRecord *bike, BikeGround *ground) {
-  float scale = 1;
-  if (bike->options & OPTION_ARCADE) {
-    float lean = fabsf(bike_lean_angle(bike->bodies[BODY_CHASSIS]));
-    float t = 4 * lean / (float)PI;
-    scale = 1 - 0.375f * (t < 0 ? 0 : (t > 1 ? 1 : t));
-  }
-  int contact = collide_wheel_ground_found(terrain, &bike->front, scale, &ground->wheels[0]);
-  contact |= collide_wheel_ground_found(terrain, &bike->rear, scale, &ground->wheels[1]);
+  int contact = collide_wheel_ground_found(&bike->front, &ground->wheels[0]);
+  contact |= collide_wheel_ground_found(&bike->rear, &ground->wheels[1]);
   ShapedPart parts[BIKE_GROUND_PARTS];
   shaped_parts(bike, parts);
   int touched = 0;

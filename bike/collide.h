@@ -56,16 +56,22 @@ void collide_tyre_softness(float depth, float tube_radius, float *k, float *c);
 // (a wheel lying flat on the ground).
 int collide_tyre_friction_direction(const float normal[3], const float velocity[3], const float axle[3], float out[3]);
 int collide_wheel_ground(const Terrain *terrain, WheelState *wheel, float friction_scale);
-// collide_wheel_ground in two halves: the search for the deepest tyre point,
-// which reads only the wheel's body and the terrain (so a field's wheels can
-// be searched side by side), and the contact, forces and record made from it.
+// collide_wheel_ground in two halves: the search for the deepest tyre point
+// and all that is measured from it, which reads only the wheel's body and the
+// terrain (so a field's wheels can be searched side by side), and the
+// contact, force and record made from it.
 struct WheelGroundHit {
   int hit;
   float point[3], normal[3], depth;
+  float velocity[3];  // of the wheel at the point
+  int mode;
+  float mu, k, damping, fdir[3];
+  int rolls;      // the rolling resistance came out finite
+  float roll[3];  // its force
 };
-void collide_wheel_ground_find(const Terrain *terrain, const WheelState *wheel, WheelGroundHit *out);
-int collide_wheel_ground_found(const Terrain *terrain, WheelState *wheel, float friction_scale,
-                               const WheelGroundHit *found);
+void collide_wheel_ground_find(const Terrain *terrain, const WheelState *wheel, float friction_scale,
+                               WheelGroundHit *out);
+int collide_wheel_ground_found(WheelState *wheel, const WheelGroundHit *found);
 
 // Against the global terrain.
 int bike_collide_terrain(RiderRecord *bike);

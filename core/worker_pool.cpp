@@ -13,7 +13,7 @@ namespace {
 
 // More threads than this find too little work in one step's jobs to pay
 // for their waking.
-const int kMostThreads = 4;
+const int kMostThreads = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -96,7 +96,12 @@ struct Pool {
       if (quit.load(std::memory_order_relaxed)) return false;
       if (joinable(word.load(std::memory_order_relaxed), seen)) return true;
       cpu_pause();
-      if ((spins & 63) == 63 && Clock::now() > until) break;
+      if ((spins & 63) == 63) {
+        if (Clock::now() > until) break;
+        // On a machine busier than the pool, a watching worker must not
+        // keep the caller or another's job from a core.
+        sched_yield();
+      }
     }
     std::unique_lock<std::mutex> lock(mutex);
     // Counted before the run word is read again, as the caller opens a run

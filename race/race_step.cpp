@@ -87,14 +87,20 @@ struct RiderSpeed {
 
 bool remote_silent(int slot) { return slot != net_slot && (sim_tick - net_last_state_step[slot]) * kDt >= 1.0; }
 
-struct GroundSearch {
+// What collide_riders measures of each bike before any contact is made.
+struct BikeMeasures {
   RiderRecord *const *bikes;
-  BikeGround *found;
+  BikeGround *ground;
+  BikeReach *reach;
+  RiderSpeed *speeds;
 };
 
-void find_ground(int index, void *context) {
-  const GroundSearch *search = static_cast<const GroundSearch *>(context);
-  bike_find_ground(search->bikes[index], &search->found[index]);
+void measure_bike(int index, void *context) {
+  const BikeMeasures *m = static_cast<const BikeMeasures *>(context);
+  RiderRecord *bike = m->bikes[index];
+  bike_find_ground(bike, &m->ground[index]);
+  bike_reach(bike, &m->reach[index]);
+  m->speeds[index] = {chassis_speed(bike), index};
 }
 
 // Collisions: terrain, objects, and bike against bike, the fastest first.
@@ -114,21 +120,17 @@ void collide_riders(void) {
       }
       list[count++] = rider;
     }
-    // A bike's ground search reads only its own bodies and shapes and the
-    // terrain, which no contact of another bike changes: the pool searches
-    // the whole field at once, and the contacts are made in slot order.
-    static BikeGround found[MAX_RIDERS];
-    GroundSearch search = {list, found};
-    worker_pool_run(count, find_ground, &search);
-    // No contact moves a body, so each bike's reach, and the poses it keeps,
-    // hold for its statues and for every pair.
+    // A bike's ground search, its reach and its speed read only its own
+    // bodies and shapes and the terrain, and no contact moves a body: the
+    // pool measures the whole field at once, and the contacts are made in
+    // slot order. The reach, and the poses it keeps, hold for the bike's
+    // statues and for every pair.
+    static BikeGround ground[MAX_RIDERS];
     static BikeReach slot_reach[MAX_RIDERS];
     RiderSpeed speeds[MAX_RIDERS];
-    for (int i = 0; i < count; i++) {
-      bike_reach(list[i], &slot_reach[i]);
-      track_collide_bike_found(list[i], &slot_reach[i], &found[i]);
-      speeds[i] = {chassis_speed(list[i]), i};
-    }
+    BikeMeasures measures = {list, ground, slot_reach, speeds};
+    worker_pool_run(count, measure_bike, &measures);
+    for (int i = 0; i < count; i++) track_collide_bike_found(list[i], &slot_reach[i], &ground[i]);
     heap_sort_of(speeds, count,
                  [](const RiderSpeed &a, const RiderSpeed &b) { return compare_speeds(a.speed, b.speed); });
     static BikeReach reach[MAX_RIDERS];
