@@ -957,7 +957,7 @@ const int BIKE_PAIR_FIELD = 256;
 
 }  // namespace
 
-int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs) {
+int bike_pairs_in_reach(const BikeReach *const *reach, int count, BikePair *pairs) {
   int n = 0;
   // Half the foot of margin on each side, and a little more for the
   // rounding of the distances: a pair apart along one axis by more than both
@@ -971,17 +971,17 @@ int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs) {
   if (sweep && count > 1) {
     double extent[2] = {0, 0};
     for (int k = 0; k < 2; k++) {
-      double least = reach[0].centre[2 * k], most = least;
+      double least = reach[0]->centre[2 * k], most = least;
       for (int i = 1; i < count; i++) {
-        least = fmin(least, reach[i].centre[2 * k]);
-        most = fmax(most, reach[i].centre[2 * k]);
+        least = fmin(least, reach[i]->centre[2 * k]);
+        most = fmax(most, reach[i]->centre[2 * k]);
       }
       extent[k] = most - least;
     }
     axis = extent[1] > extent[0] ? 2 : 0;
   }
   for (int i = 0; i < count && sweep; i++) {
-    double x = reach[i].centre[axis], r = reach[i].radius;
+    double x = reach[i]->centre[axis], r = reach[i]->radius;
     double margin = 0.5 + (fabs(x) + r) * 0x1p-20;
     lo[i] = x - r - margin;
     hi[i] = x + r + margin;

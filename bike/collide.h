@@ -143,4 +143,4 @@ struct BikePair {
 // rest lie apart along x or z, which a sweep over the field sorted along the
 // axis it spreads farther on finds without measuring every pair. pairs has room for count (count - 1) / 2;
 // returns how many were written.
-int bike_pairs_in_reach(const BikeReach *reach, int count, BikePair *pairs);
+int bike_pairs_in_reach(const BikeReach *const *reach, int count, BikePair *pairs);

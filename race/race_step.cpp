@@ -133,15 +133,19 @@ void collide_riders(void) {
     for (int i = 0; i < count; i++) track_collide_bike_found(list[i], &slot_reach[i], &ground[i]);
     heap_sort_of(speeds, count,
                  [](const RiderSpeed &a, const RiderSpeed &b) { return compare_speeds(a.speed, b.speed); });
-    static BikeReach reach[MAX_RIDERS];
-    for (int i = 0; i < count; i++) reach[i] = slot_reach[speeds[i].index];
+    // The reaches stay where the pool wrote them: copied into the sorted
+    // order, every one would cross from the core that measured it.
+    BikeReach *reach[MAX_RIDERS];
     RiderRecord *fastest_first[MAX_RIDERS];
-    for (int i = 0; i < count; i++) fastest_first[i] = list[speeds[i].index];
+    for (int i = 0; i < count; i++) {
+      reach[i] = &slot_reach[speeds[i].index];
+      fastest_first[i] = list[speeds[i].index];
+    }
     static BikePair pairs[MAX_RIDERS * (MAX_RIDERS - 1) / 2];
     int pair_count = bike_pairs_in_reach(reach, count, pairs);
     for (int k = 0; k < pair_count; k++) {
       int i = pairs[k].first, j = pairs[k].second;
-      bike_collide_bikes_reached(fastest_first[i], &reach[i], fastest_first[j], &reach[j], 0);
+      bike_collide_bikes_reached(fastest_first[i], reach[i], fastest_first[j], reach[j], 0);
     }
     return;
   }

@@ -542,7 +542,9 @@ TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
   for (const Case &c : cases) {
     int n = (int)c.reach.size();
     std::vector<BikePair> pairs((size_t)(n * (n - 1) / 2 + 1));
-    int found = bike_pairs_in_reach(c.reach.data(), n, pairs.data());
+    std::vector<const BikeReach *> reaches;
+    for (const BikeReach &r : c.reach) reaches.push_back(&r);
+    int found = bike_pairs_in_reach(reaches.data(), n, pairs.data());
     std::vector<std::pair<int, int>> swept, needed;
     for (int k = 0; k < found; k++) swept.push_back({pairs[k].first, pairs[k].second});
     for (int i = 0; i < n; i++)
@@ -561,8 +563,10 @@ TEST(BikePairs, SweepKeepsEveryPairInReachInLoopOrder) {
   // Spread out along either axis, the sweep keeps far fewer pairs than all.
   for (bool along_z : {false, true}) {
     std::vector<BikeReach> spread = field(40, 25, 0, 7, along_z);
+    std::vector<const BikeReach *> reaches;
+    for (const BikeReach &r : spread) reaches.push_back(&r);
     std::vector<BikePair> pairs(40 * 39 / 2);
-    EXPECT_LT(bike_pairs_in_reach(spread.data(), 40, pairs.data()), 100) << (along_z ? "along z" : "along x");
+    EXPECT_LT(bike_pairs_in_reach(reaches.data(), 40, pairs.data()), 100) << (along_z ? "along z" : "along x");
   }
 }
 
