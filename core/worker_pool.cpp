@@ -15,6 +15,9 @@ namespace {
 // for their waking.
 const int kMostThreads = 8;
 
+// Runs longer than this are followed only once every job is done.
+const int kMostFollowed = 256;
+
 using Clock = std::chrono::steady_clock;
 
 // A worker that has run a job keeps watching for the next run this long
@@ -59,6 +62,9 @@ struct Pool {
   int count = 0;
   std::atomic<int> next{0};     // the next index to hand out
   std::atomic<int> pending{0};  // indices of the run not finished yet
+  // The number of the last run each index's job finished in, for a caller
+  // that follows the jobs in order.
+  std::atomic<uint64_t> done_in[kMostFollowed] = {};
   std::atomic<bool> quit{false};
   // How long workers watch after a run: long while runs come back to back.
   std::atomic<bool> back_to_back{false};
@@ -79,10 +85,19 @@ struct Pool {
     quit.store(false);
   }
 
+  // Takes one index of the run and runs its job; false when none is left.
+  bool work_one(void (*run)(int, void *), void *with, int total, uint64_t number) {
+    int i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= total) return false;
+    run(i, with);
+    if (i < kMostFollowed) done_in[i].store(number, std::memory_order_release);
+    return true;
+  }
+
   // Takes indices until none are left; returns how many it ran.
-  int work(void (*run)(int, void *), void *with, int total) {
+  int work(void (*run)(int, void *), void *with, int total, uint64_t number) {
     int ran = 0;
-    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < total; ran++) run(i, with);
+    while (work_one(run, with, total, number)) ran++;
     return ran;
   }
 
@@ -119,7 +134,7 @@ struct Pool {
           !word.compare_exchange_weak(w, w + kOneActive, std::memory_order_acquire, std::memory_order_relaxed))
         continue;
       seen = run_number(w);
-      int ran = work(job, context, count);
+      int ran = work(job, context, count, seen);
       if (ran) pending.fetch_sub(ran, std::memory_order_release);
       word.fetch_sub(kOneActive, std::memory_order_release);
     }
@@ -133,7 +148,8 @@ struct Pool {
     }
   }
 
-  void run(int total, void (*run_job)(int, void *), void *with) {
+  // Sets up a run and opens it to the workers; returns its number.
+  uint64_t open(int total, void (*run_job)(int, void *), void *with) {
     start_workers();
     // Workers that joined the last run after its indices ran out may still
     // be reading its job.
@@ -146,17 +162,46 @@ struct Pool {
     next.store(0, std::memory_order_relaxed);
     pending.store(total, std::memory_order_relaxed);
     // No worker changes the word while the run is closed.
-    word.store(word.load(std::memory_order_relaxed) + kOneRun + kOpen);
+    uint64_t opened = word.load(std::memory_order_relaxed) + kOneRun + kOpen;
+    word.store(opened);
     if (sleepers.load() > 0) {
       { std::lock_guard<std::mutex> lock(mutex); }
       wake.notify_all();
     }
-    int ran = work(run_job, with, total);
+    return run_number(opened);
+  }
+
+  // Waits for the jobs the caller did not run, and closes the run.
+  void close(int ran) {
     if (pending.fetch_sub(ran, std::memory_order_acq_rel) != ran) {
       while (pending.load(std::memory_order_acquire) != 0) cpu_pause();
     }
     word.fetch_and(~kOpen, std::memory_order_relaxed);
     last_run_end = Clock::now();
+  }
+
+  void run(int total, void (*run_job)(int, void *), void *with) {
+    uint64_t number = open(total, run_job, with);
+    close(work(run_job, with, total, number));
+  }
+
+  void run_then(int total, void (*run_job)(int, void *), void (*then)(int, void *), void *with) {
+    uint64_t number = open(total, run_job, with);
+    int ran = 0;
+    bool left = true;
+    for (int i = 0; i < total; i++) {
+      // While the job it follows next is still running elsewhere, the
+      // caller takes on the next one of its own.
+      while (done_in[i].load(std::memory_order_acquire) != number) {
+        if (left && (left = work_one(run_job, with, total, number))) {
+          ran++;
+        } else {
+          cpu_pause();
+        }
+      }
+      then(i, with);
+    }
+    close(ran);
   }
 };
 
@@ -191,4 +236,22 @@ void worker_pool_run(int count, void (*job)(int index, void *context), void *con
     return;
   }
   pool.run(count, job, context);
+}
+
+void worker_pool_run_then(int count, void (*job)(int index, void *context), void (*then)(int index, void *context),
+                          void *context) {
+  if (count <= 0) return;
+  if (worker_pool_threads() == 1 || count == 1) {
+    for (int i = 0; i < count; i++) {
+      job(i, context);
+      then(i, context);
+    }
+    return;
+  }
+  if (count > kMostFollowed) {
+    pool.run(count, job, context);
+    for (int i = 0; i < count; i++) then(i, context);
+    return;
+  }
+  pool.run_then(count, job, then, context);
 }

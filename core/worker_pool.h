@@ -7,6 +7,12 @@
 // Runs job(index, context) for every index in [0, count), on the pool's
 // threads and the caller's own.
 void worker_pool_run(int count, void (*job)(int index, void *context), void *context);
+// Runs job as worker_pool_run does, and on the caller's thread then(index,
+// context) for every index in ascending order, each as soon as the jobs of
+// its index and all lower ones are done, while later jobs may still run:
+// then must write nothing a job of a higher index reads.
+void worker_pool_run_then(int count, void (*job)(int index, void *context), void (*then)(int index, void *context),
+                          void *context);
 // Threads that take part in a run, the caller's included: one on a machine
 // with one core, a few more where it has them.
 int worker_pool_threads(void);

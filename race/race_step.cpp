@@ -103,6 +103,14 @@ void measure_bike(int index, void *context) {
   m->speeds[index] = {chassis_speed(bike), index};
 }
 
+// A bike's contacts with the ground and the statues touch only its own
+// bodies, shapes and record, the statues and the contact joints, none of
+// which another bike's measures read.
+void collide_measured_bike(int index, void *context) {
+  const BikeMeasures *m = static_cast<const BikeMeasures *>(context);
+  track_collide_bike_found(m->bikes[index], &m->reach[index], &m->ground[index]);
+}
+
 // Collisions: terrain, objects, and bike against bike, the fastest first.
 void collide_riders(void) {
   enter_part(RACE_PART_COLLISIONS);
@@ -123,14 +131,13 @@ void collide_riders(void) {
     // A bike's ground search, its reach and its speed read only its own
     // bodies and shapes and the terrain, and no contact moves a body: the
     // pool measures the whole field at once, and the contacts are made in
-    // slot order. The reach, and the poses it keeps, hold for the bike's
-    // statues and for every pair.
+    // slot order as the measures come in. The reach, and the poses it
+    // keeps, hold for the bike's statues and for every pair.
     static BikeGround ground[MAX_RIDERS];
     static BikeReach slot_reach[MAX_RIDERS];
     RiderSpeed speeds[MAX_RIDERS];
     BikeMeasures measures = {list, ground, slot_reach, speeds};
-    worker_pool_run(count, measure_bike, &measures);
-    for (int i = 0; i < count; i++) track_collide_bike_found(list[i], &slot_reach[i], &ground[i]);
+    worker_pool_run_then(count, measure_bike, collide_measured_bike, &measures);
     heap_sort_of(speeds, count,
                  [](const RiderSpeed &a, const RiderSpeed &b) { return compare_speeds(a.speed, b.speed); });
     // The reaches stay where the pool wrote them: copied into the sorted

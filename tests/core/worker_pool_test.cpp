@@ -1,5 +1,6 @@
 // The pool runs every index of a run exactly once and returns only when all
-// are done, on one thread and on several, run after run.
+// are done, on one thread and on several, run after run; a followed run hands
+// each index to the caller in order once its job and those before are done.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -103,6 +104,53 @@ TEST(WorkerPool, WorkersTakePartAwakeAndAfterSleeping) {
     Meeting meeting;
     worker_pool_run(64, meet, &meeting);
     EXPECT_FALSE(meeting.gave_up) << "after " << pause_ms << " ms";
+  }
+  worker_pool_set_threads(1);
+}
+
+struct Followed {
+  std::vector<int> value;
+  std::vector<int> followed;
+  std::thread::id caller;
+  bool wrong_thread = false;
+  int round = 0;
+};
+
+void mark_followed(int index, void *context) {
+  Followed *f = static_cast<Followed *>(context);
+  f->value[index] = f->round * 1000 + index;
+}
+
+// Follows the jobs in order on the caller, each of its index and every
+// lower one done: the one before it must be followed already, and every
+// job up to its own must have written its round.
+void follow(int index, void *context) {
+  Followed *f = static_cast<Followed *>(context);
+  if (std::this_thread::get_id() != f->caller) f->wrong_thread = true;
+  int below = index == 0 ? -1 : f->followed.back();
+  bool all_done = true;
+  for (int i = 0; i <= index; i++) all_done &= f->value[i] == f->round * 1000 + i;
+  f->followed.push_back(all_done && below == index - 1 ? index : -1);
+}
+
+TEST(WorkerPool, FollowsEveryJobInOrderOnTheCallerOnceItAndAllBeforeAreDone) {
+  const struct {
+    int threads, count;
+  } cases[] = {{1, 0}, {1, 1}, {1, 40}, {4, 1}, {4, 2}, {4, 40}, {8, 160}, {4, 300}, {2, 7}};
+  Followed f;
+  f.caller = std::this_thread::get_id();
+  f.value.resize(300);
+  for (const auto &c : cases) {
+    worker_pool_set_threads(c.threads);
+    for (int round = 0; round < 200; round++) {
+      f.round++;
+      f.followed.clear();
+      worker_pool_run_then(c.count, mark_followed, follow, &f);
+      ASSERT_EQ((int)f.followed.size(), c.count) << c.threads << " threads, " << c.count << " jobs";
+      for (int i = 0; i < c.count; i++)
+        ASSERT_EQ(f.followed[i], i) << c.threads << " threads, " << c.count << " jobs, followed early or out of turn";
+      ASSERT_FALSE(f.wrong_thread);
+    }
   }
   worker_pool_set_threads(1);
 }
