@@ -136,7 +136,7 @@ void follow(int index, void *context) {
 TEST(WorkerPool, FollowsEveryJobInOrderOnTheCallerOnceItAndAllBeforeAreDone) {
   const struct {
     int threads, count;
-  } cases[] = {{1, 0}, {1, 1}, {1, 40}, {4, 1}, {4, 2}, {4, 40}, {8, 160}, {4, 300}, {2, 7}};
+  } cases[] = {{1, 0}, {1, 1}, {1, 40}, {4, 1}, {4, 2}, {4, 40}, {6, 160}, {4, 300}, {2, 7}};
   Followed f;
   f.caller = std::this_thread::get_id();
   f.value.resize(300);
