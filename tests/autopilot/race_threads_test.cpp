@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/session.h"
+#include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/worker_pool.h"
 #include "race/race_step.h"
+#include "race/results.h"
 #include "race/rider_slots.h"
 #include "tests/autopilot/autopilot_fixture.h"
 
@@ -43,7 +45,8 @@ uint64_t field_state_hash(void) {
     }
     h = mix(h, &rider->front.contact, sizeof rider->front.contact);
     h = mix(h, &rider->rear.contact, sizeof rider->rear.contact);
-    const int counts[] = {rider->gates_passed, rider->crash_timer, rider->mishap, rider->last_bike_contact_step};
+    const int counts[] = {rider->gates_passed,           rider->crash_timer, rider->mishap,
+                          rider->last_bike_contact_step, rider->finished,    bike_is_parked(rider)};
     h = mix(h, counts, sizeof counts);
   }
   return h;
@@ -56,31 +59,43 @@ class RaceThreads : public RabbithillField {
     RabbithillField::TearDown();
   }
 
-  std::vector<uint64_t> race(int threads) {
+  // A field of riders over laps, for steps or until the results are final.
+  std::vector<uint64_t> race(int threads, int count, int laps, int steps) {
     worker_pool_set_threads(threads);
     int lineup[MAX_RIDERS] = {};
-    for (int i = 0; i < kRiders; i++) lineup[i] = LINEUP_AUTOPILOT;
+    for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
     sim_tick = 7;
     // The same track state both times: no ruts left from the first race.
     track_reload_requested = 1;
-    session_start(lineup, 0, 0, 0, 3, 0);
+    session_start(lineup, 0, 0, 0, laps, 0);
     std::vector<uint64_t> hashes;
-    for (int step = 0; step < kSteps; step++) {
+    for (int step = 0; step < steps && !results_final; step++) {
       race_step();
       hashes.push_back(field_state_hash());
     }
     return hashes;
   }
+
+  void expect_same_race(int count, int laps, int steps) {
+    std::vector<uint64_t> alone = race(1, count, laps, steps);
+    std::vector<uint64_t> pooled = race(4, count, laps, steps);
+    ASSERT_EQ(worker_pool_threads(), 4);
+    ASSERT_EQ(alone.size(), pooled.size());
+    for (size_t step = 0; step < alone.size(); step++) {
+      ASSERT_EQ(alone[step], pooled[step]) << "the states part at step " << step;
+    }
+  }
 };
 
-TEST_F(RaceThreads, PoolRacesTheFieldAsOneThreadDoes) {
-  std::vector<uint64_t> alone = race(1);
-  std::vector<uint64_t> pooled = race(4);
-  ASSERT_EQ(worker_pool_threads(), 4);
-  ASSERT_EQ(alone.size(), pooled.size());
-  for (size_t step = 0; step < alone.size(); step++) {
-    ASSERT_EQ(alone[step], pooled[step]) << "the states part at step " << step;
-  }
+TEST_F(RaceThreads, PoolRacesTheFieldAsOneThreadDoes) { expect_same_race(kRiders, 3, kSteps); }
+
+// To the flag and past it: riders finishing, slowing and parking out of the
+// others' traffic, stragglers flagged.
+class RaceThreadsLong : public RaceThreads {};
+
+TEST_F(RaceThreadsLong, PoolRacesAFieldToTheFlagAsOneThreadDoes) {
+  expect_same_race(12, 1, 128 * 600);
+  EXPECT_TRUE(results_final);
 }
 
 }  // namespace
