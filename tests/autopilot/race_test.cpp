@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,10 @@ struct FieldCase {
   int laps;
   uint32_t seed;
 };
+
+void PrintTo(const FieldCase &c, std::ostream *out) {
+  *out << c.track << ", " << c.riders << " riders, " << c.laps << " laps, seed " << c.seed;
+}
 
 // Every shipped track, every field size on it with the same run of seeds,
 // taken in order.

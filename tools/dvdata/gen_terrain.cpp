@@ -179,7 +179,9 @@ std::vector<float> graded_base(const TrackDesc &desc) {
   return smooth;
 }
 
-float start_half_width(const TrackDesc &desc) { return desc.start_gate_spacing * (float)desc.start_gates / 2 + 4; }
+float start_half_width(const TrackDesc &desc) {
+  return desc.start_gate_spacing * (float)track_start_gates_per_row(desc) / 2 + 4;
+}
 
 // Half the track's width at lap distance s.
 float half_width_at(const TrackDesc &desc, float s) {

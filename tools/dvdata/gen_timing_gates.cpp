@@ -16,10 +16,11 @@ void gen_timing_gates(const TrackDesc &desc) {
   // side by side across it.
   const float yaw = -(float)HALF_PI + desc.start_heading;
   const float across_x = -sinf(desc.start_heading), across_z = cosf(desc.start_heading);
+  const float ahead_x = cosf(desc.start_heading), ahead_z = sinf(desc.start_heading);
   for (int i = 0; i < desc.start_gates; i++) {
-    float across = track_start_gate_across(desc, i);
-    snprintf(line, sizeof line, "[%.3f 0 %.3f] %.7f\n", desc.start.x + across_x * across,
-             desc.start.z + across_z * across, yaw);
+    float across = track_start_gate_across(desc, i), behind = track_start_gate_behind(desc, i);
+    snprintf(line, sizeof line, "[%.3f 0 %.3f] %.7f\n", desc.start.x + across_x * across - ahead_x * behind,
+             desc.start.z + across_z * across - ahead_z * behind, yaw);
     text += line;
   }
   int gates = track_gate_count(desc);

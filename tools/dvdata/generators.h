@@ -30,7 +30,7 @@ void gen_roost(void);
 void gen_fonts(void);
 // The tachometer, the shifter's gear atlas and the pit board.
 void gen_hud_images(void);
-// The points series shipped with the game, over the shipped tracks.
+// The points series shipped with the game, one event on every shipped track.
 void gen_series(void);
 
 // One track folder, each piece from the track's description.

@@ -34,10 +34,10 @@ struct TrackRollers {
 
 // The land's own swells: one term of the natural ground's height.
 enum TrackWaveForm {
-  WAVE_SIN_X_COS_Z,  // amplitude sin(x rate_x + phase_x) cos(z rate_z + phase_z)
-  WAVE_SIN_DIAGONAL, // amplitude sin((x - z) rate_x)
-  WAVE_SIN_X_SIN_Z,  // amplitude sin(x rate_x) sin(z rate_z)
-  WAVE_TILT,         // amplitude (x rate_x + z rate_z): the field's slope
+  WAVE_SIN_X_COS_Z,   // amplitude sin(x rate_x + phase_x) cos(z rate_z + phase_z)
+  WAVE_SIN_DIAGONAL,  // amplitude sin((x - z) rate_x)
+  WAVE_SIN_X_SIN_Z,   // amplitude sin(x rate_x) sin(z rate_z)
+  WAVE_TILT,          // amplitude (x rate_x + z rate_z): the field's slope
 };
 struct TrackSwell {
   TrackWaveForm form;
@@ -80,12 +80,14 @@ struct TrackDesc {
   float shoulder;  // graded ground between the track edge and the natural ground
 
   // Start gates side by side across the start line, facing the heading
-  // (radians, 0 = +x); the straight is as wide as the whole gate from just
-  // behind it and narrows to the track's width by apron_end.
+  // (radians, 0 = +x), in rows one behind the other; the straight is as wide
+  // as a row from just behind it and narrows to the track's width by
+  // apron_end.
   TrackPoint start;
   float start_heading;
   int start_gates;
-  float start_gate_spacing;
+  int start_rows;
+  float start_gate_spacing, start_row_spacing;
   float apron_behind, apron_full, apron_end;
 
   // The land.
@@ -149,8 +151,11 @@ float track_lap_length(const TrackDesc &desc);
 // The centre-line point nearest a distance along the lap, and the unit
 // direction of travel there.
 void track_point_at(const TrackDesc &desc, float distance, TrackPoint *point, float direction[2]);
-// Offset (ft) of a start gate from the centre of the start line.
+// Start gates in a row, and of a start gate its offset (ft) from the middle
+// of its row and how far its row stands behind the first.
+int track_start_gates_per_row(const TrackDesc &desc);
 float track_start_gate_across(const TrackDesc &desc, int gate);
+float track_start_gate_behind(const TrackDesc &desc, int gate);
 // Checkpoints: how many, and how far along the lap each stands.
 int track_gate_count(const TrackDesc &desc);
 float track_gate_distance(const TrackDesc &desc, int gate);

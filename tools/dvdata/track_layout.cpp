@@ -89,8 +89,17 @@ void track_point_at(const TrackDesc &desc, float distance, TrackPoint *point, fl
   direction[1] = l > 0 ? dz / l : 0;
 }
 
+int track_start_gates_per_row(const TrackDesc &desc) {
+  return (desc.start_gates + desc.start_rows - 1) / desc.start_rows;
+}
+
 float track_start_gate_across(const TrackDesc &desc, int gate) {
-  return ((float)gate - (float)(desc.start_gates - 1) / 2.0f) * desc.start_gate_spacing;
+  int per_row = track_start_gates_per_row(desc);
+  return ((float)(gate % per_row) - (float)(per_row - 1) / 2.0f) * desc.start_gate_spacing;
+}
+
+float track_start_gate_behind(const TrackDesc &desc, int gate) {
+  return (float)(gate / track_start_gates_per_row(desc)) * desc.start_row_spacing;
 }
 
 int track_gate_count(const TrackDesc &desc) { return (int)lroundf(track_lap_length(desc) / desc.gate_spacing); }

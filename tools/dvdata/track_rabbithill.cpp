@@ -70,7 +70,8 @@ TrackDesc describe(void) {
   d.start_heading = 0.0f;
   // Far enough apart that neighbours' bars clear each other off the line.
   d.start_gates = 20;
-  d.start_gate_spacing = 3.3f;
+  d.start_rows = 1;
+  d.start_gate_spacing = 3.3f, d.start_row_spacing = 0;
   d.apron_behind = 30.0f, d.apron_full = 60.0f, d.apron_end = 260.0f;
 
   // Gentle swells, a low bank round the field's edge and the hill in the

@@ -61,8 +61,12 @@ TrackDesc describe(void) {
   d.shoulder = 16.0f;
   d.start = {170.0f, 160.0f};
   d.start_heading = 0.0f;
+  // Forty gates in two rows of twenty: the second row starts 10 ft back
+  // and rides over the first row's dropped gates, so the pack is no wider
+  // than on rabbithill when it funnels into the first turn.
   d.start_gates = 40;
-  d.start_gate_spacing = 3.3f;
+  d.start_rows = 2;
+  d.start_gate_spacing = 3.3f, d.start_row_spacing = 10;
   d.apron_behind = 30.0f, d.apron_full = 60.0f, d.apron_end = 300.0f;
 
   // Barely a swell: the flats are flat.

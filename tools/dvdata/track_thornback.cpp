@@ -5,8 +5,8 @@
 //   - the ridge straight west along the top, with a big double well before
 //     its end;
 //   - a left-hand turn into the downhill down the west side;
-//   - a rhythm section across the slope, a tight hairpin and a traverse
-//     back west to a last turn onto the start straight.
+//   - a wide turn onto a traverse east across the slope, a tight hairpin
+//     and a traverse back west to a last turn onto the start straight.
 #include "core/vec.h"
 #include "tools/dvdata/track_desc.h"
 
@@ -42,36 +42,39 @@ TrackDesc describe(void) {
   d.name = "Thornback Ridge";
   d.long_name = "Thornback Ridge: up the hill, a big double on the ridge, and down again";
   d.control = {
-      {170, 150}, {380, 150}, {560, 150},              // start straight
-      {680, 180}, {750, 270},                          // turn onto the hill
-      {760, 400}, {755, 540},                          // uphill
-      {720, 650}, {640, 725},                          // turn onto the ridge
-      {520, 745}, {380, 745}, {260, 735},              // ridge and big double
-      {190, 690},                                      // turn down
-      {180, 600}, {190, 500},                          // downhill
-      {240, 430}, {330, 395},                          //
-      {460, 390}, {560, 380},                          // rhythm section
-      {600, 320}, {540, 270},                          // hairpin
-      {420, 265}, {280, 270}, {160, 260},              // traverse
-      {100, 215}, {115, 165},                          // last turn
+      {170, 150}, {380, 150}, {560, 150},  // start straight
+      {690, 175}, {765, 255},              // turn onto the hill
+      {780, 380}, {770, 530},              // uphill
+      {735, 645}, {650, 725},              // turn onto the ridge
+      {520, 748}, {380, 748}, {260, 738},  // ridge and big double
+      {190, 690},                          // turn down
+      {178, 600}, {182, 520},              // downhill
+      {205, 450}, {270, 405},              // a wide turn onto the slope
+      {400, 392}, {530, 385},              // traverse east
+      {600, 345}, {590, 290}, {520, 265},  // hairpin
+      {400, 262}, {270, 268}, {160, 260},  // traverse west
+      {100, 215}, {115, 165},              // last turn
   };
   d.track_width = 26.0f;
   d.shoulder = 16.0f;
   d.start = {170.0f, 150.0f};
   d.start_heading = 0.0f;
+  // Forty gates in two rows of twenty: the second row starts 10 ft back
+  // and rides over the first row's dropped gates, so the pack is no wider
+  // than on rabbithill when it funnels into the first turn.
   d.start_gates = 40;
-  d.start_gate_spacing = 3.3f;
+  d.start_rows = 2;
+  d.start_gate_spacing = 3.3f, d.start_row_spacing = 10;
   d.apron_behind = 30.0f, d.apron_full = 60.0f, d.apron_end = 300.0f;
 
-  // The hillside: one in nine to the north, with swells across it.
-  d.swells = {{WAVE_TILT, 1.0f, 0, 0, 0.11f, 0},
+  // The hillside: one in twelve to the north, with swells across it.
+  d.swells = {{WAVE_TILT, 1.0f, 0, 0, 0.085f, 0},
               {WAVE_SIN_X_COS_Z, 3.0f, 0.0057f, 1.3f, 0.0043f, 0.4f},
               {WAVE_SIN_X_SIN_Z, 1.0f, 0.029f, 0, 0.023f, 0}};
   d.edge_bank_height = 6.0f, d.edge_bank_reach = 60.0f;
   d.hills = {{{470, 560}, 110, 16.0f}};
   d.grade_reach = 12;
 
-  d.rollers = {{{300, 400}, {500, 389}, 1.4f, 24, 12}};
   d.jumps = {
       // The big double: steep faces, a wide flat gap, a long landing face,
       // and the ridge straight running on long after it.

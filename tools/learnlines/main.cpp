@@ -95,10 +95,13 @@ struct Course {
 };
 Course course;
 
-// The race itself, from two gates either side of the middle of the start,
-// the second rider far enough behind never to meet the first.
+// The race itself, from two gates either side of the middle of the first row
+// of gates (a row ends where the offsets start again from the left), the
+// second rider far enough behind never to meet the first.
 void race_riders(Rider out[2]) {
-  int middle = (int)course.lanes.size() / 2;
+  size_t row = 1;
+  while (row < course.lanes.size() && course.lanes[row] > course.lanes[row - 1]) row++;
+  int middle = (int)row / 2;
   out[0] = {middle - 1, 0, 1.0f, 0, 0};
   out[1] = {middle + 4, 5, 0.96f, -2.5f, 0};
 }
