@@ -140,6 +140,9 @@ const TrackDesc &rabbithill_desc(void);
 const TrackDesc &sandpiper_desc(void);
 const TrackDesc &thornback_desc(void);
 
+// A closed line smoothed through the corners, in points every 4 ft from the
+// first corner.
+std::vector<TrackPoint> track_smooth_closed_line(const std::vector<TrackPoint> &corners);
 // Points every 4 ft along the middle of the track, in riding order, starting
 // at the start gate; the line is closed (the last point leads back to the
 // first).

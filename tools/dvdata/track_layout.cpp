@@ -61,6 +61,10 @@ const Layout &layout(const TrackDesc &desc) {
 
 }  // namespace
 
+std::vector<TrackPoint> track_smooth_closed_line(const std::vector<TrackPoint> &corners) {
+  return build(corners).points;
+}
+
 const std::vector<TrackPoint> &track_centre_line(const TrackDesc &desc) { return layout(desc).points; }
 
 const std::vector<float> &track_centre_distance(const TrackDesc &desc) { return layout(desc).distance; }

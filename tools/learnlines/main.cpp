@@ -42,6 +42,7 @@
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "tools/dvdata/track_desc.h"
 #include "track/track.h"
 
 #include <sys/wait.h>
@@ -80,11 +81,6 @@ struct Rider {
 const int kMaxRiders = 4;
 // Gate positions a lone start rides: the first section and a little more.
 const int kStartGatesRidden = 5;
-
-struct TrackPoint {
-  float x;
-  float z;
-};
 
 // What the riders ride by: the centre line (points 4 ft apart, in riding
 // order from the start, closed) and the offset of every start gate from the
@@ -319,15 +315,6 @@ bool read_centre_line_file(const char *track, Course *out) {
   return ok;
 }
 
-TrackPoint catmull_rom(const TrackPoint &p0, const TrackPoint &p1, const TrackPoint &p2, const TrackPoint &p3,
-                       float t) {
-  float t2 = t * t, t3 = t2 * t;
-  auto blend = [&](float a, float b, float c, float d) {
-    return 0.5f * (2 * b + (-a + c) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (-a + 3 * b - 3 * c + d) * t3);
-  };
-  return {blend(p0.x, p1.x, p2.x, p3.x), blend(p0.z, p1.z, p2.z, p3.z)};
-}
-
 // A track without a centre line (one made in the editor): a closed line
 // smoothed through its checkpoints in the order a normal lap takes them,
 // 4 ft between points, started where it passes nearest the middle of the
@@ -342,25 +329,7 @@ bool course_through_gates(const char *track, Course *out) {
       const TimingGate &gate = track_timing_gates[gate_sequence[gate_sequence_first_lap + i] % GATE_NO_SWITCH];
       corners.push_back({gate.position[0], gate.position[2]});
     }
-    int count = (int)corners.size();
-    std::vector<TrackPoint> fine;
-    for (int i = 0; i < count; i++) {
-      for (int k = 0; k < 100; k++) {
-        fine.push_back(catmull_rom(corners[(size_t)((i + count - 1) % count)], corners[(size_t)i],
-                                   corners[(size_t)((i + 1) % count)], corners[(size_t)((i + 2) % count)],
-                                   (float)k / 100));
-      }
-    }
-    float travelled = 0, next = 0;
-    for (size_t i = 0; i < fine.size(); i++) {
-      const TrackPoint &a = fine[i], &b = fine[(i + 1) % fine.size()];
-      float step = sqrtf((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
-      for (; next <= travelled + step; next += 4) {
-        float f = step > 0 ? (next - travelled) / step : 0;
-        made.line.push_back({a.x + (b.x - a.x) * f, a.z + (b.z - a.z) * f});
-      }
-      travelled += step;
-    }
+    made.line = track_smooth_closed_line(corners);
     // The start: the middle of the gates, or where the lap line stands.
     float sx = track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH].position[0];
     float sz = track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH].position[2];
