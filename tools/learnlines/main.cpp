@@ -14,8 +14,8 @@
 // Without a track every track of the game folder with a centre line is
 // taught, each in a process of its own started from the same state, so each
 // track's lines depend on that track alone. The lines go into the game
-// folder; with "--home" the track is read as the game reads it, the player's
-// own folder first, and its lines are left in the player's folder, where the
+// folder; with "--home" the player's own copy of the track is ridden when
+// there is one, and its lines go into the player's track folder, where the
 // game looks first.
 #include <algorithm>
 #include <cmath>
@@ -374,21 +374,41 @@ int copy_file(const std::string &from, const std::string &to) {
   return ok;
 }
 
-// Teaches one track and writes its three lines files: into the player's
-// folder with "--home" (where the file layer writes them), otherwise from a
-// scratch home into the game folder. 0 on success.
+// The player's own data folder, as the game finds it.
+std::string player_folder(void) {
+  const char *xdg = getenv("XDG_DATA_HOME"), *home = getenv("HOME");
+  if (xdg && xdg[0]) return std::string(xdg) + "/Dorvane";
+  return home && home[0] ? std::string(home) + "/.local/share/Dorvane" : std::string();
+}
+
+// Teaches one track and writes its three lines files. The sessions always
+// run in a scratch home, so nothing of the player's (results, config, log)
+// is touched. With "--home" the player's own copy of the track, when there
+// is one, is ridden, and the lines go back into the player's track folder,
+// where the game looks first; otherwise into the game folder. 0 on success.
 int learn_track(const std::string &game, const std::string &track, bool into_home) {
-  std::string home;
-  if (!into_home) {
-    char pattern[] = "/tmp/learnlines-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      perror("learnlines");
-      return 1;
-    }
-    home = pattern;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+  std::string target = game + "/" + track;
+  std::string player = into_home ? player_folder() : std::string();
+  char pattern[] = "/tmp/learnlines-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    perror("learnlines");
+    return 1;
   }
+  std::string home = pattern;
+  if (into_home) {
+    target = player + "/" + track;
+    std::error_code error;
+    std::filesystem::create_directories(home + "/Dorvane/" + track, error);
+    for (const auto &entry : std::filesystem::directory_iterator(target, error)) {
+      std::string name = entry.path().filename();
+      if (entry.is_regular_file() && name.rfind("lines_", 0) != 0) {
+        std::filesystem::copy_file(entry.path(), home + "/Dorvane/" + track + "/" + name, error);
+      }
+    }
+    std::filesystem::create_directories(target, error);
+  }
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
   setenv("DV_HOME", game.c_str(), 1);
   unsetenv("VORL_LOGFILE");
 
@@ -417,13 +437,13 @@ int learn_track(const std::string &game, const std::string &track, bool into_hom
   int ok = lines > 0;
   for (const char *name : lines_file_names) {
     autopilot_write_lines_file(name);
-    if (!into_home) ok &= copy_file(home + "/Dorvane/" + track + "/" + name, game + "/" + track + "/" + name);
+    ok &= copy_file(home + "/Dorvane/" + track + "/" + name, target + "/" + name);
   }
   printf("learnlines: %s: %d lines over %d rows in %d steps\n", track.c_str(), lines, line_table_rows(), steps_ridden);
   learn_lines = 0;
   lines_file_skill = -1;
   session_end();
-  if (!into_home) std::filesystem::remove_all(home);
+  std::filesystem::remove_all(home);
   if (!ok) fprintf(stderr, "learnlines: could not teach %s its lines\n", track.c_str());
   return ok ? 0 : 1;
 }
