@@ -126,6 +126,8 @@ void net_receive(void);
 void net_disconnect(void);
 // The Request Restart of the multiplayer page.
 void net_request_restart(void);
+// The Connect of the multiplayer page while online: leaves the server.
+void net_leave(void);
 // The online catch-up of the frame loop: the factor a frame's advance is
 // multiplied by so that the local step counter follows the server's.
 double net_catch_up_factor(void);
