@@ -44,6 +44,7 @@
 #include "render/render_init.h"
 #include "render/world.h"
 #include "sound/engine_sound.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 #include "ui/binding_capture.h"
 #include "ui/hud.h"
@@ -79,6 +80,8 @@ void shutdown(MainLoopState *state) {
   if (server_socket != -1) net_disconnect();
   session_end();
   physics_world_destroy();
+  track_object_grid_shutdown();
+  vorl_array_free(&camera_keys);
   vorl_axis_close(state->cursor_x_axis);
   vorl_axis_close(state->cursor_y_axis);
   bindings_close_axes();
@@ -183,8 +186,9 @@ int main(int argc, char **argv) {
   bindings_resolve(state.window);
   binding_capture_window = state.window;
 
+  track_object_grid_startup();
+  if (!vorl_array_create(&camera_keys, sizeof(CameraKey), 16)) fatal_out_of_memory();
   physics_world_create();
-  vorl_array_create(&camera_keys, sizeof(CameraKey), 16);
 
   // A demo named on the command line chooses the start track; the session
   // opens it again to play it.
