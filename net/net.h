@@ -139,6 +139,10 @@ void net_parse_rider_info(int slot, const char *text);
 // server sent that the game cannot vouch for is replaced by the stock one
 // (null texture, the first bike model). 0 when the slot has no rider.
 int net_remote_identity(int slot, RiderIdentity *out);
+// The texture names the slot's rider chose, whether this game has the files
+// or not; names that fail the name check are left out. 0 when the slot has
+// no rider. What an online demo's head records.
+int net_chosen_textures(int slot, RiderIdentity *out);
 
 // Tests only: back to the state at program start.
 void net_reset_for_tests(void);
