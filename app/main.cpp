@@ -20,7 +20,6 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/standard_shapes.h"
-#include "app/step_input.h"
 #include "app/track_scan.h"
 #include "app/video_modes.h"
 #include "bike/physics_world.h"
@@ -221,7 +220,6 @@ int main(int argc, char **argv) {
   // Online play starts at once; otherwise the main menu opens over the
   // first race.
   menu_id = connect_address ? MENU_NONE : MENU_MAIN;
-  step_input_menu_reset();
 
   window_width = xres;
   window_height = yres;
