@@ -86,8 +86,8 @@ TEST_F(RiderDab, FeetReachTheGroundFromTheHipsOfTheTurnedBody) {
     float foot[3], miss[3];
     for (int i = 0; i < 3; i++) foot[i] = knee[i] - d->shin * up[i];
     sub3(miss, foot, wanted[side]);
-    EXPECT_LT(length3(miss), 2e-3f) << (side ? "right" : "left") << " foot at (" << foot[0] << ", " << foot[1]
-                                    << ", " << foot[2] << ")";
+    EXPECT_LT(length3(miss), 2e-3f) << (side ? "right" : "left") << " foot at (" << foot[0] << ", " << foot[1] << ", "
+                                    << foot[2] << ")";
   }
 }
 
