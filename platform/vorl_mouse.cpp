@@ -26,9 +26,7 @@ struct MouseDevice {
 
 MouseDevice *mouse_of(InputDevice *device) { return reinterpret_cast<MouseDevice *>(device); }
 
-MouseDevice *window_mouse(VorlWindow *window) {
-  return window && window->mouse ? mouse_of(window->mouse) : nullptr;
-}
+MouseDevice *window_mouse(VorlWindow *window) { return window && window->mouse ? mouse_of(window->mouse) : nullptr; }
 
 // Acquired without taking the pointer: the menus have no pointer but the
 // system's, and a mouse held for itself alone would hide it from them.

@@ -209,11 +209,11 @@ TEST_F(WindowEventsGl, MouseAxesGiveTheMotionSinceTheLastRead) {
     int moves, dx, dy, wheel;
     int x, y, turned;
   } cases[] = {
-      {0, 0, 0, 0, 0, 0, 0},       // what came before the handles opened
-      {1, 5, -3, 0, 5, -3, 0},     // one move
-      {0, 0, 0, 0, 0, 0, 0},       // read again without motion
-      {2, 7, 2, 1, 14, 4, 240},    // two moves and two notches between reads
-      {1, 0, 0, -1, 0, 0, -120},   // the wheel back
+      {0, 0, 0, 0, 0, 0, 0},      // what came before the handles opened
+      {1, 5, -3, 0, 5, -3, 0},    // one move
+      {0, 0, 0, 0, 0, 0, 0},      // read again without motion
+      {2, 7, 2, 1, 14, 4, 240},   // two moves and two notches between reads
+      {1, 0, 0, -1, 0, 0, -120},  // the wheel back
   };
   for (const Case &c : cases) {
     for (int m = 0; m < c.moves; m++) {
@@ -221,7 +221,8 @@ TEST_F(WindowEventsGl, MouseAxesGiveTheMotionSinceTheLastRead) {
       if (c.wheel) push_wheel(c.wheel);
     }
     const int wanted[3] = {c.x, c.y, c.turned};
-    for (int a = 0; a < 3; a++) EXPECT_EQ(vorl_axis_read(axes[a]), wanted[a]) << "axis " << a << ", " << c.moves << " moves";
+    for (int a = 0; a < 3; a++)
+      EXPECT_EQ(vorl_axis_read(axes[a]), wanted[a]) << "axis " << a << ", " << c.moves << " moves";
   }
   for (AxisHandle *axis : axes) vorl_axis_close(axis);
 }
