@@ -22,6 +22,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "tests/platform/pushed_events.h"
+
 namespace {
 
 class WindowEventsGl : public ::testing::Test {
@@ -97,13 +99,7 @@ class WindowEventsGl : public ::testing::Test {
     event.wheel.y = notches;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
-  void push_button(Uint8 button, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = button;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
+  void push_button(Uint8 button, bool down) { ASSERT_EQ(push_mouse_button(button, down), 1); }
 
   std::string folder_;
   VorlWindow *window_ = nullptr;

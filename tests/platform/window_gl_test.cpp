@@ -16,6 +16,7 @@
 #include "platform/vorl_options.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/platform/pushed_events.h"
 
 namespace {
 
@@ -110,7 +111,9 @@ TEST_F(WindowGl, OpeningAndClosingAreLoggedWithTheThreadedOption) {
     }
     // The format is the one the context was made on, by its number.
     size_t format = log.find("Setting pixel format ");
-    if (format != std::string::npos) EXPECT_GT(atoi(log.c_str() + format + 21), 0) << c.options;
+    if (format != std::string::npos) {
+      EXPECT_GT(atoi(log.c_str() + format + 21), 0) << c.options;
+    }
   }
   rmdir(folder);
 }
@@ -200,13 +203,7 @@ class InputGl : public WindowGl {
     snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
-  void push_button(Uint8 button, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = button;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
+  void push_button(Uint8 button, bool down) { ASSERT_EQ(push_mouse_button(button, down), 1); }
   std::vector<Read> read_all() {
     std::vector<Read> events;
     Read r;

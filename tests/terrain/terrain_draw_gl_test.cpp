@@ -114,6 +114,17 @@ class TerrainDrawGl : public TempHome {
   GlWindow window_;
 };
 
+// A texture the framebuffer object cannot draw into: a depth texture is no
+// colour attachment.
+GLuint unattachable_texture() {
+  GLuint texture;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 64, 64, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
 // The mean colour of a tile image's middle, where the composited tile
 // samples it.
 void tile_mean(const Terrain *t, int g, double out[3]) {
@@ -245,12 +256,7 @@ TEST_F(TerrainDrawGl, TheThreeMethodsCompositeTheSamePicture) {
 TEST_F(TerrainDrawGl, AnIncompleteFramebufferHandsTheBuildsToTheProcessor) {
   load_for_every_method();
   std::vector<uint8_t> soft = rebuild_far(0, 1);
-  // A depth texture cannot be a colour attachment.
-  GLuint broken;
-  glGenTextures(1, &broken);
-  glBindTexture(GL_TEXTURE_2D, broken);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 64, 64, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GLuint broken = unattachable_texture();
   int kept = terrain->far_textures[1];
   terrain->far_textures[1] = (int)broken;
   console_clear();
@@ -316,12 +322,8 @@ TEST_F(TerrainDrawGl, ReleaseAfterTheFramebufferFailedDeletesEveryTexture) {
                                   side * side * 3 + terrain->low_detail_count * terrain->low_detail_count));
   for (GLuint id : made) ASSERT_TRUE(glIsTexture(id)) << id;
 
-  // A depth texture cannot be a colour attachment: the next build fails.
-  GLuint broken;
-  glGenTextures(1, &broken);
-  glBindTexture(GL_TEXTURE_2D, broken);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 64, 64, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  // The next build fails on it.
+  GLuint broken = unattachable_texture();
   int kept = terrain->far_textures[0];
   terrain->far_textures[0] = (int)broken;
   terrain_update_textures(terrain);  // the whole-field textures are built first
