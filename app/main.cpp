@@ -228,5 +228,7 @@ int main(int argc, char **argv) {
 
   binding_capture_end();
   shutdown(&state);
-  return 0;
+  // A window destroyed by someone else is a failure, even though the game
+  // shut down as it always does.
+  return vorl_window_destroyed_from_outside() ? 1 : 0;
 }
