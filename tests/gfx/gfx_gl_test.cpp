@@ -29,7 +29,8 @@ class GfxGl : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    if (!window_.open(64, 64)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(64, 64));
     gl_probe_extensions();
   }
   void TearDown() override {

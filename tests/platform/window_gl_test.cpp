@@ -15,12 +15,14 @@
 #include "platform/vorl_log.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/common/display.h"
 
 namespace {
 
 class WindowGl : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
     unsetenv("VORL_LOGFILE");
     setenv("VORL_OPTIONS", "[dinput:off]", 1);
   }
@@ -163,6 +165,7 @@ class InputGl : public WindowGl {
  protected:
   void SetUp() override {
     WindowGl::SetUp();
+    if (IsSkipped()) return;
     open(160, 120);
     ASSERT_NE(wait_for_frame(), nullptr);
     vorl_end_frame(window_);

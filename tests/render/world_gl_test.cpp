@@ -63,7 +63,8 @@ class WorldGl : public RaceWorld {
  protected:
   void SetUp() override {
     RaceWorld::SetUp();
-    if (!window_.open(kWidth, kHeight)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(kWidth, kHeight));
     gl_probe_extensions();
     render_init();
     camera_reset();
