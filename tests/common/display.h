@@ -13,8 +13,8 @@ std::string display_missing_reason();
 
 // For a fixture's SetUp or a test body, before the first window is opened.
 // A fixture deriving from one that skips returns at once when IsSkipped().
-#define SKIP_WITHOUT_DISPLAY()                        \
-  do {                                                \
-    std::string why_ = display_missing_reason();      \
-    if (!why_.empty()) GTEST_SKIP() << why_;          \
+#define SKIP_WITHOUT_DISPLAY()                   \
+  do {                                           \
+    std::string why_ = display_missing_reason(); \
+    if (!why_.empty()) GTEST_SKIP() << why_;     \
   } while (0)
