@@ -287,7 +287,6 @@ TEST_F(ShaderPicturesGl, TheTerrainProgramLightsByTheNormalTexelAndItsLength) {
   }
 }
 
-
 // Whichever program fails to compile, the build reports 0 and every shader
 // and program object made before it is gone; the next build succeeds.
 TEST_F(ShaderPicturesGl, AFailedBuildLeavesNoProgramOfAnySlot) {
