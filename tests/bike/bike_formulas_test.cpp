@@ -29,14 +29,14 @@ TEST(BikeFormulas, ForkForceIsAirSpringCoilAndDampingFadedInOverTheFirstThirtySe
   const struct {
     float oil, x, v, force;
   } cases[] = {
-      {0.5f, 0, 0, 0},                                            // fully extended: no force at all
-      {0.5f, 0, -3, 0},                                           // nor while moving there
-      {0.5f, -1.0f / 64, 0, (1.217778f + 11.5625f) * 0.5f},       // half faded in at 1/64
-      {0.5f, -0.5f, 0, 63.010508f + 60},                          // air + (0.1 + 0.5) x 100
-      {0.5f, -0.5f, -2, 63.010508f + 60 + 10},                    // compressing: -(-2 x 5)
-      {0.5f, -0.5f, 2, 63.010508f + 60 - 20},                     // rebounding: -(2 x 10)
-      {0.1f, -0.5f, 0, 110.197730f + 60},                         // more oil: the air stiffens sooner
-      {0.5f, -1.2f, 0, 301.441746f + 130},                        // past the travel the air stops at c = 1
+      {0.5f, 0, 0, 0},                                       // fully extended: no force at all
+      {0.5f, 0, -3, 0},                                      // nor while moving there
+      {0.5f, -1.0f / 64, 0, (1.217778f + 11.5625f) * 0.5f},  // half faded in at 1/64
+      {0.5f, -0.5f, 0, 63.010508f + 60},                     // air + (0.1 + 0.5) x 100
+      {0.5f, -0.5f, -2, 63.010508f + 60 + 10},               // compressing: -(-2 x 5)
+      {0.5f, -0.5f, 2, 63.010508f + 60 - 20},                // rebounding: -(2 x 10)
+      {0.1f, -0.5f, 0, 110.197730f + 60},                    // more oil: the air stiffens sooner
+      {0.5f, -1.2f, 0, 301.441746f + 130},                   // past the travel the air stops at c = 1
   };
   for (const auto &c : cases) {
     r->fork_oil = c.oil;
@@ -105,15 +105,16 @@ TEST(BikeFormulas, RollControlDampsLevelsSlowsAndStiffensPastTheRollLimit) {
     float wz, lean, speed, roll;
   } cases[] = {
       {0.2f, 0.1f, 30, 4},
-      {0.2f, 0.1f, 10, 3},  // slow: x (0.5 + 0.5 x 0.5)
-      {0.2f, 0.1f, 0, 2},   // standstill: x 0.5
-      {0.2f, 0.7f, 30, 2 * 1.8f + 14},    // rolling further past the limit: x (0.2 x 4 + 1)
-      {-0.2f, 0.7f, 30, -2 + 14},         // rolling back: plain damping
+      {0.2f, 0.1f, 10, 3},              // slow: x (0.5 + 0.5 x 0.5)
+      {0.2f, 0.1f, 0, 2},               // standstill: x 0.5
+      {0.2f, 0.7f, 30, 2 * 1.8f + 14},  // rolling further past the limit: x (0.2 x 4 + 1)
+      {-0.2f, 0.7f, 30, -2 + 14},       // rolling back: plain damping
       {-0.2f, -0.7f, 30, -2 * 1.8f - 14},
   };
   for (const auto &c : cases) {
     r->land_damping = 1;
-    EXPECT_NEAR(bike_roll_control(r.get(), c.wz, c.lean, c.speed), c.roll, 1e-4f) << c.wz << " " << c.lean << " " << c.speed;
+    EXPECT_NEAR(bike_roll_control(r.get(), c.wz, c.lean, c.speed), c.roll, 1e-4f)
+        << c.wz << " " << c.lean << " " << c.speed;
   }
 }
 
@@ -177,8 +178,8 @@ TEST(BikeFormulas, RollHoldCapsThenReversesTheRollTerm) {
   const struct {
     float hold, roll, scaled;
   } cases[] = {
-      {0, 150, 150},   {-5, 150, 150},  {96, 150, 100}, {96, -150, -100}, {96, 50, 50},
-      {192, 150, 0},   {200, 80, -10},  {224, 80, -40}, {300, 80, -80},   {1, 250, 200 * 191.0f / 192},
+      {0, 150, 150}, {-5, 150, 150}, {96, 150, 100}, {96, -150, -100}, {96, 50, 50},
+      {192, 150, 0}, {200, 80, -10}, {224, 80, -40}, {300, 80, -80},   {1, 250, 200 * 191.0f / 192},
   };
   for (const auto &c : cases) {
     r->roll_hold = c.hold;
@@ -213,7 +214,8 @@ class Drivetrain : public BikeWorld {
     const dReal *arm = dBodyGetAngularVel(bike_->bodies[BODY_SWINGARM]);
     for (float sign : {1.0f, -1.0f}) {
       float k = sign * rate;
-      dBodySetAngularVel(bike_->bodies[BODY_REAR_WHEEL], arm[0] + k * axis[0], arm[1] + k * axis[1], arm[2] + k * axis[2]);
+      dBodySetAngularVel(bike_->bodies[BODY_REAR_WHEEL], arm[0] + k * axis[0], arm[1] + k * axis[1],
+                         arm[2] + k * axis[2]);
       if (fabs(dJointGetHingeAngleRate(axle) - rate) < 1e-3 * fabs(rate) + 1e-3) return;
     }
     FAIL() << "the rear axle does not turn at " << rate;
