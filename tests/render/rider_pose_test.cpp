@@ -22,11 +22,9 @@ void body_point(dBodyID body, const float p[3], float out[3]) {
   for (int i = 0; i < 3; i++) out[i] = (float)w[i];
 }
 
-#define EXPECT_POINT(p, q, tolerance, what)     \
-  do {                                          \
-    for (int i_ = 0; i_ < 3; i_++)              \
-      EXPECT_NEAR((p)[i_], (q)[i_], tolerance)  \
-          << (what) << " component " << i_;     \
+#define EXPECT_POINT(p, q, tolerance, what)                                                                   \
+  do {                                                                                                        \
+    for (int i_ = 0; i_ < 3; i_++) EXPECT_NEAR((p)[i_], (q)[i_], tolerance) << (what) << " component " << i_; \
   } while (0)
 
 class RiderPose : public BikeWorld {
@@ -189,9 +187,7 @@ TEST_F(RiderPose, ShouldersNearTheBarsLeanTheDrawnBodyBack) {
   const BikeDefinition *d = &bike_->def;
   const float shoulders[3] = {0, d->left_shoulder[1], d->left_shoulder[2]};
   const float bar[3] = {0, d->left_grip[1], d->left_grip[2]};
-  const struct {
-    float distance, a;
-  } cases[] = {{1.6f, 0}, {1.25f, 0}, {1.0f, 0.25f}, {0.5f, 0.75f}, {0.1f, 1}};
+  const struct { float distance, a; } cases[] = {{1.6f, 0}, {1.25f, 0}, {1.0f, 0.25f}, {0.5f, 0.75f}, {0.1f, 1}};
   for (const auto &c : cases) {
     // Slide the body along the line from the bars to its shoulders.
     float s[3], b[3], toward[3];
