@@ -16,6 +16,7 @@
 #include "platform/vorl_options.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/common/display.h"
 #include "tests/platform/pushed_events.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 class WindowGl : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
     unsetenv("VORL_LOGFILE");
     setenv("VORL_OPTIONS", "[dinput:off]", 1);
   }
@@ -178,6 +180,7 @@ class InputGl : public WindowGl {
  protected:
   void SetUp() override {
     WindowGl::SetUp();
+    if (IsSkipped()) return;
     open(160, 120);
     ASSERT_NE(wait_for_frame(), nullptr);
     vorl_end_frame(window_);

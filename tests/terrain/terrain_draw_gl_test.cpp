@@ -38,6 +38,7 @@ class TerrainDrawGl : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
+    SKIP_WITHOUT_DISPLAY();
     use_game_data();
     unsetenv("VORL_LOGFILE");
     setenv("VORL_OPTIONS", "[dinput:off]", 1);
