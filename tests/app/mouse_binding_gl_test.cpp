@@ -10,6 +10,7 @@
 #include "platform/vorl_options.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/common/display.h"
 #include "tests/common/temp_home.h"
 
 // Last: SDL's system header brings in X's, whose names clash with others.
@@ -35,10 +36,11 @@ float row_value(const BindingWidget *binding) {
 }
 
 TEST_F(MouseBindingGl, SteeringBoundToTheMouseFollowsItsMotion) {
+  SKIP_WITHOUT_DISPLAY();
   setenv("VORL_OPTIONS", "[dinputsticksonly:off]", 1);
   vorl_options_reset_for_tests();
   window_ = vorl_gl_open("Dorvane test", 160, 120, 24, 0, 16, 0, 0);
-  if (!window_) GTEST_SKIP() << "no display";
+  ASSERT_NE(window_, nullptr);
   control_mappings_reset();
   ASSERT_EQ(setting_parse_binding(&right_binding, "(0.000000,0.010000)mouse-x"), 1);
   bindings_resolve(window_);

@@ -22,6 +22,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "tests/common/display.h"
 #include "tests/platform/pushed_events.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace {
 class WindowEventsGl : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
     char folder[] = "/tmp/dorvane-window-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     folder_ = folder;
