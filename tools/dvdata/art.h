@@ -13,8 +13,8 @@ struct TrackPoint;
 // per state. A flagger billboard is kArtFlaggerHeight ft tall and
 // kArtFlaggerRatio times that wide.
 enum ArtFlagger {
-  ART_STARTER_BOARD_UP,     // the starter shows the board to the gate
-  ART_STARTER_BOARD_TURNED, // turns it away as the gate drops
+  ART_STARTER_BOARD_UP,      // the starter shows the board to the gate
+  ART_STARTER_BOARD_TURNED,  // turns it away as the gate drops
   ART_STARTER_BOARD_DOWN,
   ART_STARTER_WALKING,  // walks off the line
   ART_STARTER_ASIDE,    // stands clear of the pack

@@ -42,7 +42,8 @@ void art_paint(ArtCanvas *canvas, float x0, float y0, float x1, float y1, Inside
     for (int x = left; x < right; x++) {
       int hits = 0;
       for (int j = 0; j < 4; j++) {
-        for (int i = 0; i < 4; i++) hits += inside((float)x + 0.125f + 0.25f * (float)i, (float)y + 0.125f + 0.25f * (float)j);
+        for (int i = 0; i < 4; i++)
+          hits += inside((float)x + 0.125f + 0.25f * (float)i, (float)y + 0.125f + 0.25f * (float)j);
       }
       if (hits > 0) art_blend(canvas, x, y, colour((float)x + 0.5f, (float)y + 0.5f), (float)hits / 16.0f);
     }

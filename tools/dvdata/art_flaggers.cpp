@@ -26,7 +26,7 @@ struct Pose {
   float elbow_out[2];  // how far each elbow bows away from the body
   ArtColour shirt, vest, trousers, cap;
   Prop prop;
-  int prop_hand;          // the hand holding a flag
+  int prop_hand;           // the hand holding a flag
   const char *board_text;  // on a board held in both hands
   Cloth cloth;
 };
@@ -158,9 +158,7 @@ std::string paint(const Pose &pose) {
   switch (pose.prop) {
     case PROP_BOARD: draw_board(&canvas, pose, false); break;
     case PROP_BOARD_EDGE: draw_board(&canvas, pose, true); break;
-    case PROP_FLAG:
-      draw_flag(&canvas, pose.hands[pose.prop_hand], pose.prop_hand ? 0.5f : -0.5f, pose.cloth);
-      break;
+    case PROP_FLAG: draw_flag(&canvas, pose.hands[pose.prop_hand], pose.prop_hand ? 0.5f : -0.5f, pose.cloth); break;
     case PROP_FURLED:
       draw_furled(&canvas, pose.hands[pose.prop_hand], pose.prop_hand ? 1.0f : -1.0f, pose.cloth);
       break;

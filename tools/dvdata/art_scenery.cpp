@@ -17,7 +17,7 @@ const ArtColour kPost = {70, 70, 74, 255};
 ArtColour leaves(ArtColour base, float x, float y, float cx, float cy, float radius, int seed) {
   float facing = ((x - cx) * 0.6f - (y - cy) * 0.8f) / radius;
   float clumps = art_noise(x, y, 7, seed), speckle = art_hash((int)x, (int)y, seed + 1);
-  float light = 0.78f + 0.32f * facing + 0.42f * (clumps - 0.5f) + 0.12f * (speckle - 0.5f);
+  float light = 0.85f + 0.24f * facing + 0.32f * (clumps - 0.5f) + 0.1f * (speckle - 0.5f);
   return art_shade(base, light);
 }
 
@@ -47,15 +47,15 @@ void trunk(ArtCanvas *canvas, float x, float top, float bottom, float half, ArtC
 
 std::string broadleaf(void) {
   ArtCanvas c = art_canvas(128, 256);
-  trunk(&c, 64, 120, 256, 9, kBark, 11);
+  trunk(&c, 64, 130, 256, 9, kBark, 11);
   art_stroke(&c, 64, 170, 40, 130, 3, art_flat(kBark));
   art_stroke(&c, 64, 160, 90, 120, 3, art_flat(kBark));
   std::vector<ArtPoint> clumps;
   for (int i = 0; i < 14; i++) {
     float a = (float)i * 2.39996f, r = 40 * std::sqrt((float)(i + 1) / 14.0f);
-    clumps.push_back({64 + r * std::cos(a), 92 + r * 0.95f * std::sin(a)});
+    clumps.push_back({64 + r * std::cos(a), 100 + r * 0.95f * std::sin(a)});
   }
-  crown(&c, clumps, 26, {58, 112, 40, 255}, 64, 92, 64, 21);
+  crown(&c, clumps, 26, {50, 118, 36, 255}, 64, 100, 64, 21);
   art_bleed(&c);
   return art_canvas_png(c);
 }
@@ -105,13 +105,15 @@ std::string poplar(void) {
 }
 
 std::string bush(void) {
+  // A low mound: a row of clumps along the ground under a domed row.
   ArtCanvas c = art_canvas(128, 64);
   std::vector<ArtPoint> clumps;
-  for (int i = 0; i < 9; i++) {
-    float t = (float)i / 8.0f;
-    clumps.push_back({20 + t * 88, 40 - 12 * std::sin(t * 3.14159f) + 4 * art_hash(i, 1, 51)});
+  for (int i = 0; i < 7; i++) clumps.push_back({22 + (float)i * 14, 46 + 3 * art_hash(i, 1, 51)});
+  for (int i = 0; i < 5; i++) {
+    float t = (float)i / 4.0f;
+    clumps.push_back({34 + t * 60, 30 - 8 * std::sin(t * 3.14159f) + 4 * art_hash(i, 2, 51)});
   }
-  crown(&c, clumps, 20, {70, 112, 46, 255}, 64, 36, 60, 52);
+  crown(&c, clumps, 17, {70, 112, 46, 255}, 64, 36, 60, 52);
   art_bleed(&c);
   return art_canvas_png(c);
 }
@@ -200,8 +202,7 @@ std::string art_tape_png(void) {
     return 14 + 5 * u * u;
   };
   art_paint(
-      &c, 0, 10, 128, 26,
-      [&](float x, float y) { return y >= sag(x) && y <= sag(x) + 6; },
+      &c, 0, 10, 128, 26, [&](float x, float y) { return y >= sag(x) && y <= sag(x) + 6; },
       [&](float x, float y) {
         bool red = ((int)std::floor((x + (y - sag(x)) * 1.5f) / 10)) & 1;
         ArtColour stripe = red ? ArtColour{214, 30, 30, 255} : ArtColour{245, 245, 245, 255};

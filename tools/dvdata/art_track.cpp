@@ -31,7 +31,8 @@ void art_write_flagger_images(const std::string &folder) {
 
 void art_write_billboard_images(const std::string &folder) {
   const std::string dir = folder + "/";
-  for (int kind = 0; kind < kArtTreeKindCount; kind++) write_cut_out(dir + kArtTreeKinds[kind].file, art_tree_png(kind));
+  for (int kind = 0; kind < kArtTreeKindCount; kind++)
+    write_cut_out(dir + kArtTreeKinds[kind].file, art_tree_png(kind));
   for (int n = 0; n < kArtBannerCount; n++) write_cut_out(dir + art_banner_file(n), art_banner_png(n));
   write_cut_out(dir + "flag.png", art_turn_flag_png());
   write_cut_out(dir + "tape.png", art_tape_png());
@@ -69,8 +70,8 @@ std::string art_course_tape(const std::string &folder, const std::vector<TrackPo
         if ((p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) < keep_off * keep_off) clear = false;
       }
       if (!clear) continue;
-      snprintf(line, sizeof line, "[%.2f 0 %.2f] %.1f %.1f @%s/tape.png\n", x, z, kTapeHeight,
-               kTapeWidth / kTapeHeight, folder.c_str());
+      snprintf(line, sizeof line, "[%.2f 0 %.2f] %.1f %.1f @%s/tape.png\n", x, z, kTapeHeight, kTapeWidth / kTapeHeight,
+               folder.c_str());
       text += line;
     }
   }
