@@ -60,10 +60,10 @@ ArtColour cloth_colour(Cloth cloth, float u, float v) {
 // A flag flying from the top of a pole held in one hand, the cloth rippling
 // out to the side the pole leans to.
 void draw_flag(ArtCanvas *canvas, ArtPoint hand, float lean, Cloth cloth) {
-  const float pole = 58;
+  const float pole = 60;
   ArtPoint top = {hand.x + lean * pole * 0.5f, hand.y - pole * 0.87f};
   art_stroke(canvas, hand.x, hand.y + 6, top.x, top.y, 1.8f, art_flat({120, 90, 60, 255}));
-  float side = lean >= 0 ? 1.0f : -1.0f, cloth_w = 76, cloth_h = 56;
+  float side = lean >= 0 ? 1.0f : -1.0f, cloth_w = 90, cloth_h = 62;
   auto wave = [=](float u) { return 5.0f * std::sin(u * 6.0f) * u; };
   art_paint(
       canvas, std::fmin(top.x, top.x + side * cloth_w), top.y - 8, std::fmax(top.x, top.x + side * cloth_w),
@@ -158,7 +158,7 @@ std::string paint(const Pose &pose) {
   switch (pose.prop) {
     case PROP_BOARD: draw_board(&canvas, pose, false); break;
     case PROP_BOARD_EDGE: draw_board(&canvas, pose, true); break;
-    case PROP_FLAG: draw_flag(&canvas, pose.hands[pose.prop_hand], pose.prop_hand ? 0.5f : -0.5f, pose.cloth); break;
+    case PROP_FLAG: draw_flag(&canvas, pose.hands[pose.prop_hand], pose.prop_hand ? 0.3f : -0.3f, pose.cloth); break;
     case PROP_FURLED:
       draw_furled(&canvas, pose.hands[pose.prop_hand], pose.prop_hand ? 1.0f : -1.0f, pose.cloth);
       break;
@@ -242,7 +242,7 @@ Pose pose_of(ArtFlagger flagger) {
     case ART_FINISH_LAST_LAP:
     case ART_FINISH_CHEQUER:
       p = finish;
-      p.hands[1] = {kMiddle + 32, kShoulderY - 36};
+      p.hands[1] = {kMiddle + 26, kShoulderY - 38};
       p.elbow_out[1] = 8;
       p.prop = PROP_FLAG;
       p.cloth = flagger == ART_FINISH_LAST_LAP ? CLOTH_WHITE : CLOTH_CHEQUER;
@@ -250,7 +250,7 @@ Pose pose_of(ArtFlagger flagger) {
     case ART_MARSHAL: p = marshal; break;
     case ART_MARSHAL_ALERT:
       p = marshal;
-      p.hands[0] = {kMiddle - 32, kShoulderY - 36};
+      p.hands[0] = {kMiddle - 26, kShoulderY - 38};
       p.elbow_out[0] = 8;
       p.prop = PROP_FLAG;
       p.prop_hand = 0;

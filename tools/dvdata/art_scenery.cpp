@@ -206,7 +206,9 @@ std::string art_tape_png(void) {
       [&](float x, float y) {
         bool red = ((int)std::floor((x + (y - sag(x)) * 1.5f) / 10)) & 1;
         ArtColour stripe = red ? ArtColour{214, 30, 30, 255} : ArtColour{245, 245, 245, 255};
-        return y - sag(x) > 4.5f ? art_shade(stripe, 0.75f) : stripe;
+        // The plastic twists a little between the stakes.
+        float twist = 0.88f + 0.12f * art_noise(x, 0, 9, 60);
+        return art_shade(stripe, y - sag(x) > 4.5f ? 0.75f * twist : twist);
       });
   art_bleed(&c);
   return art_canvas_png(c);
