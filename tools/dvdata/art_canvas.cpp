@@ -50,7 +50,7 @@ ArtColour art_shade(ArtColour colour, float factor) {
 }
 
 float art_hash(int x, int y, int seed) {
-  uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + (uint32_t)seed * 2246822519u;
+  uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + (uint32_t)seed * 2147483647u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return (float)(h & 0xFFFFFF) / 16777215.0f;
@@ -146,7 +146,9 @@ void art_text(ArtCanvas *canvas, const std::string &text, float x0, float y0, fl
   FT_Done_FreeType(library);
 }
 
-void art_bleed(ArtCanvas *canvas) {
+namespace {
+
+void bleed(ArtCanvas *canvas) {
   const int w = canvas->width, h = canvas->height;
   std::vector<uint8_t> painted(canvas->rgba.size() / 4);
   for (size_t i = 0; i < painted.size(); i++) painted[i] = canvas->rgba[i * 4 + 3] > 0;
@@ -175,7 +177,14 @@ void art_bleed(ArtCanvas *canvas) {
   }
 }
 
+}  // namespace
+
 std::string art_canvas_png(const ArtCanvas &canvas) { return art_png_rgba(canvas.rgba, canvas.width, canvas.height); }
+
+std::string art_cut_out_png(ArtCanvas *canvas) {
+  bleed(canvas);
+  return art_canvas_png(*canvas);
+}
 
 std::string art_canvas_ppm(const ArtCanvas &canvas) {
   std::vector<uint8_t> rgb((size_t)canvas.width * canvas.height * 3);

@@ -119,11 +119,10 @@ float art_noise(float x, float y, float cell, int seed);
 void art_text(ArtCanvas *canvas, const std::string &text, float x0, float y0, float x1, float y1, ArtColour ink,
               bool bold);
 
-// Gives every clear pixel the colour of the nearest painted one, a few
-// pixels deep: the filtered edge of a cut-out then blends towards its own
-// colour instead of a dark fringe.
-void art_bleed(ArtCanvas *canvas);
-
 std::string art_canvas_png(const ArtCanvas &canvas);
+// A cut-out's PNG. Its clear pixels take the colour of the nearest painted
+// one first, a few pixels deep: the filtered edge then blends towards the
+// figure's own colour instead of a dark fringe.
+std::string art_cut_out_png(ArtCanvas *canvas);
 // The canvas as an opaque PPM, for statue skins.
 std::string art_canvas_ppm(const ArtCanvas &canvas);

@@ -164,8 +164,7 @@ std::string paint(const Pose &pose) {
       break;
     case PROP_NONE: break;
   }
-  art_bleed(&canvas);
-  return art_canvas_png(canvas);
+  return art_cut_out_png(&canvas);
 }
 
 const ArtColour kOrangeVest = {250, 120, 20, 255}, kYellowVest = {214, 236, 40, 255};

@@ -56,8 +56,7 @@ std::string broadleaf(void) {
     clumps.push_back({64 + r * std::cos(a), 100 + r * 0.95f * std::sin(a)});
   }
   crown(&c, clumps, 26, {50, 118, 36, 255}, 64, 100, 64, 21);
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
 
 std::string pine(void) {
@@ -82,8 +81,7 @@ std::string pine(void) {
           return art_shade(base, light + 0.35f * (art_noise(x, y, 4, seed) - 0.5f));
         });
   }
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
 
 std::string poplar(void) {
@@ -100,8 +98,7 @@ std::string poplar(void) {
     clumps.push_back({64 + 12 * std::sin((float)i * 2.1f) * std::sin(t * 3.14159f), 28 + t * 150});
   }
   crown(&c, clumps, 22, {112, 150, 52, 255}, 64, 100, 90, 41);
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
 
 std::string bush(void) {
@@ -114,8 +111,7 @@ std::string bush(void) {
     clumps.push_back({34 + t * 60, 30 - 8 * std::sin(t * 3.14159f) + 4 * art_hash(i, 2, 51)});
   }
   crown(&c, clumps, 17, {70, 112, 46, 255}, 64, 36, 60, 52);
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
 
 }  // namespace
@@ -158,8 +154,7 @@ std::string art_turn_flag_png(void) {
         float u = (x - 13) / 48;
         return art_shade({255, 255, 255, 255}, 0.8f + 0.2f * std::cos(u * 5));
       });
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
 
 std::string art_banner_png(int n) {
@@ -186,8 +181,7 @@ std::string art_banner_png(int n) {
   for (float x : {16.0f, 240.0f}) {
     for (float y : {8.0f, 45.0f}) art_ellipse(&c, x, y, 2, 2, art_flat({190, 190, 196, 255}));
   }
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
 
 std::string art_tape_png(void) {
@@ -210,6 +204,5 @@ std::string art_tape_png(void) {
         float twist = 0.88f + 0.12f * art_noise(x, 0, 9, 60);
         return art_shade(stripe, y - sag(x) > 4.5f ? 0.75f * twist : twist);
       });
-  art_bleed(&c);
-  return art_canvas_png(c);
+  return art_cut_out_png(&c);
 }
