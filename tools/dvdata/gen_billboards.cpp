@@ -1,5 +1,6 @@
-// Rabbithill's "billboards": trees scattered over the grass, tinted flags on
-// the turns and sponsor banners along the start straight, with their images.
+// Rabbithill's "billboards": trees and bushes scattered over the grass, tinted
+// flags on the turns, sponsor banners along the start straight and tape along
+// the course, with their images.
 #include <cmath>
 #include <cstdio>
 #include <string>
