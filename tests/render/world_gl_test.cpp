@@ -198,7 +198,7 @@ TEST_F(WorldGl, TreeBillboardsStandInTheWorldWithoutABackground) {
   const Billboard *billboards = vorl_array_items<Billboard>(&track_billboards);
   for (int i = first_track_billboard; i < track_billboards.count && !tree; i++) {
     const char *name = texture_name(billboards[i].texture);
-    if (name && strstr(name, "tree.png")) tree = &billboards[i];
+    if (name && strstr(name, "/tree-")) tree = &billboards[i];
   }
   ASSERT_NE(tree, nullptr);
 
