@@ -5,7 +5,9 @@
 # extension (xdotool), and keeps frames of its raw video stream
 # ("--record-video") as PNG pictures (tools/frameshot). The frame rate is
 # locked, so every frame stands for the same stretch of race and each picture
-# is taken at the same point of the race on every run:
+# is taken at the same second of the race on every run; a key press lands on
+# the step of its moment, so the races of two runs can differ a little once
+# bikes meet:
 # - race-start.png: a New Race of eleven autopilot riders and the player,
 #   from the chase camera, the player on the clutch at the gate;
 # - mid-race.png: the same race a few seconds after the gate dropped, the
