@@ -22,11 +22,6 @@
 #include "platform/vorl_array.h"
 #include "platform/vorl_log.h"
 
-// Where an installation puts the data set, from the folder of the executable.
-#ifndef DV_INSTALLED_DATA_FROM_BIN
-#define DV_INSTALLED_DATA_FROM_BIN "../share/dorvane"
-#endif
-
 namespace {
 
 enum {
@@ -158,7 +153,8 @@ bool holds_base_archive(const char *folder) {
 
 // The data folder when DV_HOME names none: the executable's own folder, as in
 // the build folder, or for an installed game the data folder the
-// installation put beside its bin folder.
+// installation put beside its bin folder (DV_INSTALLED_DATA_FROM_BIN, the
+// path from one to the other, comes from cmake/install.cmake).
 char *program_folder() {
   char *own = executable_folder();
   if (!own || holds_base_archive(own)) return own;

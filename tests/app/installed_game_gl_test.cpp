@@ -38,7 +38,7 @@ int png_side(const std::string &png) {
 
 TEST_F(InstalledGameGl, PutsTheGameItsDataAndItsDesktopEntryWhereADesktopLooks) {
   EXPECT_TRUE(std::filesystem::exists(prefix_ + "/bin/dorvane"));
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(stat((prefix_ + "/bin/dorvane").c_str(), &status), 0);
   EXPECT_TRUE(status.st_mode & S_IXUSR);
 
@@ -81,9 +81,9 @@ TEST_F(InstalledGameGl, StartsFromAnotherFolderOnRabbithillAndKeepsItsConfigInTh
       "sleep 1\n"
       "kill -TERM $game\n"
       "wait $game\n";
-  ProgramResult r = run_program(
-      "/bin/sh", {"-c", script, "sh", elsewhere, prefix_ + "/bin/dorvane", home_dir() + "lastlog.txt"},
-      {{"DV_HOME", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, 120);
+  ProgramResult r = run_program("/bin/sh",
+                                {"-c", script, "sh", elsewhere, prefix_ + "/bin/dorvane", home_dir() + "lastlog.txt"},
+                                {{"DV_HOME", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, 120);
   EXPECT_EQ(r.exit_status, 0) << r.err;
 
   std::string log = read_file(home_dir() + "lastlog.txt");

@@ -80,7 +80,8 @@ TEST_F(Readme, ControlsTableGivesTheKeysTheGameBindsByDefault) {
     EXPECT_EQ(code_span(cells[1]), written[key->second]) << label;
     EXPECT_TRUE(shown.insert(label).second) << label << " is shown twice";
   }
-  for (const BindingKey &b : binding_keys) EXPECT_TRUE(shown.count(b.binding->label)) << b.binding->label << " is missing";
+  for (const BindingKey &b : binding_keys)
+    EXPECT_TRUE(shown.count(b.binding->label)) << b.binding->label << " is missing";
 }
 
 TEST_F(Readme, OptionListNamesEveryOptionOfTheGame) {

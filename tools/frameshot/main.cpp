@@ -40,26 +40,31 @@ void write_count(const std::filesystem::path &folder, long frames) {
 
 size_t colour_count(const std::vector<unsigned char> &pixels) {
   std::unordered_set<uint32_t> colours;
-  for (size_t i = 0; i + 2 < pixels.size(); i += 3) colours.insert(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+    colours.insert(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
   return colours.size();
 }
 
 // The stream runs from the top row down; the PNG writer takes the bottom
 // row first.
-void keep_wanted(const std::filesystem::path &folder, const std::vector<unsigned char> &pixels, int width,
-                 int height) {
+void keep_wanted(const std::filesystem::path &folder, const std::vector<unsigned char> &pixels, int width, int height) {
+  // The requests first: the folder changes as the pictures are written.
   std::error_code error;
-  std::vector<unsigned char> bottom_up;
+  std::vector<std::filesystem::path> wanted;
   for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.path().extension() != ".want") continue;
+    if (entry.path().extension() == ".want") wanted.push_back(entry.path());
+  }
+  std::vector<unsigned char> bottom_up;
+  for (const std::filesystem::path &request : wanted) {
     if (bottom_up.empty()) {
       size_t row = (size_t)width * 3;
       bottom_up.resize(pixels.size());
       for (int y = 0; y < height; y++) {
-        std::copy_n(pixels.begin() + (ptrdiff_t)(row * y), row, bottom_up.begin() + (ptrdiff_t)(row * (height - 1 - y)));
+        std::copy_n(pixels.begin() + (ptrdiff_t)(row * y), row,
+                    bottom_up.begin() + (ptrdiff_t)(row * (height - 1 - y)));
       }
     }
-    std::filesystem::path picture = entry.path();
+    std::filesystem::path picture = request;
     picture.replace_extension(".png");
     if (image_write_png_rgb(picture.c_str(), bottom_up.data(), width, height)) {
       printf("frameshot: %s, %dx%d, %zu colours\n", picture.filename().c_str(), width, height, colour_count(pixels));
@@ -67,7 +72,7 @@ void keep_wanted(const std::filesystem::path &folder, const std::vector<unsigned
     } else {
       fprintf(stderr, "frameshot: can't write %s\n", picture.c_str());
     }
-    std::filesystem::remove(entry.path(), error);
+    std::filesystem::remove(request, error);
   }
 }
 
