@@ -100,6 +100,9 @@ void shutdown(MainLoopState *state) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  int answered = command_line_answer_info(argc, argv);
+  if (answered >= 0) return answered;
+
   MainLoopState state;
   main_loop_defaults(&state);
   control_mappings_reset();

@@ -132,7 +132,7 @@ void make_folder_levels(const char *folder) {
 }
 
 // The folder holding the running executable, with a trailing "/".
-char *program_folder() {
+char *executable_folder() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return nullptr;
@@ -141,6 +141,31 @@ char *program_folder() {
   if (!slash) return nullptr;
   slash[1] = 0;
   return fs_path_join(path, "");
+}
+
+bool holds_base_archive(const char *folder) {
+  char *path = fs_path_join(folder, "/zzzz.saf");
+  struct stat status;
+  bool found = path && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  free(path);
+  return found;
+}
+
+// The data folder when DV_HOME names none: the executable's own folder, as in
+// the build folder, or for an installed game the data folder the
+// installation put beside its bin folder (DV_INSTALLED_DATA_FROM_BIN, the
+// path from one to the other, comes from cmake/install.cmake).
+char *program_folder() {
+  char *own = executable_folder();
+  if (!own || holds_base_archive(own)) return own;
+  char *installed = fs_path_join(own, DV_INSTALLED_DATA_FROM_BIN);
+  char resolved[PATH_MAX];
+  char *found = installed && realpath(installed, resolved) && holds_base_archive(resolved) ? fs_path_join(resolved, "/")
+                                                                                           : nullptr;
+  free(installed);
+  if (!found) return own;
+  free(own);
+  return found;
 }
 
 void build_folders() {

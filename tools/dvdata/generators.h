@@ -48,3 +48,6 @@ void gen_series(void);
 // A short demo of the race step on rabbithill; needs the rest of the data
 // set in the game folder first.
 void gen_demo(const std::string &game_dir);
+// The desktop icon, at every size an installation offers, into its own
+// folder: it is no part of the game's data.
+void gen_icon(const std::string &folder);
