@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_line_help.h"
 #include "app/frame_loop.h"
 #include "app/plain_settings.h"
+#include "core/build_stamp.h"
 #include "core/fs.h"
 #include "platform/vorl_log.h"
 
@@ -61,7 +63,8 @@ namespace {
 
 // What an option takes. Checked kinds end the program with "Bad arg for" when
 // their value cannot be read; unchecked ones leave their target as it was.
-enum OptionKind { FLAG, INT_CHECKED, NUMBER_CHECKED, INT_UNCHECKED, TEXT, ANY };
+// INFO options take no value and answer before anything starts.
+enum OptionKind { FLAG, INFO, INT_CHECKED, NUMBER_CHECKED, INT_UNCHECKED, TEXT, ANY };
 
 struct OptionValue {
   int i;
@@ -178,6 +181,16 @@ const OptionRow option_table[] = {
      }},
     {"--glfinish", FLAG, 0, 0, [](MainLoopState *s, const OptionValue &) { return s->gl_finish = 1, go_on; }},
     {"--print-orientation", FLAG, 0, 0, [](MainLoopState *, const OptionValue &) { return print_orientation = 1, go_on; }},
+    {"--help", INFO, 0, 0,
+     [](MainLoopState *, const OptionValue &) {
+       command_line_print_help(stdout);
+       return 0;
+     }},
+    {"--version", INFO, 0, 0,
+     [](MainLoopState *, const OptionValue &) {
+       printf("Dorvane %s\n", BUILD_STAMP);
+       return 0;
+     }},
 };
 
 bool checked(const OptionRow &row) {
@@ -194,7 +207,7 @@ int apply_row(const OptionRow &row, const char *text, MainLoopState *state) {
       fprintf(stderr, "Bad arg for %s\n", row.name);
       return 1;
     }
-    return row.kind == FLAG || row.kind == ANY ? row.apply(state, value) : go_on;
+    return row.kind == FLAG || row.kind == INFO || row.kind == ANY ? row.apply(state, value) : go_on;
   }
   switch (row.kind) {
     case INT_CHECKED:
@@ -221,22 +234,51 @@ int apply_row(const OptionRow &row, const char *text, MainLoopState *state) {
   return row.apply(state, value);
 }
 
+// The row of the option at the cursor, consumed with its value; null when
+// the argument is none of them (left in place).
+const OptionRow *match_row(OptionCursor *cursor, const char **value) {
+  for (const OptionRow &row : option_table) {
+    *value = nullptr;
+    bool takes_value = row.kind != FLAG && row.kind != INFO;
+    if (option_match(cursor, row.name, takes_value ? value : nullptr)) return &row;
+  }
+  return nullptr;
+}
+
+OptionCursor cursor_after_program_name(int argc, char **argv) {
+  return OptionCursor{argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, 0};
+}
+
 }  // namespace
 
-int command_line_parse(int argc, char **argv, MainLoopState *state) {
-  OptionCursor cursor{argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, 0};
+int command_line_answer_info(int argc, char **argv) {
+  OptionCursor cursor = cursor_after_program_name(argc, argv);
   while (cursor.remaining > 0) {
-    bool matched = false;
-    for (const OptionRow &row : option_table) {
-      const char *value = nullptr;
-      bool takes_value = row.kind != FLAG;
-      if (!option_match(&cursor, row.name, takes_value ? &value : nullptr)) continue;
-      matched = true;
-      int status = apply_row(row, value, state);
-      if (status >= 0) return status;
-      break;
+    const char *value;
+    const OptionRow *row = match_row(&cursor, &value);
+    if (row && row->kind == INFO) return row->apply(nullptr, OptionValue{0, 0, nullptr});
+    if (!row && cursor.remaining > 0) {
+      cursor.next++;
+      cursor.remaining--;
     }
-    if (matched) continue;
+  }
+  return go_on;
+}
+
+const char *command_line_option_name(int index) {
+  int count = (int)(sizeof option_table / sizeof option_table[0]);
+  return index >= 0 && index < count ? option_table[index].name : nullptr;
+}
+
+int command_line_parse(int argc, char **argv, MainLoopState *state) {
+  OptionCursor cursor = cursor_after_program_name(argc, argv);
+  while (cursor.remaining > 0) {
+    const char *value;
+    if (const OptionRow *row = match_row(&cursor, &value)) {
+      int status = apply_row(*row, value, state);
+      if (status >= 0) return status;
+      continue;
+    }
     // "--" may have been the last argument: then there is no file.
     if (cursor.remaining <= 0) break;
     const char *arg = cursor.next[0];

@@ -29,6 +29,15 @@ int option_match(OptionCursor *cursor, const char *option, const char **value_pl
 // exit status the program must end with (after printing why).
 int command_line_parse(int argc, char **argv, MainLoopState *state);
 
+// "--help" and "--version" print their answer before anything starts, so
+// they open no log and need no data: the exit status 0 once one was
+// answered, else -1. The arguments are walked as the parse walks them, so a
+// value that happens to read "--help" stays a value.
+int command_line_answer_info(int argc, char **argv);
+
+// The option names in the order they are tried, null past the last.
+const char *command_line_option_name(int index);
+
 extern const char *start_track_name;  // "--track", or null
 extern const char *record_audio_name;
 

@@ -1,6 +1,7 @@
 // The frames drawn without a world: the loading screen and the title view.
 #include <GL/gl.h>
 
+#include "core/build_stamp.h"
 #include "gfx/font.h"
 #include "gfx/texture.h"
 #include "gfx/widget.h"
@@ -16,7 +17,6 @@ constexpr float kMessageLayout = 25;
 // The build stamp in the bottom-right corner, a sixteenth of the half height.
 constexpr float kStampScale = 16;
 constexpr float kStampGrey = 0.75f;
-const char *const kBuildStamp = "2013-01-04-1149 snapshot";
 
 }  // namespace
 
@@ -66,6 +66,6 @@ void render_loading_screen(const char *message) {
   glPushMatrix();
   glTranslatef(w, -h, -1);
   glScalef(h / kStampScale, h / kStampScale, 1);
-  text_draw_right_shadowed(kStampGrey, kStampGrey, kStampGrey, 1, 0, kBuildStamp);
+  text_draw_right_shadowed(kStampGrey, kStampGrey, kStampGrey, 1, 0, BUILD_STAMP);
   glPopMatrix();
 }

@@ -14,9 +14,10 @@ packages=(
   libgl-dev libgl1-mesa-dri libglx-mesa0
   libfreetype-dev fonts-dejavu-core
 )
+# xdotool plays the game for scripts/screenshots.sh.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libxtst-dev clang-format locales
+  xvfb xauth libxtst-dev xdotool clang-format locales
 )
 # A locale whose decimal point is a comma: files the game writes must not
 # follow it.

@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
+#include "core/build_stamp.h"
 #include "gfx/font.h"
 #include "ui/binding_capture.h"
 #include "ui/menu.h"
 
 namespace {
 
-const char *const BUILD_STAMP = "2013-01-04-1149 snapshot";
 constexpr float LIST_ROW = 2 * widget_border + 1;
 
 void draw_title(const char *title) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <list>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_line_help.h"
 #include "app/frame_loop.h"
 #include "app/plain_settings.h"
 
@@ -187,4 +189,57 @@ TEST_F(CommandLine, FlagsSetTheirGlobals) {
   EXPECT_EQ(learn_lines, 1);
   EXPECT_EQ(run({"--nolearn"}).status, -1);
   EXPECT_EQ(learn_lines, 0);
+}
+
+TEST_F(CommandLine, HelpAndVersionAnswerBeforeAnythingElse) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *printed;  // the start of what goes to standard output
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: dorvane [option]... [demo file]\n"},
+      {{"--version"}, 0, "Dorvane 2013-01-04-1149 snapshot\n"},
+      // Whatever stands before it, even what the parse would refuse.
+      {{"--width", "800", "--bogus", "one.dvdemo", "two.dvdemo", "--help"}, 0, "usage: "},
+      // A value that reads like one, and anything after "--", is no option.
+      {{"--track", "--help"}, -1, ""},
+      {{"--track=--version"}, -1, ""},
+      {{"--", "--help"}, -1, ""},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "dorvane");
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int status = command_line_answer_info((int)args.size(), argv.data());
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, c.status) << c.args.back();
+    EXPECT_EQ(out.substr(0, strlen(c.printed)), c.printed) << c.args.back();
+    if (c.status < 0) {
+      EXPECT_EQ(out, "") << c.args.back();
+    }
+    EXPECT_EQ(xres, 640) << "nothing is applied";
+  }
+}
+
+TEST_F(CommandLine, EveryOptionHasOneHelpLineInTheOrderTried) {
+  std::vector<std::string> options, helped;
+  for (int i = 0; const char *name = command_line_option_name(i); i++) options.push_back(name);
+  for (int i = 0; const OptionHelp *help = command_line_option_help(i); i++) {
+    helped.push_back(help->name);
+    EXPECT_STRNE(help->text, "") << help->name;
+  }
+  EXPECT_EQ(helped, options);
+
+  testing::internal::CaptureStdout();
+  command_line_print_help(stdout);
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\n  --lock-fps N "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n  --chase-center X,Y,Z "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n  --record-video "), std::string::npos) << out;
 }

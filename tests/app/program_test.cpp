@@ -69,6 +69,24 @@ TEST_F(Program, CommandLineErrorsEndWithStatusOne) {
   }
 }
 
+// A Linux program answers these even where it could not start: no data, no
+// log, nothing written in the home folder.
+TEST_F(Program, HelpAndVersionNeedNoDataAndLeaveNoTrace) {
+  std::filesystem::remove(data_dir() + "zzzz.saf");
+  const std::vector<std::string> runs[] = {{"--help"}, {"--version"}, {"--nosound", "--version"}};
+  for (const auto &args : runs) {
+    ProgramResult r = run(args);
+    EXPECT_EQ(r.exit_status, 0) << args.back();
+    EXPECT_EQ(r.err, "") << args.back();
+    EXPECT_FALSE(r.out.empty()) << args.back();
+  }
+  EXPECT_EQ(run({"--version"}).out, "Dorvane 2013-01-04-1149 snapshot\n");
+  std::string help = run({"--help"}).out;
+  EXPECT_EQ(help.rfind("usage: dorvane", 0), 0u) << help;
+  EXPECT_NE(help.find("\n  --connect HOST[:PORT] "), std::string::npos) << help;
+  EXPECT_FALSE(std::filesystem::exists(home_dir())) << "no home folder, no log";
+}
+
 TEST_F(Program, OpenHomeStartsTheFileBrowserAndEndsAtOnce) {
   // A stand-in browser that records what it was asked to open.
   std::string bin = root() + "/bin";

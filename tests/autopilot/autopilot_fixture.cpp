@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "terrain/terrain.h"
 #include "terrain/track_lighting.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 std::vector<LinePoint> straight_points(float x, float z, float dx, float dz, int count, float speed) {
@@ -24,6 +25,7 @@ void TrackField::SetUp() {
   use_game_data();
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
+  track_object_grid_startup();
   ASSERT_GT(track_scan(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/vec.h"
+#include "tools/dvdata/art.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/track_art.h"
 #include "tools/dvdata/track_desc.h"
@@ -52,11 +53,6 @@ void gen_start_gate(void) {
   base_archive_add("startgate.ppm", art_plain_ppm(16, 16, 200, 200, 210));
 }
 
-void track_statue_images(const std::string &folder) {
-  data_write(folder + "/haybale.ppm", art_plain_ppm(32, 32, 214, 186, 96));
-  data_write(folder + "/tyres.ppm", art_plain_ppm(32, 32, 40, 40, 44));
-}
-
 void gen_statues(const TrackDesc &desc) {
   const std::string f = desc.folder;
   // A bale 4 ft long, 2 ft high and deep, lying along its x axis.
@@ -64,7 +60,7 @@ void gen_statues(const TrackDesc &desc) {
   const Ball tyres[] = {{0, 0.7f, 0, 1.3f}, {0, 2.0f, 0, 1.3f}};
   data_write(f + "/haybale.shp", shape_file(bale, 3, 0.6f, 4000, 400));
   data_write(f + "/tyres.shp", shape_file(tyres, 2, 0.9f, 6000, 600));
-  track_statue_images(f);
+  art_write_statue_skins(f);
   track_statue_models(f);
 
   std::string text;

@@ -54,13 +54,12 @@ void gen_map(const TrackDesc &desc);
 // The centre line and start lanes the line-learning tool rides.
 void gen_centre_line(const TrackDesc &desc);
 
-// The images of a track's objects, each kind written under the same names
-// into every track folder.
-void track_flagger_images(const std::string &folder);
-void track_billboard_images(const std::string &folder);
-void track_statue_images(const std::string &folder);
+// The hay bale and tyre stack models of a track folder.
 void track_statue_models(const std::string &folder);
 
 // A short demo of the race step on rabbithill; needs the rest of the data
 // set in the game folder first.
 void gen_demo(const std::string &game_dir);
+// The desktop icon, at every size an installation offers, into its own
+// folder: it is no part of the game's data.
+void gen_icon(const std::string &folder);

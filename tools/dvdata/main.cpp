@@ -1,4 +1,5 @@
-// dvdata <game folder> <digest header>: writes the whole data set.
+// dvdata <game folder> <digest header> [icon folder]: writes the whole data
+// set, and the desktop icon when a folder is named for it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,10 +47,11 @@ void write_header_if_changed(const char *path, const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: dvdata <game folder> <digest header>\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: dvdata <game folder> <digest header> [icon folder]\n");
     return 2;
   }
+  if (argc == 4) gen_icon(argv[3]);
   output_set_game_dir(argv[1]);
 
   gen_base_files();

@@ -43,6 +43,7 @@
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tools/dvdata/track_desc.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 #include <sys/wait.h>
@@ -415,6 +416,7 @@ int learn_track(const std::string &game, const std::string &track, bool into_hom
   mt_seed(5489);
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
+  track_object_grid_startup();
   if (track_scan() <= 0 || track_find(track.c_str()) < 0) {
     fprintf(stderr, "learnlines: no track %s in %s\n", track.c_str(), game.c_str());
     return 1;
