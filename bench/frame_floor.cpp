@@ -178,8 +178,7 @@ void record_arrays(GLenum mode, const std::vector<int> &indexes) {
   uv.read(GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_SIZE,
           GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE);
   if (gl_client_active_texture) gl_client_active_texture((GLenum)client_unit);
-  colour.read(GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE,
-              GL_COLOR_ARRAY_STRIDE);
+  colour.read(GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE);
   if (!position.on) return;
   float modelview[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);

@@ -31,6 +31,7 @@
 #include "gfx/image.h"
 #include "gfx/settings.h"
 #include "gfx/shaders.h"
+#include "gfx/widget.h"
 #include "platform/vorl_array.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
@@ -42,6 +43,7 @@
 #include "render/projection.h"
 #include "render/render_init.h"
 #include "render/terrain_pass.h"
+#include "render/view_volume.h"
 #include "render/world.h"
 #include "track/track.h"
 #include "ui/hud.h"
@@ -177,6 +179,17 @@ void BM_FrameFloor(benchmark::State &state, int view) {
   state.counters["game_draws"] = counts.records;
 }
 
+// A cleared frame shown: what the window's present costs every frame.
+void BM_ClearAndShow(benchmark::State &state) {
+  if (!open_field(state, (int)state.range(0))) return;
+  vorl_begin_frame(window);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    show();
+  }
+  vorl_end_frame(window);
+}
+
 // One part of the last chase frame, in its world transform.
 void enter_view(void) {
   float rotation[9], view[16];
@@ -189,6 +202,9 @@ void enter_view(void) {
   render_set_track_light();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  float near_plane, far_plane;
+  render_view_planes(&near_plane, &far_plane);
+  view_volume_set(&render_view_volume, eye, rotation, view_half_width, view_half_height, near_plane, far_plane);
 }
 
 void BM_Part(benchmark::State &state, void (*part)(void)) {
@@ -200,6 +216,7 @@ void BM_Part(benchmark::State &state, void (*part)(void)) {
     part();
     glFinish();
   }
+  render_view_volume.active = 0;
   vorl_end_frame(window);
 }
 
@@ -237,8 +254,10 @@ void hud(void) {
          {frame("BM_FrameChase", VIEW_CHASE), floor("BM_FrameChaseFloor", VIEW_CHASE),
           frame("BM_FrameOnBike", VIEW_ON_BIKE), floor("BM_FrameOnBikeFloor", VIEW_ON_BIKE),
           part("BM_Terrain", render_terrain), part("BM_BikesAndRiders", bikes), part("BM_Statues", statues),
-          part("BM_Billboards", billboards), part("BM_Hud", hud)}) {
-      b->ArgName("riders")->Arg(robots)->Unit(benchmark::kMillisecond);
+          part("BM_Billboards", billboards), part("BM_Hud", hud),
+          benchmark::RegisterBenchmark("BM_ClearAndShow", BM_ClearAndShow)}) {
+      // The driver's threads draw the picture: the wall clock is the measure.
+      b->ArgName("riders")->Arg(robots)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
   }
   return true;

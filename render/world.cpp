@@ -9,6 +9,7 @@
 #include "gfx/model.h"
 #include "gfx/shaders.h"
 #include "gfx/texture_anim.h"
+#include "gfx/widget.h"
 #include "platform/vorl_log.h"
 #include "race/rider_slots.h"
 #include "render/bike_draw.h"
@@ -22,6 +23,7 @@
 #include "render/render_stats.h"
 #include "render/terrain_pass.h"
 #include "render/track_animation.h"
+#include "render/view_volume.h"
 #include "render/world_fade.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
@@ -141,6 +143,9 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   render_set_projection((float)viewport[2], (float)viewport[3], fov);
+  float near_plane, far_plane;
+  render_view_planes(&near_plane, &far_plane);
+  view_volume_set(&render_view_volume, eye, rotation, view_half_width, view_half_height, near_plane, far_plane);
   float view[16];
   render_view_matrix(rotation, view);
   glLoadMatrixf(view);
@@ -185,6 +190,8 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   if (shaders_active) shader_use(SHADER_FIXED);
 
   if (verbose >= 2) draw_line_records(eye);
+
+  render_view_volume.active = 0;
 
   glDisable(GL_FOG);
   glLoadIdentity();

@@ -27,7 +27,7 @@ case "${1:-}" in
   --pictures)
     mkdir -p "$3"
     DV_FRAME_PICTURES=$(realpath "$3") run_bench "$2" --benchmark_filter='BM_Frame(Chase|OnBike)/' \
-      --benchmark_min_time=0.01 >/dev/null
+      --benchmark_min_time=0.01 >/dev/null 2>&1
     ls "$3"
     ;;
   --compare)
@@ -51,7 +51,7 @@ case "${1:-}" in
     repetitions=${2:-3}
     shift $(($# < 2 ? $# : 2))
     echo "load before: $(uptime)"
-    echo "LP_NUM_THREADS=${LP_NUM_THREADS:-unset (the driver's choice)}"
+    echo "LP_NUM_THREADS=${LP_NUM_THREADS:-unset, the driver chooses}"
     run_bench "$build" --benchmark_filter='BM_Frame' --benchmark_repetitions="$repetitions" \
       --benchmark_report_aggregates_only=true "$@"
     echo "load after: $(uptime)"

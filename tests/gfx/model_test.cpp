@@ -221,6 +221,36 @@ TEST_F(Models, SkinningOnTheProcessorMatchesAHandComputedVertex) {
   model_free(m);
 }
 
+// Views cull a model by its reach: a vertex beyond it would vanish at the
+// edge of the picture.
+TEST_F(Models, ReachIsTheFarthestRestVertexOfEveryMeshAndVariant) {
+  // Two meshes, the second reaching farther: (0, 3, 4) is 5 from the origin.
+  std::string two = std::string("ZM1\n8 1 1 1 1 3 1\n") + kTriangle +
+                    "8 1 1 1 1 3 1\n"
+                    "0 3 4  0 1 0  0 0\n"
+                    "1 0 0  0 1 0  1 0\n"
+                    "0 0 1  0 1 0  0 1\n"
+                    "0 1 2\n";
+  ModelMesh *chain = model_read(file("two.zm", two).c_str());
+  ASSERT_NE(chain, nullptr);
+  EXPECT_FLOAT_EQ(chain->reach, 5);
+  model_free(chain);
+
+  // A variant larger than the model itself still counts for the model.
+  std::string small = std::string("ZM1\n8 1 1 1 1 3 1\n") + kTriangle;
+  std::string large =
+      "ZM1\n8 1 1 1 1 3 1\n"
+      "0 0 12  0 1 0  0 0\n"
+      "1 0 0  0 1 0  1 0\n"
+      "0 0 1  0 1 0  0 1\n"
+      "0 1 2\n";
+  file("v.zm", small);
+  file("v_lod3.zm", large);
+  ModelMesh *model = model_load("@v.zm");
+  ASSERT_NE(model, nullptr);
+  EXPECT_FLOAT_EQ(model->reach, 12);
+}
+
 TEST_F(Models, ReflectionCoordinatesIncludingStraightUp) {
   std::string text =
       "ZM1\n-1 1 1 1 1 2 0\n"
