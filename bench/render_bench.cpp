@@ -31,7 +31,6 @@
 #include "gfx/image.h"
 #include "gfx/settings.h"
 #include "gfx/shaders.h"
-#include "gfx/widget.h"
 #include "platform/vorl_array.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
@@ -202,9 +201,7 @@ void enter_view(void) {
   render_set_track_light();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  float near_plane, far_plane;
-  render_view_planes(&near_plane, &far_plane);
-  view_volume_set(&render_view_volume, eye, rotation, view_half_width, view_half_height, near_plane, far_plane);
+  view_volume_set_frame(eye, rotation);
 }
 
 void BM_Part(benchmark::State &state, void (*part)(void)) {

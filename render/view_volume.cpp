@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/vec.h"
+#include "gfx/widget.h"
+#include "render/projection.h"
 
 ViewVolume render_view_volume;
 
@@ -19,6 +21,12 @@ void view_volume_set(ViewVolume *volume, const float eye[3], const float rotatio
   volume->near_plane = near_plane;
   volume->far_plane = far_plane;
   volume->active = 1;
+}
+
+void view_volume_set_frame(const float eye[3], const float rotation[9]) {
+  float near_plane, far_plane;
+  render_view_planes(&near_plane, &far_plane);
+  view_volume_set(&render_view_volume, eye, rotation, view_half_width, view_half_height, near_plane, far_plane);
 }
 
 int view_volume_sees(const ViewVolume *volume, const float centre[3], float radius) {

@@ -18,5 +18,8 @@ extern ViewVolume render_view_volume;
 // rotation is row-major with the columns right, up and back.
 void view_volume_set(ViewVolume *volume, const float eye[3], const float rotation[9], float half_width,
                      float half_height, float near_plane, float far_plane);
+// render_view_volume for a frame seen from eye through the projection last
+// set (render_set_projection).
+void view_volume_set_frame(const float eye[3], const float rotation[9]);
 // 0 only when the whole sphere lies outside the frustum.
 int view_volume_sees(const ViewVolume *volume, const float centre[3], float radius);

@@ -9,7 +9,6 @@
 #include "gfx/model.h"
 #include "gfx/shaders.h"
 #include "gfx/texture_anim.h"
-#include "gfx/widget.h"
 #include "platform/vorl_log.h"
 #include "race/rider_slots.h"
 #include "render/bike_draw.h"
@@ -143,9 +142,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   render_set_projection((float)viewport[2], (float)viewport[3], fov);
-  float near_plane, far_plane;
-  render_view_planes(&near_plane, &far_plane);
-  view_volume_set(&render_view_volume, eye, rotation, view_half_width, view_half_height, near_plane, far_plane);
+  view_volume_set_frame(eye, rotation);
   float view[16];
   render_view_matrix(rotation, view);
   glLoadMatrixf(view);

@@ -231,12 +231,7 @@ TEST_F(Models, ReachIsTheFarthestRestVertexOfEveryMeshAndVariant) {
                     "1 0 0  0 1 0  1 0\n"
                     "0 0 1  0 1 0  0 1\n"
                     "0 1 2\n";
-  ModelMesh *chain = model_read(file("two.zm", two).c_str());
-  ASSERT_NE(chain, nullptr);
-  EXPECT_FLOAT_EQ(chain->reach, 5);
-  model_free(chain);
-
-  // A variant larger than the model itself still counts for the model.
+  // And a variant larger than the model itself, which still counts for it.
   std::string small = std::string("ZM1\n8 1 1 1 1 3 1\n") + kTriangle;
   std::string large =
       "ZM1\n8 1 1 1 1 3 1\n"
@@ -244,10 +239,19 @@ TEST_F(Models, ReachIsTheFarthestRestVertexOfEveryMeshAndVariant) {
       "1 0 0  0 1 0  1 0\n"
       "0 0 1  0 1 0  0 1\n"
       "0 1 2\n";
+  // The folder is listed once, so every file is written first.
+  std::string chain_name = file("two.zm", two);
   file("v.zm", small);
   file("v_lod3.zm", large);
+
+  ModelMesh *chain = model_read(chain_name.c_str());
+  ASSERT_NE(chain, nullptr);
+  EXPECT_FLOAT_EQ(chain->reach, 5);
+  model_free(chain);
   ModelMesh *model = model_load("@v.zm");
   ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->next_lod, nullptr);
+  EXPECT_FLOAT_EQ(model->next_lod->reach, 12);
   EXPECT_FLOAT_EQ(model->reach, 12);
 }
 

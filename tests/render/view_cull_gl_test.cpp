@@ -14,7 +14,6 @@
 #include "gfx/gl_extensions.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
-#include "gfx/widget.h"
 #include "race/rider_slots.h"
 #include "render/bike_draw.h"
 #include "render/camera.h"
@@ -57,9 +56,7 @@ class ViewCullGl : public RaceWorld {
     render_set_track_light();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    float near_plane, far_plane;
-    render_view_planes(&near_plane, &far_plane);
-    view_volume_set(&render_view_volume, eye, rotation, view_half_width, view_half_height, near_plane, far_plane);
+    view_volume_set_frame(eye, rotation);
     render_view_volume.active = culled;
     model_triangles_drawn = 0;
     render_draw_bike_and_rider(riders[0], BIKE_VIEW_OUTSIDE, eye);
@@ -87,9 +84,9 @@ TEST_F(ViewCullGl, CullingNeverChangesAPixelAndDropsWhatCannotShow) {
     float pitch, yaw;  // turned from looking at the chassis, degrees
     bool out_of_view;
   } cases[] = {
-      {0, 0, false},  {0, 40, false},  {0, 50, false},  {0, -50, false}, {0, 60, false},  {0, -60, false},
-      {35, 0, false}, {-35, 0, false}, {45, 0, false},  {-45, 0, false}, {0, 180, true}, {0, 100, true},
-      {80, 0, true},  {-85, 0, true},
+      {0, 0, false},   {0, 40, false}, {0, 50, false},  {0, -50, false}, {0, 60, false},
+      {0, -60, false}, {35, 0, false}, {-35, 0, false}, {45, 0, false},  {-45, 0, false},
+      {0, 180, true},  {0, 100, true}, {80, 0, true},   {-85, 0, true},
   };
   for (const auto &c : cases) {
     int all = 0, kept = 0;
