@@ -44,6 +44,7 @@
 #include "render/terrain_pass.h"
 #include "render/view_volume.h"
 #include "render/world.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 #include "ui/hud.h"
 
@@ -79,6 +80,7 @@ bool open_window(void) {
   track_folders = folders;
   track_count = 1;
   physics_world_create();
+  track_object_grid_startup();
   main_loop_defaults(&loop);
   loop.window = window;
   window_width = kWidth;
@@ -86,8 +88,8 @@ bool open_window(void) {
   return true;
 }
 
-// A field of robots raced to the middle of the first laps, the leader's
-// rider viewed. Races repeat exactly, so every run sees the same frame.
+// A field of robots raced thirty seconds into the first lap, the first
+// gate's rider viewed. Races repeat exactly, so every run sees the same frame.
 bool open_field(benchmark::State &state, int robots) {
   if (!open_window()) {
     state.SkipWithError("no display");

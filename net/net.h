@@ -126,6 +126,8 @@ void net_receive(void);
 void net_disconnect(void);
 // The Request Restart of the multiplayer page.
 void net_request_restart(void);
+// The Connect of the multiplayer page while online: leaves the server.
+void net_leave(void);
 // The online catch-up of the frame loop: the factor a frame's advance is
 // multiplied by so that the local step counter follows the server's.
 double net_catch_up_factor(void);
@@ -137,6 +139,10 @@ void net_parse_rider_info(int slot, const char *text);
 // server sent that the game cannot vouch for is replaced by the stock one
 // (null texture, the first bike model). 0 when the slot has no rider.
 int net_remote_identity(int slot, RiderIdentity *out);
+// The texture names the slot's rider chose, whether this game has the files
+// or not; names that fail the name check are left out. 0 when the slot has
+// no rider. What an online demo's head records.
+int net_chosen_textures(int slot, RiderIdentity *out);
 
 // Tests only: back to the state at program start.
 void net_reset_for_tests(void);

@@ -7,6 +7,7 @@
 
 #include "app/net_shell.h"
 #include "app/session.h"
+#include "app/settings.h"
 #include "app/track_scan.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
@@ -15,11 +16,13 @@
 #include "core/game_clock.h"
 #include "core/string_pool.h"
 #include "net/net.h"
+#include "race/demo.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tests/common/temp_home.h"
 #include "tests/net/fake_server.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -32,13 +35,40 @@ class ShellSession : public TempHome {
     net_reset_for_tests();
     terrain_reset_for_tests();
     physics_world_create();
+    track_object_grid_startup();
     ASSERT_GT(track_scan(), 0);
     net_shell_install();
   }
   void TearDown() override {
     net_reset_for_tests();
     session_end();
+    record_choice.index = 0;
     TempHome::TearDown();
+  }
+  // Runs the conversation with the server until the client races. The
+  // server's digest is the track's own: the first start loads the track and
+  // learns it, and the client, refused for the old digest, comes back.
+  static void connect(FakeServer &server) {
+    connect_address = string_intern(server.address().c_str());
+    bool digest_known = false;
+    for (int i = 0; i < 4000 && net_state != NET_CONNECTED; i++) {
+      step(server);
+      if (!digest_known && track_dir) {
+        memcpy(server.digest, track_digest, sizeof server.digest);
+        digest_known = true;
+        if (net_state == NET_LEAVING) {
+          net_disconnect();
+          connect_address = string_intern(server.address().c_str());
+        }
+      }
+    }
+    ASSERT_EQ(net_state, NET_CONNECTED);
+  }
+  static void step(FakeServer &server) {
+    game_clock += SIM_DT;
+    net_update();
+    if (server_tick > 0) race_step();
+    server.serve();
   }
 };
 
@@ -54,25 +84,7 @@ TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
   server.echo_slot = 0;
   server.remote_riders = {{0, "crf450(2013)|@textures/../../secret.png|||\n9\nRemote"},
                           {6, "no-such-bike|||\n4\nOther"}};
-  // The server's digest is the track's own: load it once to learn it.
-  connect_address = string_intern(server.address().c_str());
-  bool digest_known = false;
-  for (int i = 0; i < 4000 && net_state != NET_CONNECTED; i++) {
-    game_clock += SIM_DT;
-    net_update();
-    if (server_tick > 0) race_step();
-    server.serve();
-    if (!digest_known && track_dir) {
-      memcpy(server.digest, track_digest, sizeof server.digest);
-      digest_known = true;
-      // The first start saw the old digest; the restart sees the right one.
-      if (net_state == NET_LEAVING) {
-        net_disconnect();
-        connect_address = string_intern(server.address().c_str());
-      }
-    }
-  }
-  ASSERT_EQ(net_state, NET_CONNECTED);
+  connect(server);
   ASSERT_NE(riders[2], nullptr);
   EXPECT_EQ(rider_kinds[2], RIDER_LOCAL);
   ASSERT_NE(riders[0], nullptr);
@@ -80,14 +92,32 @@ TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
   EXPECT_EQ(rider_kinds[0], RIDER_FRAMES);
   EXPECT_STREQ(bike_get_number_text(riders[0]), "9");
   EXPECT_STREQ(bike_get_number_text(riders[6]), "4");
-  for (int i = 0; i < 64; i++) {
-    game_clock += SIM_DT;
-    net_update();
-    if (server_tick > 0) race_step();
-    server.serve();
-  }
+  for (int i = 0; i < 64; i++) step(server);
   EXPECT_GT(server.states_received, 8);
   EXPECT_GT(net_last_state_step[0], 0);
+}
+
+// The head of an online demo keeps the looks the riders chose, where this
+// game has no such texture too; a name that fails the name check is left out.
+TEST_F(ShellSession, AnOnlineDemoRecordsTheChosenTextures) {
+  FakeServer server;
+  server.slot = 2;
+  server.echo_slot = 0;
+  server.remote_riders = {
+      {0,
+       "crf450(2013)|@textures/rider_body-nosuch.png|@textures/../../secret.png||@textures/rider_head-blue.png\n9\n"
+       "Remote"}};
+  record_choice.index = 1;
+  connect(server);
+  ASSERT_NE(riders[0], nullptr);
+  const char *worn = bike_get_body_texture_name(riders[0]);
+  EXPECT_STRNE(worn ? worn : "", "@textures/rider_body-nosuch.png") << "the bike fell back to a stock texture";
+  demo_close_recording();
+  const std::string demo = read_file(home_dir() + "demos/default.dvdemo");
+  const size_t head = demo.find("rabbithill\n");
+  ASSERT_NE(head, std::string::npos) << demo.substr(0, 200);
+  EXPECT_EQ(demo.substr(head + 11, demo.find('\n', head + 11) - head - 11),
+            "crf450(2013)|@textures/rider_body-nosuch.png|||@textures/rider_head-blue.png");
 }
 
 }  // namespace
