@@ -48,9 +48,10 @@ bool recording = false;
 Current current;
 std::map<GLuint, const ModelMesh *> list_meshes;
 std::vector<Vertex> vertices;
+std::vector<GLuint> corners;  // the triangles' vertex indexes
 std::vector<Run> runs;
 int records = 0;
-GLuint buffer = 0;
+GLuint buffer = 0, index_buffer = 0;
 float light_position[4];
 
 // One begin/end block being recorded.
@@ -99,10 +100,12 @@ DrawState current_state(void) {
   return s;
 }
 
-// The primitive's vertices as a list of triangles, winding kept.
-void add_triangles(GLenum mode, const std::vector<Vertex> &v) {
+// The primitive's corners as a list of triangles, winding kept: corner i
+// is vertex slot[i] of v, so that a vertex the primitive shares is stored
+// and shaded once.
+void add_triangles(GLenum mode, const std::vector<Vertex> &v, const std::vector<int> &slot) {
   records++;
-  int n = (int)v.size();
+  int n = (int)slot.size();
   std::vector<int> order;
   switch (mode) {
     case GL_TRIANGLES:
@@ -131,9 +134,17 @@ void add_triangles(GLenum mode, const std::vector<Vertex> &v) {
   }
   if (order.empty()) return;
   DrawState state = current_state();
-  if (runs.empty() || !(runs.back().state == state)) runs.push_back(Run{state, (int)vertices.size(), 0});
-  for (int i : order) vertices.push_back(v[(size_t)i]);
+  if (runs.empty() || !(runs.back().state == state)) runs.push_back(Run{state, (int)corners.size(), 0});
+  GLuint base = (GLuint)vertices.size();
+  vertices.insert(vertices.end(), v.begin(), v.end());
+  for (int i : order) corners.push_back(base + (GLuint)slot[(size_t)i]);
   runs.back().count += (int)order.size();
+}
+
+std::vector<int> in_order(size_t n) {
+  std::vector<int> slot(n);
+  for (size_t i = 0; i < n; i++) slot[i] = (int)i;
+  return slot;
 }
 
 // A client array as glGetPointerv sees it, read as floats.
@@ -183,8 +194,16 @@ void record_arrays(GLenum mode, const std::vector<int> &indexes) {
   float modelview[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   std::vector<Vertex> v;
-  v.reserve(indexes.size());
+  std::vector<int> slot;
+  std::map<int, int> slot_of;
   for (int i : indexes) {
+    auto known = slot_of.find(i);
+    if (known != slot_of.end()) {
+      slot.push_back(known->second);
+      continue;
+    }
+    slot_of[i] = (int)v.size();
+    slot.push_back((int)v.size());
     float p[3] = {0, 0, 0}, n[3], t[2], c[4];
     memcpy(n, current.normal, sizeof n);
     memcpy(t, current.uv, sizeof t);
@@ -195,7 +214,7 @@ void record_arrays(GLenum mode, const std::vector<int> &indexes) {
     if (colour.on) colour.get(i, 4, c);
     v.push_back(eye_vertex(modelview, p, n, t, c));
   }
-  add_triangles(mode, v);
+  add_triangles(mode, v, slot);
 }
 
 // A compiled mesh draws its triangles from its own arrays, posed as the
@@ -207,12 +226,11 @@ void record_list(GLuint list) {
   float modelview[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   std::vector<Vertex> v;
-  v.reserve((size_t)m->triangle_count * 3);
-  for (int i = 0; i < 3 * m->triangle_count; i++) {
-    int k = m->triangles[i];
+  v.reserve((size_t)m->vertex_count);
+  for (int k = 0; k < m->vertex_count; k++) {
     v.push_back(eye_vertex(modelview, m->positions + 3 * k, m->normals + 3 * k, m->tex_coords + 2 * k, current.colour));
   }
-  add_triangles(GL_TRIANGLES, v);
+  add_triangles(GL_TRIANGLES, v, std::vector<int>(m->triangles, m->triangles + 3 * m->triangle_count));
 }
 
 void block_vertex(float x, float y, float z) {
@@ -264,7 +282,7 @@ void __wrap_glBegin(GLenum mode) {
 }
 void __wrap_glEnd(void) {
   __real_glEnd();
-  if (recording) add_triangles(block_mode, block);
+  if (recording) add_triangles(block_mode, block, in_order(block.size()));
 }
 void __wrap_glVertex2f(GLfloat x, GLfloat y) {
   if (recording) block_vertex(x, y, 0);
@@ -350,6 +368,7 @@ void frame_floor_know_model(const ModelMesh *model) {
 
 void frame_floor_record_begin(void) {
   vertices.clear();
+  corners.clear();
   runs.clear();
   records = 0;
   glGetFloatv(GL_CURRENT_COLOR, current.colour);
@@ -364,6 +383,11 @@ void frame_floor_record_end(void) {
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (index_buffer) glDeleteBuffers(1, &index_buffer);
+  glGenBuffers(1, &index_buffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(corners.size() * sizeof(GLuint)), corners.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void frame_floor_draw(void) {
@@ -371,6 +395,7 @@ void frame_floor_draw(void) {
   glLoadIdentity();
   glLightfv(GL_LIGHT0, GL_POSITION, light_position);
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
   const char *base = nullptr;
   glVertexPointer(3, GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, position));
   glNormalPointer(GL_FLOAT, sizeof(Vertex), base + offsetof(Vertex, normal));
@@ -411,18 +436,19 @@ void frame_floor_draw(void) {
     for (int i = 0; i < 6; i++) {
       if (now[i] != before[i]) apply(caps[i], now[i]);
     }
-    glDrawArrays(GL_TRIANGLES, run.first, run.count);
+    glDrawElements(GL_TRIANGLES, run.count, GL_UNSIGNED_INT, base + sizeof(GLuint) * (size_t)run.first);
     last = &s;
   }
   for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {
     glDisableClientState(array);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glDisable(GL_COLOR_MATERIAL);
   for (GLenum cap : {GL_LIGHTING, GL_BLEND, GL_ALPHA_TEST, GL_FOG, GL_TEXTURE_2D}) glDisable(cap);
   glDepthMask(GL_TRUE);
 }
 
 FrameFloorCounts frame_floor_counts(void) {
-  return FrameFloorCounts{(int)vertices.size() / 3, (int)runs.size(), records};
+  return FrameFloorCounts{(int)corners.size() / 3, (int)vertices.size(), (int)runs.size(), records};
 }

@@ -1,9 +1,9 @@
 // The floor under a drawn frame: what one frame sent to GL, recorded while
 // it was drawn, then drawn again the cheapest way GL offers. Every triangle
 // of the frame goes into one static vertex buffer in the eye space it was
-// seen in, and each run of triangles sharing a texture and the same state is
-// one draw. The real frame's cost over its floor is what the game's own way
-// of drawing costs.
+// seen in, indexed so that a vertex its model shares is shaded once, and
+// each run of triangles sharing a texture and the same state is one draw. The real frame's cost over its floor is what
+// the game's own way of drawing costs.
 //
 // The recorder sits under the game's GL calls: the bench links with every
 // recorded entry point wrapped (see bench/CMakeLists.txt), and the wrappers
@@ -29,7 +29,8 @@ void frame_floor_draw(void);
 // What the recording holds.
 struct FrameFloorCounts {
   int triangles;
-  int draws;    // one per run of a texture and state
-  int records;  // the game's own draw calls and begin/end blocks recorded
+  int vertices;  // each shaded once a draw
+  int draws;     // one per run of a texture and state
+  int records;   // the game's own draw calls and begin/end blocks recorded
 };
 FrameFloorCounts frame_floor_counts(void);

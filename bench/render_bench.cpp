@@ -176,6 +176,7 @@ void BM_FrameFloor(benchmark::State &state, int view) {
   vorl_end_frame(window);
   count_frame(state);
   state.counters["triangles"] = counts.triangles;
+  state.counters["vertices"] = counts.vertices;
   state.counters["draws"] = counts.draws;
   state.counters["game_draws"] = counts.records;
 }
