@@ -5,12 +5,13 @@
 // overlays, and the swap. Beside each, its floor: the same triangles,
 // textures and state drawn from one static vertex buffer, one draw per run
 // of a texture and state (bench/frame_floor.h). Then the frame's parts
-// alone. Needs a display (Xvfb with llvmpipe); without one every case is
-// skipped. The frame's target is 120 a second with 40 bikes.
+// alone, and a cleared frame shown (the present's own cost). Needs a display
+// (Xvfb with llvmpipe); without one every case is skipped. The frame's
+// target is 120 a second with 40 bikes.
 //
 // With DV_FRAME_PICTURES set to a folder, each frame case first writes its
-// picture there as "<case>.png", so that two builds' pictures can be
-// compared (scripts/frame-pictures.sh).
+// settled picture there as "<case>.png", so that two builds' pictures can be
+// compared (scripts/frame-bench.sh --pictures and --compare).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
