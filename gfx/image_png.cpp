@@ -56,8 +56,16 @@ struct PngRead {
   int height;
   int bytes_per_pixel;
   int bit_depth;
+  size_t max_pixels;
   std::string *text;
 };
+
+// Ancillary chunks libpng keeps (text, palettes and the like): more are
+// skipped, so a file of countless empty chunks costs only its reading.
+constexpr png_uint_32 kChunkCacheMax = 128;
+// Largest ancillary chunk libpng allocates for, decompressed text included;
+// a larger one is skipped rather than read.
+constexpr png_alloc_size_t kChunkMallocMax = IMAGE_TEXT_MAX;
 
 void release(PngRead *r) {
   if (r->png) png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, r->end_info ? &r->end_info : nullptr);
@@ -78,6 +86,9 @@ bool png_begin(PngRead *r, const char *path) {
   if (fs_read(r->stream, signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
   r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!r->png) return false;
+  png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+  png_set_chunk_cache_max(r->png, kChunkCacheMax);
+  png_set_chunk_malloc_max(r->png, kChunkMallocMax);
   r->info = png_create_info_struct(r->png);
   r->end_info = png_create_info_struct(r->png);
   return r->info && r->end_info;
@@ -99,11 +110,11 @@ bool read_rgb(PngRead *r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r->stream, read_from_stream);
   png_set_sig_bytes(r->png, 8);
-  png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
   png_read_info(r->png, r->info);
   png_uint_32 w, h;
   int depth, colour, interlace;
   png_get_IHDR(r->png, r->info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+  if ((size_t)w * (size_t)h > r->max_pixels) png_error(r->png, "too many pixels");
   bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r->png, r->info, PNG_INFO_tRNS);
   r->bytes_per_pixel = alpha ? 4 : 3;
   r->width = (int)w;
@@ -134,11 +145,11 @@ bool read_gray16(PngRead *r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r->stream, read_from_stream);
   png_set_sig_bytes(r->png, 8);
-  png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
   png_read_info(r->png, r->info);
   png_uint_32 w, h;
   int depth, colour, interlace;
   png_get_IHDR(r->png, r->info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+  if ((size_t)w * (size_t)h > r->max_pixels) png_error(r->png, "too many pixels");
   r->width = (int)w;
   r->height = (int)h;
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r->png);
@@ -212,10 +223,12 @@ bool write_png(png_voidp sink, png_rw_ptr write, png_flush_ptr flush, const uint
 
 }  // namespace
 
-int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text) {
+int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text,
+                   size_t max_pixels) {
   std::string collected;
   PngRead r = {};
   r.text = &collected;
+  r.max_pixels = max_pixels;
   if (!png_begin(&r, path) || !read_rgb(&r)) {
     release(&r);
     return 0;
@@ -228,9 +241,13 @@ int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, 
 
   std::string side_name = std::string(path) + ".info";
   if (FileStream *side = fs_open(side_name.c_str(), "rb")) {
+    // Keys fit in a few lines; a side file is never read past the limit.
     char buffer[4096];
     int got;
-    while ((got = fs_read(side, buffer, sizeof buffer)) > 0) collected.append(buffer, (size_t)got);
+    for (size_t taken = 0; taken < IMAGE_TEXT_MAX && (got = fs_read(side, buffer, sizeof buffer)) > 0;
+         taken += (size_t)got) {
+      collected.append(buffer, (size_t)got);
+    }
     fs_close(side);
   }
   int flags = collected.find("[mip_max_alpha]") != std::string::npos ? IMAGE_MAX_ALPHA : 0;
@@ -294,6 +311,7 @@ int image_read_png_rgba(const char *path, uint8_t **pixels, int *width, int *hei
 
 int image_read_png_gray16(const char *path, uint16_t **samples, int *width, int *height) {
   PngRead r = {};
+  r.max_pixels = IMAGE_MAX_PIXELS;
   if (!png_begin(&r, path) || !read_gray16(&r)) {
     release(&r);
     return 0;
