@@ -48,8 +48,9 @@ int image_read_rgb_stream(FileStream *stream, uint8_t **pixels, int *width, int 
 int image_read_pgm(FileStream *stream, uint8_t **pixels, int *width, int *height);
 
 // PNG with its text chunks and ".info" side file (text may be null; the
-// caller frees it). 3 or 4 bytes per pixel. A text chunk larger than
-// IMAGE_TEXT_MAX bytes is skipped; the side file is read up to about that.
+// caller frees it). 3 or 4 bytes per pixel. A text longer than
+// IMAGE_TEXT_MAX bytes is left out and the side file is read up to about
+// that; a file with any ancillary chunk over a megabyte is refused.
 enum { IMAGE_TEXT_MAX = 65536 };
 int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text,
                    size_t max_pixels = IMAGE_MAX_PIXELS);

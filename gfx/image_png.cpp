@@ -14,17 +14,6 @@
 
 namespace {
 
-void read_from_stream(png_structp png, png_bytep data, png_size_t length) {
-  FileStream *stream = (FileStream *)png_get_io_ptr(png);
-  while (length > 0) {
-    int piece = length > (1u << 30) ? (1 << 30) : (int)length;
-    int got = fs_read(stream, data, piece);
-    if (got <= 0) png_error(png, "unexpected end of file");
-    data += got;
-    length -= (png_size_t)got;
-  }
-}
-
 void write_to_stream(png_structp png, png_bytep data, png_size_t length) {
   FileStream *stream = (FileStream *)png_get_io_ptr(png);
   while (length > 0) {
@@ -58,14 +47,53 @@ struct PngRead {
   int bit_depth;
   size_t max_pixels;
   std::string *text;
+  uint64_t chunk_left;  // bytes of the current chunk still to come
+  uint8_t chunk_header[8];
+  int header_have;
 };
 
 // Ancillary chunks libpng keeps (text, palettes and the like): more are
 // skipped, so a file of countless empty chunks costs only its reading.
 constexpr png_uint_32 kChunkCacheMax = 128;
-// Largest ancillary chunk libpng allocates for, decompressed text included;
-// a larger one is skipped rather than read.
-constexpr png_alloc_size_t kChunkMallocMax = IMAGE_TEXT_MAX;
+// The largest ancillary chunk read, and the most compressed text is inflated
+// to. libpng clears a buffer of the length a chunk claims before it reads
+// one, so a larger claim refuses the file before libpng sees it.
+constexpr uint32_t kChunkMax = 1u << 20;
+
+// Follows the chunk layout of the bytes handed to libpng after the
+// signature, and refuses an ancillary chunk longer than kChunkMax.
+void check_chunks(png_structp png, PngRead *r, const uint8_t *data, size_t length) {
+  while (length > 0) {
+    if (r->chunk_left > 0) {
+      size_t take = length < r->chunk_left ? length : (size_t)r->chunk_left;
+      r->chunk_left -= take;
+      data += take;
+      length -= take;
+      continue;
+    }
+    r->chunk_header[r->header_have++] = *data++;
+    length--;
+    if (r->header_have < 8) continue;
+    r->header_have = 0;
+    const uint8_t *h = r->chunk_header;
+    uint32_t size = (uint32_t)h[0] << 24 | (uint32_t)h[1] << 16 | (uint32_t)h[2] << 8 | h[3];
+    bool ancillary = (h[4] & 0x20) != 0;
+    if (ancillary && size > kChunkMax) png_error(png, "ancillary chunk too large");
+    r->chunk_left = (uint64_t)size + 4;  // its data and CRC
+  }
+}
+
+void read_from_stream(png_structp png, png_bytep data, png_size_t length) {
+  PngRead *r = (PngRead *)png_get_io_ptr(png);
+  while (length > 0) {
+    int piece = length > (1u << 30) ? (1 << 30) : (int)length;
+    int got = fs_read(r->stream, data, piece);
+    if (got <= 0) png_error(png, "unexpected end of file");
+    check_chunks(png, r, data, (size_t)got);
+    data += got;
+    length -= (png_size_t)got;
+  }
+}
 
 void release(PngRead *r) {
   if (r->png) png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, r->end_info ? &r->end_info : nullptr);
@@ -88,7 +116,7 @@ bool png_begin(PngRead *r, const char *path) {
   if (!r->png) return false;
   png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
   png_set_chunk_cache_max(r->png, kChunkCacheMax);
-  png_set_chunk_malloc_max(r->png, kChunkMallocMax);
+  png_set_chunk_malloc_max(r->png, kChunkMax);
   r->info = png_create_info_struct(r->png);
   r->end_info = png_create_info_struct(r->png);
   return r->info && r->end_info;
@@ -101,14 +129,17 @@ void collect_text(PngRead *r, png_infop info) {
     for (int i = 0; i < count; i++) {
       // libpng leaves text_length at 0 for iTXt chunks, whose length is
       // itxt_length; the text is terminated either way.
-      if (texts[i].text) r->text->append(texts[i].text);
+      // A text longer than any key list is left out.
+      if (texts[i].text && strnlen(texts[i].text, IMAGE_TEXT_MAX + 1) <= IMAGE_TEXT_MAX) {
+        r->text->append(texts[i].text);
+      }
     }
   }
 }
 
 bool read_rgb(PngRead *r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
-  png_set_read_fn(r->png, r->stream, read_from_stream);
+  png_set_read_fn(r->png, r, read_from_stream);
   png_set_sig_bytes(r->png, 8);
   png_read_info(r->png, r->info);
   png_uint_32 w, h;
@@ -143,7 +174,7 @@ bool read_rgb(PngRead *r) {
 
 bool read_gray16(PngRead *r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
-  png_set_read_fn(r->png, r->stream, read_from_stream);
+  png_set_read_fn(r->png, r, read_from_stream);
   png_set_sig_bytes(r->png, 8);
   png_read_info(r->png, r->info);
   png_uint_32 w, h;
