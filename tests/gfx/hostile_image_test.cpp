@@ -18,9 +18,7 @@
 
 namespace {
 
-std::string be32(uint32_t v) {
-  return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-}
+std::string be32(uint32_t v) { return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
 
 // One PNG chunk; a claimed length other than the data's makes a lying one.
 std::string chunk(const char *type, const std::string &data, long claimed = -1) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/net_shell.h"
 #include "app/session.h"
@@ -18,6 +20,7 @@
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "tests/common/outside_files.h"
 #include "tests/common/temp_home.h"
 #include "tests/net/fake_server.h"
 #include "track/track.h"
@@ -40,6 +43,30 @@ class ShellSession : public TempHome {
     session_end();
     TempHome::TearDown();
   }
+  // One step of the game against the server.
+  void step(FakeServer &server) {
+    game_clock += SIM_DT;
+    net_update();
+    if (server_tick > 0) race_step();
+    server.serve();
+  }
+  // Connects and races until the client is in the race. The server's digest
+  // is the track's own: the first start learns it, the restart sees it.
+  void connect(FakeServer &server) {
+    connect_address = string_intern(server.address().c_str());
+    bool digest_known = false;
+    for (int i = 0; i < 4000 && net_state != NET_CONNECTED; i++) {
+      step(server);
+      if (!digest_known && track_dir) {
+        memcpy(server.digest, track_digest, sizeof server.digest);
+        digest_known = true;
+        if (net_state == NET_LEAVING) {
+          net_disconnect();
+          connect_address = string_intern(server.address().c_str());
+        }
+      }
+    }
+  }
 };
 
 TEST_F(ShellSession, OnlyTracksTheGameHas) {
@@ -54,24 +81,7 @@ TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
   server.echo_slot = 0;
   server.remote_riders = {{0, "crf450(2013)|@textures/../../secret.png|||\n9\nRemote"},
                           {6, "no-such-bike|||\n4\nOther"}};
-  // The server's digest is the track's own: load it once to learn it.
-  connect_address = string_intern(server.address().c_str());
-  bool digest_known = false;
-  for (int i = 0; i < 4000 && net_state != NET_CONNECTED; i++) {
-    game_clock += SIM_DT;
-    net_update();
-    if (server_tick > 0) race_step();
-    server.serve();
-    if (!digest_known && track_dir) {
-      memcpy(server.digest, track_digest, sizeof server.digest);
-      digest_known = true;
-      // The first start saw the old digest; the restart sees the right one.
-      if (net_state == NET_LEAVING) {
-        net_disconnect();
-        connect_address = string_intern(server.address().c_str());
-      }
-    }
-  }
+  connect(server);
   ASSERT_EQ(net_state, NET_CONNECTED);
   ASSERT_NE(riders[2], nullptr);
   EXPECT_EQ(rider_kinds[2], RIDER_LOCAL);
@@ -80,14 +90,44 @@ TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
   EXPECT_EQ(rider_kinds[0], RIDER_FRAMES);
   EXPECT_STREQ(bike_get_number_text(riders[0]), "9");
   EXPECT_STREQ(bike_get_number_text(riders[6]), "4");
-  for (int i = 0; i < 64; i++) {
-    game_clock += SIM_DT;
-    net_update();
-    if (server_tick > 0) race_step();
-    server.serve();
-  }
+  for (int i = 0; i < 64; i++) step(server);
   EXPECT_GT(server.states_received, 8);
   EXPECT_GT(net_last_state_step[0], 0);
+}
+
+// The start packet names the own rider's textures: a hostile server's names
+// for files outside the data folders are refused aloud, never opened, and
+// the client races on with the stock textures.
+TEST_F(ShellSession, TheServersNamesForTheOwnRiderAreCheckedLikeAnyOthers) {
+  OutsideFiles outside(root(), {"secret.png"});
+  std::vector<std::string> names = outside.names_for("secret.png");
+  names.push_back("/dev/zero");
+  names.push_back("../../../../etc/passwd");
+  for (size_t first = 0; first < names.size(); first += 4) {
+    SCOPED_TRACE(names[first]);
+    net_reset_for_tests();
+    net_shell_install();
+    console_clear();
+    FakeServer server;
+    server.slot = 2;
+    std::string four[4];
+    for (int k = 0; k < 4; k++) four[k] = names[(first + k) % names.size()];
+    server.own_info = "crf450(2013)|" + four[0] + "|" + four[1] + "|" + four[2] + "|" + four[3] + "\n12\nMe";
+    connect(server);
+    ASSERT_EQ(net_state, NET_CONNECTED);
+    ASSERT_NE(riders[2], nullptr);
+    EXPECT_EQ(rider_kinds[2], RIDER_LOCAL);
+    // One line for each at every session start (long names are cut to the
+    // console's width); the first start may have met the wrong digest.
+    int said = 0;
+    for (auto &line : console_ring) said += strncmp(line, "Refusing texture \"", 18) == 0;
+    EXPECT_GE(said, 4);
+    EXPECT_EQ(said % 4, 0);
+    EXPECT_FALSE(outside.opened());
+    int before = server.states_received;
+    for (int i = 0; i < 64; i++) step(server);
+    EXPECT_GT(server.states_received, before + 8);
+  }
 }
 
 }  // namespace
