@@ -96,8 +96,9 @@ int read_any_image(const char *name, uint8_t **pixels, int *width, int *height, 
     }
   }
   fs_close(stream);
-  if (ok) return 1;
-  return image_read_png(name, pixels, width, height, depth, nullptr, TEXTURE_MAX_PIXELS);
+  if (ok || image_read_png(name, pixels, width, height, depth, nullptr, TEXTURE_MAX_PIXELS)) return 1;
+  console_messagef("Can't read texture \"%.900s\"", name);
+  return 0;
 }
 
 // The image cache's form of a chain: reduced, at powers of two, RGBA. The

@@ -486,6 +486,7 @@ TEST_F(Images, AFailedImageIsRememberedForTheGeneration) {
   int w, h;
   texture_generation = 1;
   EXPECT_EQ(image_load(name.c_str(), &pixels, &w, &h), 0);
+  EXPECT_TRUE(console_has("Can't read texture \"@bad.ppm\""));
   fixture("bad.ppm", encode_png(rgb_ramp(2, 2)));
   EXPECT_EQ(image_load(name.c_str(), &pixels, &w, &h), 0);
   texture_generation = 2;
