@@ -524,3 +524,33 @@ TEST_F(TexturesGl, AFailedTextureIsReadOnceAGeneration) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thousand frames that each name one large image would add up to
+// gigabytes: all frames together get one texture's pixels.
+TEST_F(TexturesGl, AnimationFramesShareOneTexturesPixels) {
+  std::vector<uint8_t> rgb((size_t)2048 * 2048 * 3, 0);
+  ASSERT_EQ(image_write_png_rgb("@big.png", rgb.data(), 2048, 2048), 1);
+  std::vector<uint8_t> small(8 * 8 * 3, 0);
+  ASSERT_EQ(image_write_png_rgb("@small.png", small.data(), 8, 8), 1);
+  struct Case {
+    const char *name;
+    const char *frame;
+    int frames;
+    bool loads;
+  } cases[] = {
+      {"big.seq", "@big.png", 1024, false},
+      {"four.seq", "@big.png", 4, true},
+      {"many-small.seq", "@small.png", 1024, true},
+  };
+  for (const Case &c : cases) {
+    std::string text = "ANIM1\n1 " + std::to_string(c.frames) + " 10 0\n0\n";
+    for (int i = 0; i < c.frames; i++) text += std::string("PNG ") + c.frame + "\n";
+    console_clear();
+    EXPECT_EQ(texture_load(file(c.name, text).c_str()) != 0, c.loads) << c.name;
+    EXPECT_EQ(console_has("Can't read @big.png"), !c.loads) << c.name;
+  }
+}
+
+}  // namespace
