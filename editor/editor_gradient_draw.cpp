@@ -75,7 +75,7 @@ void editor_profile_outline(const GradientPoint *p, const uint8_t *types, int n,
   for (int i = 0; i < n; i++) {
     if (curved(types, i, n)) curved_length += clamp_nan_low((double)p[i + 1].t - p[i].t, 0.0, 1e30);
   }
-  float step = (float)fmax(kCurveSampleStep, curved_length / EDITOR_PROFILE_CURVE_PIECES);
+  float step = (float)fmax(kCurveSampleStep, curved_length / (double)EDITOR_PROFILE_CURVE_PIECES);
   vertex(p[0].t, 0);
   for (int i = 0; i < n; i++) {
     if (curved(types, i, n)) {

@@ -208,7 +208,9 @@ TEST_F(HostileImages, SamplesAboveTheMaximumClampBeforeScaling) {
     fs_close(s);
     ASSERT_EQ(ok, 1) << c.what;
     EXPECT_EQ(pixels[0], c.first) << c.what;
-    if (c.reader == RGB_STREAM && strncmp(c.bytes, "P3", 2) == 0) EXPECT_EQ(pixels[2], 0) << c.what;
+    if (c.reader == RGB_STREAM && strncmp(c.bytes, "P3", 2) == 0) {
+      EXPECT_EQ(pixels[2], 0) << c.what;
+    }
     free(pixels);
   }
 }
