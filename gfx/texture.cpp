@@ -393,14 +393,16 @@ int texture_load(const char *name) {
     return texture_failure(name);
   }
   char magic[16];
+  if (fs_scanf(stream, "%15s", magic) != 1) {
+    fs_close(stream);
+    console_messagef("Can't read texture \"%.900s\"", name);
+    return texture_failure(name);
+  }
   int flags = name_flags(name);
   int width = 0, height = 0;
-  int texture = 0;
-  if (fs_scanf(stream, "%15s", magic) == 1) {
-    bool linked = false;
-    texture = load_by_magic(stream, magic, name, flags, reduce, &width, &height, &linked);
-    if (linked) return texture;
-  }
+  bool linked = false;
+  int texture = load_by_magic(stream, magic, name, flags, reduce, &width, &height, &linked);
+  if (linked) return texture;
   fs_close(stream);
 
   char *text = nullptr;
