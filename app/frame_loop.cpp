@@ -156,8 +156,10 @@ void run_step(MainLoopState *state, double instant) {
   }
   if (connecting) state->paused = 0;
   net_update();
+  // The client may have started or ended a session.
+  if (!track_dir) state->view_mode = VIEW_TITLE;
   // Online the race waits for the server's clock to start.
-  if (!state->paused && track_dir && (server_socket == -1 || server_tick > 0)) {
+  if (!state->paused && state->view_mode != VIEW_TITLE && (server_socket == -1 || server_tick > 0)) {
     race_step();
     frame_audio_record_step(state);
   }

@@ -20,7 +20,6 @@
 #include "app/session.h"
 #include "app/settings.h"
 #include "app/standard_shapes.h"
-#include "app/step_input.h"
 #include "app/track_scan.h"
 #include "app/video_modes.h"
 #include "bike/physics_world.h"
@@ -44,6 +43,7 @@
 #include "render/render_init.h"
 #include "render/world.h"
 #include "sound/engine_sound.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 #include "ui/binding_capture.h"
 #include "ui/hud.h"
@@ -79,6 +79,8 @@ void shutdown(MainLoopState *state) {
   if (server_socket != -1) net_disconnect();
   session_end();
   physics_world_destroy();
+  track_object_grid_shutdown();
+  vorl_array_free(&camera_keys);
   vorl_axis_close(state->cursor_x_axis);
   vorl_axis_close(state->cursor_y_axis);
   bindings_close_axes();
@@ -183,8 +185,9 @@ int main(int argc, char **argv) {
   bindings_resolve(state.window);
   binding_capture_window = state.window;
 
+  track_object_grid_startup();
+  if (!vorl_array_create(&camera_keys, sizeof(CameraKey), 16)) fatal_out_of_memory();
   physics_world_create();
-  vorl_array_create(&camera_keys, sizeof(CameraKey), 16);
 
   // A demo named on the command line chooses the start track; the session
   // opens it again to play it.
@@ -217,7 +220,6 @@ int main(int argc, char **argv) {
   // Online play starts at once; otherwise the main menu opens over the
   // first race.
   menu_id = connect_address ? MENU_NONE : MENU_MAIN;
-  step_input_menu_reset();
 
   window_width = xres;
   window_height = yres;
@@ -226,5 +228,7 @@ int main(int argc, char **argv) {
 
   binding_capture_end();
   shutdown(&state);
-  return 0;
+  // A window destroyed by someone else is a failure, even though the game
+  // shut down as it always does.
+  return vorl_window_destroyed_from_outside() ? 1 : 0;
 }

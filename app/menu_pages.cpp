@@ -404,7 +404,7 @@ void multiplayer_key(int item, int key) {
   if (!activation(&multiplayer_items[item], key)) return;
   if (item == 1) {
     if (server_socket != -1) {
-      net_disconnect();
+      net_leave();
       return;
     }
     remember_server(server_name_field.text);

@@ -7,6 +7,7 @@
 #include "core/string_pool.h"
 #include "net/net.h"
 #include "platform/vorl_array.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void own_rider_texts(const char *texts[7]) {
 
 int arcade_physics_wanted(void) { return arcade_choice.index == 1; }
 
+int open_menu_page(void) { return menu_id; }
+
 }  // namespace
 
 void net_shell_install(void) {
@@ -51,5 +54,5 @@ void net_shell_install(void) {
   net_shell.start_session = start_session;
   net_shell.own_rider_texts = own_rider_texts;
   net_shell.arcade_physics_wanted = arcade_physics_wanted;
-  // menu_page stays unset, which reads as no page open.
+  net_shell.menu_page = open_menu_page;
 }

@@ -150,6 +150,7 @@ void register_hooks(void) {
   terrain_method_choice_hook = terrain_method_choice;
   track_editor_init_hook = open_editor;
   track_editor_free_hook = close_editor;
+  demo_online_names_hook = net_chosen_textures;
   engine_sound_register_hooks();
 }
 

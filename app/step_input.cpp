@@ -84,8 +84,8 @@ void step_input_event(MainLoopState *state, int code, int down) {
     quit_requested = 1;
     return;
   }
-  // A page opened since the last event must not take the key that is still
-  // on its way.
+  // A page another event of this step opened must not take the keys still
+  // on their way.
   if (menu_id != remembered_menu) {
     remembered_menu = menu_id;
     menu_input_blocked = 1;
@@ -142,6 +142,7 @@ void step_input_event(MainLoopState *state, int code, int down) {
 void step_input_menu_reset(void) { remembered_menu = menu_id; }
 
 void step_input_read(MainLoopState *state, double instant, double now, ControlVector *controls) {
+  step_input_menu_reset();
   int code, down;
   while (next_event(state, instant, now, &code, &down)) step_input_event(state, code, down);
   binding_capture_axes();

@@ -14,7 +14,8 @@ void step_input_read(MainLoopState *state, double instant, double now, ControlVe
 // One event through the step's rules, in their order.
 void step_input_event(MainLoopState *state, int code, int down);
 
-// The menu the step rules last saw becomes the open one (start-up, tests).
+// The open menu becomes the one the step rules compare with: at the start
+// of every step, so a page opened between steps takes the step's keys.
 void step_input_menu_reset(void);
 
 // The previous (-1) or next (+1) rider of the running order becomes the

@@ -2,6 +2,7 @@
 
 #include "app/menu_pages.h"
 #include "race/gate_progress.h"
+#include "race/net_state.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
 
@@ -13,7 +14,8 @@ int warp_race_over(void) {
 }
 
 int warp_next_race(void) {
-  if (!warp_race_over()) return 0;
+  // Online the server starts the races.
+  if (race_online() || !warp_race_over()) return 0;
   menu_restart_race(1);
   return 1;
 }

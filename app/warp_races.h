@@ -5,5 +5,5 @@
 
 // 1 when the leader's laps have reached the race's.
 int warp_race_over(void);
-// Starts the next race when this one is over; 1 when it did.
+// Starts the next race when this one is over, offline only; 1 when it did.
 int warp_next_race(void);

@@ -16,6 +16,7 @@
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "track/object_grid.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void start_race(void) {
     }
     terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
     physics_world_create();
+    track_object_grid_startup();
     track_scan();
     track_choice.index = track_find("rabbithill");
     ready = true;

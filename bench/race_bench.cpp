@@ -12,6 +12,7 @@
 #include "core/fs.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -32,6 +33,7 @@ void BM_RaceStepFortyBikes(benchmark::State &state) {
   track_folders = folders;
   track_count = 1;
   physics_world_create();
+  track_object_grid_startup();
   int lineup[MAX_RIDERS] = {};
   for (int i = 0; i < 40; i++) lineup[i] = 2;
   session_start(lineup, 0, 0, 0, 3, 0);

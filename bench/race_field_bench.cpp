@@ -21,6 +21,7 @@
 #include "race/rider_slots.h"
 #include "race/state_frame.h"
 #include "terrain/terrain.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -38,6 +39,7 @@ void open_track(void) {
   bench_use_game_folder();
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
+  track_object_grid_startup();
   track_scan();
   track_choice.index = track_find("rabbithill");
 }

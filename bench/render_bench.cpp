@@ -25,6 +25,7 @@
 #include "render/render_init.h"
 #include "render/terrain_pass.h"
 #include "render/world.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -48,6 +49,7 @@ bool set_up(void) {
   track_folders = folders;
   track_count = 1;
   physics_world_create();
+  track_object_grid_startup();
   int lineup[MAX_RIDERS] = {};
   for (int i = 0; i < kBikes; i++) lineup[i] = 2;
   session_start(lineup, 0, 0, 0, 3, 0);

@@ -247,38 +247,18 @@ void push_motor_force(dJointID joint, bool slider, float force) {
 void fork_step(RiderRecord *rider) {
   dJointID fork = rider->joints[JOINT_FORK];
   float x = (float)dJointGetSliderPosition(fork), v = (float)dJointGetSliderPositionRate(fork);
-  float T = rider->def.fork_travel;
-  float c = clampf(-x, 0, T);
-  float damping = v * (v >= 0 ? rider->fork_rebound : rider->fork_compression);
-  float A = T + rider->fork_oil;
-  float air = 82.4616928100586f * (powf(A / (A - c), 1.4f) - 1);
-  float F = air + (rider->fork_preload - x) * rider->fork_spring - damping;
-  F *= clampf(32 * c / T, 0, 1);
-  push_motor_force(fork, true, F);
+  push_motor_force(fork, true, bike_fork_force(rider, x, v));
 }
 
 void shock_step(RiderRecord *rider) {
   dJointID arm = rider->joints[JOINT_SWINGARM];
   float theta = (float)bike_hinge_angle(rider, JOINT_SWINGARM), omega = (float)dJointGetHingeAngleRate(arm);
-  const BikeDefinition *d = &rider->def;
-  float tm = d->swingarm_travel, r0 = d->linkage_ratio_extended, r1 = d->linkage_ratio_compressed;
-  float s = -theta / tm;
-  float r = r0 + (r1 - r0) * s / tm;
-  float X = r0 * s + 0.5f * (r1 - r0) * s * s / tm;
-  float damping = -omega * (omega < 0 ? rider->shock_compression : rider->shock_rebound);
-  float torque = r * rider->shock_spring * (X + rider->shock_preload) + r * r * damping;
-  torque *= clampf(32 * s, 0, 1);
-  push_motor_force(arm, false, torque);
+  push_motor_force(arm, false, bike_shock_torque(rider, theta, omega));
 }
 
 void arcade_model(RiderRecord *rider) {
   dBodyID chassis = rider->bodies[BODY_CHASSIS];
-  float L = bike_lean_angle(chassis);
-  float f = clampf((rider->roll_damping - 40) * 0.025f, 0, 1);
-  float goal = (float)QUARTER_PI * rider->steer;
-  float e = L + goal;
-  float rate = (1.5f - 0.5f * f) * fminf(fabsf(e), 1.0f / 16) * 16;
-  if (L >= -goal) rate = -rate;
+  float rate = bike_arcade_lean_rate(rider, bike_lean_angle(chassis));
   double z[3];
   axis_of(chassis, 2, z);
   world_motor(chassis, z[0], z[1], z[2], rate, 1000);
@@ -327,47 +307,87 @@ void normal_model(RiderRecord *rider, double s2) {
     if (!(rider->options & OPTION_UNLOADED_STEERING)) B = 0;
   } else {
     float wz = roll_rate(chassis);
-    float Dm = wz * rider->roll_damping * rider->land_damping;
-    if (rider->land_damping > 1) {
-      if (rider->land_damping_falloff == 0)
-        rider->land_damping = 1;
-      else
-        rider->land_damping = fmaxf(
-            1, rider->land_damping - (rider->land_damping_factor - 1) * DT / rider->land_damping_falloff);
-    }
     float L = bike_lean_angle(chassis);
-    float Lv = rider->leveling * L;
-    float speed = (float)sqrt(s2);
-    if (speed < rider->slow_damping_speed) {
-      float sf = rider->slow_damping_factor;
-      float k = sf + (1 - sf) * clampf(speed / rider->slow_damping_speed, 0, 1);
-      Dm *= k;
-      Lv *= k;
-    }
-    float A = rider->roll_limit_angle;
-    if (((wz < 0 && L < 0) || (wz >= 0 && L >= 0)) && fabsf(L) > A) Dm *= (fabsf(L) - A) * rider->roll_limit_factor + 1;
-    R = Dm + Lv;
-    if (rider->direct_steering < 1) {
-      float G = target_lean(rider, (float)s2, 4);
-      float g = (G * -rider->steer - L) * 2.5f;
-      bool righting = (L >= 0 && g < 0) || (L < 0 && g >= 0);
-      float limit = righting ? RIGHTING_ROLL_RATE : LEANING_ROLL_RATE;
-      g = clampf(g, -limit, limit);
-      float P = rider->steering_strength * clampf(4 * (wz - (g - clampf(g - wz, -0.125f, 0.125f))), -1, 1);
-      B = rider->direct_steering * B + (1 - rider->direct_steering) * P;
-    }
+    R = bike_roll_control(rider, wz, L, (float)sqrt(s2));
+    B = bike_roll_steering(rider, B, (float)s2, wz, L);
   }
-  float H = rider->roll_hold;
-  if (H > 0 && H <= 192) {
-    float cap = (192 - H) / 192 * 200;
-    R = clampf(R, -cap, cap);
-  } else if (H > 192) {
-    R = -clampf((H - 192) / 64, 0, 1) * R;
-  }
-  bike_apply_steering_torque(rider, clampf((B + R) * 1.5f, lo, hi));
+  bike_apply_steering_torque(rider, clampf((B + bike_roll_hold_scale(rider, R)) * 1.5f, lo, hi));
 }
 
 }  // namespace
+
+float bike_fork_force(const RiderRecord *rider, float x, float v) {
+  float T = rider->def.fork_travel;
+  float c = clampf(-x, 0, T);
+  float damping = v * (v >= 0 ? rider->fork_rebound : rider->fork_compression);
+  float A = T + rider->fork_oil;
+  float air = 82.4616928100586f * (powf(A / (A - c), 1.4f) - 1);
+  float F = air + (rider->fork_preload - x) * rider->fork_spring - damping;
+  return F * clampf(32 * c / T, 0, 1);
+}
+
+float bike_shock_torque(const RiderRecord *rider, float theta, float omega) {
+  const BikeDefinition *d = &rider->def;
+  float tm = d->swingarm_travel, r0 = d->linkage_ratio_extended, r1 = d->linkage_ratio_compressed;
+  float s = -theta / tm;
+  float r = r0 + (r1 - r0) * s / tm;
+  float X = r0 * s + 0.5f * (r1 - r0) * s * s / tm;
+  float damping = -omega * (omega < 0 ? rider->shock_compression : rider->shock_rebound);
+  float torque = r * rider->shock_spring * (X + rider->shock_preload) + r * r * damping;
+  return torque * clampf(32 * s, 0, 1);
+}
+
+float bike_arcade_lean_rate(const RiderRecord *rider, float lean) {
+  float f = clampf((rider->roll_damping - 40) * 0.025f, 0, 1);
+  float goal = (float)QUARTER_PI * rider->steer;
+  float e = lean + goal;
+  float rate = (1.5f - 0.5f * f) * fminf(fabsf(e), 1.0f / 16) * 16;
+  return lean >= -goal ? -rate : rate;
+}
+
+float bike_roll_control(RiderRecord *rider, float wz, float lean, float speed) {
+  float L = lean;
+  float Dm = wz * rider->roll_damping * rider->land_damping;
+  if (rider->land_damping > 1) {
+    if (rider->land_damping_falloff == 0)
+      rider->land_damping = 1;
+    else
+      rider->land_damping = fmaxf(
+          1, rider->land_damping - (rider->land_damping_factor - 1) * DT / rider->land_damping_falloff);
+  }
+  float Lv = rider->leveling * L;
+  if (speed < rider->slow_damping_speed) {
+    float sf = rider->slow_damping_factor;
+    float k = sf + (1 - sf) * clampf(speed / rider->slow_damping_speed, 0, 1);
+    Dm *= k;
+    Lv *= k;
+  }
+  float A = rider->roll_limit_angle;
+  if (((wz < 0 && L < 0) || (wz >= 0 && L >= 0)) && fabsf(L) > A) Dm *= (fabsf(L) - A) * rider->roll_limit_factor + 1;
+  return Dm + Lv;
+}
+
+float bike_roll_steering(const RiderRecord *rider, float direct, float s2, float wz, float lean) {
+  if (!(rider->direct_steering < 1)) return direct;
+  float L = lean;
+  float G = target_lean(rider, s2, 4);
+  float g = (G * -rider->steer - L) * 2.5f;
+  bool righting = (L >= 0 && g < 0) || (L < 0 && g >= 0);
+  float limit = righting ? RIGHTING_ROLL_RATE : LEANING_ROLL_RATE;
+  g = clampf(g, -limit, limit);
+  float P = rider->steering_strength * clampf(4 * (wz - (g - clampf(g - wz, -0.125f, 0.125f))), -1, 1);
+  return rider->direct_steering * direct + (1 - rider->direct_steering) * P;
+}
+
+float bike_roll_hold_scale(const RiderRecord *rider, float roll) {
+  float H = rider->roll_hold;
+  if (H > 0 && H <= 192) {
+    float cap = (192 - H) / 192 * 200;
+    return clampf(roll, -cap, cap);
+  }
+  if (H > 192) return -clampf((H - 192) / 64, 0, 1) * roll;
+  return roll;
+}
 
 void bike_soft_distance_limit(dBodyID a, const float point_a[3], dBodyID b, const float point_b[3], float max_length) {
   dVector3 pa, pb;

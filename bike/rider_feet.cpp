@@ -23,8 +23,16 @@ void blend(float target[3], const float to[3], float w) {
 
 void rider_foot_positions(const RiderRecord *rider, float left[3], float *left_weight, float right[3],
                           float *right_weight) {
+  float hl[3], hr[3];
+  world_point(rider->bodies[BODY_RIDER], rider->def.left_hip, hl);
+  world_point(rider->bodies[BODY_RIDER], rider->def.right_hip, hr);
+  rider_foot_positions_from_hips(rider, hl, hr, left, left_weight, right, right_weight);
+}
+
+void rider_foot_positions_from_hips(const RiderRecord *rider, const float hl[3], const float hr[3], float left[3],
+                                    float *left_weight, float right[3], float *right_weight) {
   const BikeDefinition *d = &rider->def;
-  dBodyID chassis = rider->bodies[BODY_CHASSIS], body = rider->bodies[BODY_RIDER];
+  dBodyID chassis = rider->bodies[BODY_CHASSIS];
   int t = rider->crash_timer;
   float lp[3] = {d->left_peg[0], d->left_peg[1], d->left_peg[2]};
   float rp[3] = {d->right_peg[0], d->right_peg[1], d->right_peg[2]};
@@ -53,9 +61,6 @@ void rider_foot_positions(const RiderRecord *rider, float left[3], float *left_w
     float G = clampf(forward / 15, 0, 1);
     float L = (1.25f * G - 0.25f) * K * 2.5f;
     float Fx = -L * zx, Fz = -L * zz;
-    float hl[3], hr[3];
-    world_point(body, d->left_hip, hl);
-    world_point(body, d->right_hip, hr);
     float H[3] = {hr[0] - hl[0], hr[1] - hl[1], hr[2] - hl[2]};
     if (!(lean <= -0.1f)) {
       float k = 0.5f * K - 0.5f;

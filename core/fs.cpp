@@ -195,9 +195,25 @@ void drop_entries_from(int first) {
   file_index.count = first;
 }
 
-// Walks one search folder. Symbolic links to folders are not followed: a link
-// back up the tree would make the walk endless.
-void walk_folder(const char *root, const char *relative, int32_t priority) {
+// One folder on the way down from a search folder, known by device and
+// inode, so that a link leading back up the tree is seen for what it is.
+struct WalkedFolder {
+  dev_t device;
+  ino_t inode;
+  const WalkedFolder *parent;
+};
+
+bool walked_already(const WalkedFolder *way, const struct stat &status) {
+  for (; way; way = way->parent) {
+    if (way->device == status.st_dev && way->inode == status.st_ino) return true;
+  }
+  return false;
+}
+
+// Walks one search folder. Links are followed, to folders too: players link
+// track folders into the home and data folders. A folder already on the way
+// down is not entered again, or a link back up would make the walk endless.
+void walk_folder(const char *root, const char *relative, int32_t priority, const WalkedFolder *way) {
   char folder[kMaxWalkPath + 1];
   if ((size_t)snprintf(folder, sizeof folder, "%s%s", root, relative) >= sizeof folder) return;
   DIR *dir = opendir(folder);
@@ -209,19 +225,25 @@ void walk_folder(const char *root, const char *relative, int32_t priority) {
     if ((size_t)snprintf(full, sizeof full, "%s%s", folder, item->d_name) >= sizeof full) continue;
     if ((size_t)snprintf(name, sizeof name, "%s%s", relative, item->d_name) >= sizeof name) continue;
     struct stat status;
-    if (lstat(full, &status) != 0) continue;
-    if (S_ISLNK(status.st_mode)) {
-      if (stat(full, &status) != 0 || S_ISDIR(status.st_mode)) continue;
-    }
+    if (stat(full, &status) != 0) continue;
     if (S_ISDIR(status.st_mode)) {
+      if (walked_already(way, status)) continue;
       char sub[kMaxWalkPath + 1];
       if ((size_t)snprintf(sub, sizeof sub, "%s/", name) >= sizeof sub) continue;
-      walk_folder(root, sub, priority);
+      WalkedFolder here{status.st_dev, status.st_ino, way};
+      walk_folder(root, sub, priority, &here);
     } else if (S_ISREG(status.st_mode) && status.st_size <= INT32_MAX) {
       add_entry(full, name, (int32_t)status.st_size, priority);
     }
   }
   closedir(dir);
+}
+
+void walk_search_folder(const char *root, int32_t priority) {
+  struct stat status;
+  if (stat(root, &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  WalkedFolder top{status.st_dev, status.st_ino, nullptr};
+  walk_folder(root, "", priority, &top);
 }
 
 // Reads one header line of at most kMaxHeaderLine characters ended by a line
@@ -366,7 +388,7 @@ int fs_build_index(void) {
   build_folders();
   if (!vorl_array_create(&file_index, (int)sizeof(FileIndexEntry), 16)) return 0;
   int32_t priority = 0;
-  for (; data_folders[priority]; priority++) walk_folder(data_folders[priority], "", priority);
+  for (; data_folders[priority]; priority++) walk_search_folder(data_folders[priority], priority);
 
   FileIndexEntry *entries = vorl_array_items<FileIndexEntry>(&file_index);
   heap_sort(entries, file_index.count, sizeof(FileIndexEntry), compare_name_priority);

@@ -159,8 +159,11 @@ extern ChoiceWidget editor_hide_different;
 extern ButtonWidget editor_dummy;
 // The 37 rectangles in id order, null-terminated, for the hit test.
 extern WidgetRect *const editor_widget_rects[EDITOR_WIDGET_COUNT + 1];
-// The slider values back to their defaults (a new editor session).
+// The slider values and choices back to their defaults, the rects cleared
+// (tests; the player's settings live through every track load).
 void editor_widgets_reset(void);
+// No widget drawn yet: nothing can be hit until the panel is drawn.
+void editor_widgets_clear_rects(void);
 
 // View geometry (Zoom, Radius and so on are the slider values).
 // World units per window pixel: extent / (2^Zoom * window_height).

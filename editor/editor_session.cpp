@@ -34,7 +34,9 @@ void editor_init(void *window, Terrain *terrain) {
   e->last_billboard = -1;
   e->view_centre_x = terrain->extent / 2;
   e->view_centre_z = terrain->extent / 2;
-  editor_widgets_reset();
+  // The sliders and choices keep what the player set them to on the last
+  // track; only the panel is drawn afresh.
+  editor_widgets_clear_rects();
   hovered_widget = -1;
   editor_forget_hover();
   if (!vorl_array_create(&e->gradients, sizeof(Gradient), EDITOR_GRADIENT_CAPACITY)) fatal_out_of_memory();
@@ -45,6 +47,7 @@ void editor_init(void *window, Terrain *terrain) {
   editor_take_snapshot();
   int k = plain_ground_types(terrain);
   editor_tile.max = k > 1 ? k - 1 : 0;
+  if (editor_tile.value > editor_tile.max) editor_tile.value = editor_tile.max;
   editor_read_edinfo();
   e->status = "OK";
 }

@@ -116,6 +116,10 @@ void editor_widgets_reset(void) {
   editor_decal_spacing.value = 0.75;
   editor_orientation.index = EDITOR_ORIENT_FLOW;
   editor_hide_different.index = 0;
+  editor_widgets_clear_rects();
+}
+
+void editor_widgets_clear_rects(void) {
   for (WidgetRect *const *rect = editor_widget_rects; *rect; rect++) **rect = WidgetRect{};
 }
 

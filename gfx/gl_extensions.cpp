@@ -187,6 +187,13 @@ int gl_extension_in(const char *extensions, const char *name) {
   return 0;
 }
 
+void gl_version_parse(const char *text, int *major, int *minor) {
+  // What the text does not give stays 0: a driver that names only its
+  // major version still has that one.
+  *major = *minor = 0;
+  if (text) sscanf(text, "%d.%d", major, minor);
+}
+
 void *gl_entry_point(const char *name) {
   for (int i = 0; i < kEntryCount; i++) {
     if (strcmp(kEntryNames[i], name) == 0) return entry_points[i];
@@ -200,9 +207,7 @@ void gl_probe_extensions(void) {
   gl_renderer = driver_string(GL_RENDERER);
   gl_version = driver_string(GL_VERSION);
   gl_extensions = driver_string(GL_EXTENSIONS);
-  if (sscanf(gl_version, "%d.%d", &gl_version_major, &gl_version_minor) != 2) {
-    gl_version_major = gl_version_minor = 0;
-  }
+  gl_version_parse(gl_version, &gl_version_major, &gl_version_minor);
   gl_has_generate_mipmap = gl_extension_in(gl_extensions, "GL_SGIS_generate_mipmap");
   gl_has_fbo = gl_extension_in(gl_extensions, "GL_EXT_framebuffer_object");
   gl_has_multitexture = gl_extension_in(gl_extensions, "GL_ARB_multitexture");

@@ -25,6 +25,10 @@ void gl_probe_extensions(void);
 // holding a blank never matches.
 int gl_extension_in(const char *extensions, const char *name);
 
+// The major and minor numbers at the start of a version text ("4.5 Mesa"),
+// 0 for each the text does not give.
+void gl_version_parse(const char *text, int *major, int *minor);
+
 // An entry point fetched by the probe, NULL when the driver lacks it.
 void *gl_entry_point(const char *name);
 

@@ -256,6 +256,7 @@ struct Slot {
 };
 
 Slot slots[SHADER_SLOTS];
+const char *fragment_override[SHADER_SLOTS];
 GLint envmat_location[SHADER_SLOTS];
 int envmat_looked_up[SHADER_SLOTS];
 
@@ -331,7 +332,7 @@ int build_program(int slot) {
   Slot &s = slots[slot];
   s.vertex = compile(GL_VERTEX_SHADER_ARB, p.vertex);
   if (!check_status(s.vertex, GL_OBJECT_COMPILE_STATUS_ARB, "vertex shader status", p.name)) return 0;
-  s.fragment = compile(GL_FRAGMENT_SHADER_ARB, p.fragment);
+  s.fragment = compile(GL_FRAGMENT_SHADER_ARB, fragment_override[slot] ? fragment_override[slot] : p.fragment);
   if (!check_status(s.fragment, GL_OBJECT_COMPILE_STATUS_ARB, "fragment shader status", p.name)) return 0;
   s.program = gl.create_program();
   gl.attach(s.program, s.vertex);
@@ -389,6 +390,10 @@ int shader_build_programs(void) {
   set_sampler(SHADER_TERRAIN, "nmap", 1);
   set_sampler(SHADER_TERRAIN, "smap", 2);
   return 1;
+}
+
+void shader_fragment_override_for_tests(int slot, const char *source) {
+  if (slot > 0 && slot < SHADER_SLOTS) fragment_override[slot] = source;
 }
 
 void shader_use(int slot) {

@@ -28,6 +28,9 @@ extern int shader_current_slot;
 // Builds the seven programs: 1 when all compiled and linked, else 0 with no
 // program left (the reasons are in the log).
 int shader_build_programs(void);
+// Builds the slot (1..7) from this fragment source instead of its own until
+// set back to nullptr, so a test can make the build fail at that program.
+void shader_fragment_override_for_tests(int slot, const char *source);
 // Makes the slot current unless it already is; slots outside 0..7 are
 // refused.
 void shader_use(int slot);

@@ -126,6 +126,8 @@ void net_receive(void);
 void net_disconnect(void);
 // The Request Restart of the multiplayer page.
 void net_request_restart(void);
+// The Connect of the multiplayer page while online: leaves the server.
+void net_leave(void);
 // The online catch-up of the frame loop: the factor a frame's advance is
 // multiplied by so that the local step counter follows the server's.
 double net_catch_up_factor(void);
@@ -140,6 +142,10 @@ int net_remote_identity(int slot, RiderIdentity *out);
 // The own slot's identity as the server's start packet named it, checked the
 // same way; each texture name refused is said on the console.
 int net_own_identity(int slot, RiderIdentity *out);
+// The texture names the slot's rider chose, whether this game has the files
+// or not; names that fail the name check are left out. 0 when the slot has
+// no rider. What an online demo's head records.
+int net_chosen_textures(int slot, RiderIdentity *out);
 
 // Tests only: back to the state at program start.
 void net_reset_for_tests(void);

@@ -290,6 +290,15 @@ int minimum_length(int kind) {
 
 int in_state(int a, int b) { return net_state == a || net_state == b; }
 
+// Offline at once, without a goodbye: the server has let go, or never
+// answered.
+void drop_connection(void) {
+  console_message("Disconnected\n");
+  udp_close(server_socket);
+  server_socket = -1;
+  net_disconnect();
+}
+
 void handle_packet(const uint8_t *p, int length) {
   int kind = p[0];
   if (length < minimum_length(kind)) {
@@ -364,12 +373,7 @@ void handle_packet(const uint8_t *p, int length) {
         net_state = NET_RESTARTING;
       }
       break;
-    case NET_PACKET_DISCONNECTED:
-      console_message("Disconnected\n");
-      udp_close(server_socket);
-      server_socket = -1;
-      net_disconnect();
-      break;
+    case NET_PACKET_DISCONNECTED: drop_connection(); break;
     case NET_PACKET_ERROR:
       console_messagef("%s", reinterpret_cast<const char *>(p + 1));
       net_state = NET_LEAVING;
@@ -529,7 +533,19 @@ void net_request_restart(void) {
   uint8_t p[13];
   put_ids(p, NET_PACKET_RESTART_REQUEST);
   packet_put_u32(p + 9, 1);
-  net_send_packet(p, sizeof p);
+  if (net_send_packet(p, sizeof p)) console_message("Requesting restart\n");
+}
+
+void net_leave(void) {
+  if (server_socket == -1) return;
+  // A server that has answered holds our slot until it hears the goodbye,
+  // so the goodbye is repeated until it confirms; one that has not answered
+  // yet holds nothing.
+  if (net_state == NET_CONTACTING) {
+    drop_connection();
+  } else {
+    net_state = NET_LEAVING;
+  }
 }
 
 void net_disconnect(void) {

@@ -62,10 +62,16 @@ void net_parse_rider_info(int slot, const char *text) {
 
 namespace {
 
-// A texture name from another client is used only when it is an "@" name
-// that passes the name check and names a file this game has.
+// A texture name from another client counts only as an "@" name that passes
+// the name check.
+const char *checked_texture(const char *name) {
+  return name && name[0] == '@' && fs_name_ok(name + 1) ? name : nullptr;
+}
+
+// And it is used only when it also names a file this game has.
 const char *known_texture(const char *name) {
-  if (!name || name[0] != '@' || !fs_name_ok(name + 1)) return nullptr;
+  name = checked_texture(name);
+  if (!name) return nullptr;
   FileStream *probe = fs_open(name, "rb");
   if (!probe) return nullptr;
   fs_close(probe);
@@ -95,3 +101,14 @@ int checked_identity(int slot, RiderIdentity *out, bool say) {
 int net_remote_identity(int slot, RiderIdentity *out) { return checked_identity(slot, out, false); }
 
 int net_own_identity(int slot, RiderIdentity *out) { return checked_identity(slot, out, true); }
+
+int net_chosen_textures(int slot, RiderIdentity *out) {
+  if (slot < 0 || slot >= NET_SLOTS || !net_riders[slot].identity.model) return 0;
+  const RiderIdentity *row = &net_riders[slot].identity;
+  *out = RiderIdentity{};
+  out->body_texture = checked_texture(row->body_texture);
+  out->head_texture = checked_texture(row->head_texture);
+  out->bike_texture = checked_texture(row->bike_texture);
+  out->wheel_texture = checked_texture(row->wheel_texture);
+  return 1;
+}

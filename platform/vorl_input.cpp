@@ -305,6 +305,7 @@ void vorl_dinput_roll_call(VorlWindow *window) {
   // The devices are read by polling; queued joystick events would only pile up.
   SDL_JoystickEventState(SDL_IGNORE);
   vorl_log("DirectInput roll call...\n");
+  if (!vorl_option_bool("dinputsticksonly", 1)) vorl_mouse_device_create(window);
   int count = SDL_NumJoysticks();
   for (int index = 0; index < count; index++) add_joystick(window, index);
   vorl_log("End of DirectInput roll call\n");

@@ -75,3 +75,12 @@ void vorl_input_open(VorlWindow *window);
 void vorl_input_close(VorlWindow *window);
 void vorl_dinput_roll_call(VorlWindow *window);
 void vorl_cursor_device_create(VorlWindow *window);
+
+// The system mouse, listed by the roll call when it takes every device
+// ("dinputsticksonly" off): three relative axes (x, y, wheel) and five
+// buttons. The window's mouse messages feed it: motion counts while the
+// device is acquired, and its button events are queued while one of its
+// buttons is bound.
+void vorl_mouse_device_create(VorlWindow *window);
+void vorl_mouse_motion(VorlWindow *window, int dx, int dy, int wheel);
+void vorl_mouse_button(VorlWindow *window, int sdl_button, int down, int64_t seconds, int32_t microseconds);

@@ -9,6 +9,7 @@
 #include "platform/vorl_options.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window_record.h"
+#include "platform/vorl_x11.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ GlRequest gl_request;
 thread_local int gl_context_current = 0;
 Uint32 private_message_type = (Uint32)-1;
 bool options_logged = false;
+int threaded_option = 0;
+int destroyed_from_outside = 0;
 
 void desktop_size(int *width, int *height, int *known) {
   SDL_DisplayMode mode;
@@ -139,6 +142,7 @@ int open_window(VorlWindow *window, unsigned flags) {
 }
 
 void clean_up(VorlWindow *window) {
+  vorl_x11_unwatch();
   vorl_input_close(window);
   if (window->window) {
     vorl_log("Destroying window\n");
@@ -254,16 +258,50 @@ void handle_mouse_button(VorlWindow *window, const SDL_MouseButtonEvent &button,
     case SDL_BUTTON_LEFT: code = VORL_MOUSE_LEFT; break;
     case SDL_BUTTON_MIDDLE: code = VORL_MOUSE_MIDDLE; break;
     case SDL_BUTTON_RIGHT: code = VORL_MOUSE_RIGHT; break;
-    default: return;
+    default: code = 0; break;  // the side buttons are the mouse device's alone
   }
   int64_t seconds;
   int32_t microseconds;
   stamp_of(window, button.timestamp, &seconds, &microseconds);
-  vorl_push_event(window, code, down, seconds, microseconds);
+  if (code) vorl_push_event(window, code, down, seconds, microseconds);
+  vorl_mouse_button(window, button.button, down, seconds, microseconds);
+}
+
+void set_skip_frames(VorlWindow *window, int skip) {
+  std::lock_guard<std::recursive_mutex> lock(window->frame_mutex);
+  window->skip_frames = skip;
+}
+
+// In full screen the display is the game's only while it has the focus:
+// leaving gives the desktop its own mode back and folds the window away,
+// coming back takes the full-screen mode again.
+void handle_focus(VorlWindow *window, bool gained) {
+  if (!(window->flags & VORL_WINDOW_FULL_SCREEN)) return;
+  set_skip_frames(window, 1);
+  if (gained) {
+    SDL_RestoreWindow(window->window);
+    enter_full_screen(window, window->full_screen_width, window->full_screen_height);
+  } else {
+    SDL_SetWindowFullscreen(window->window, 0);
+    SDL_MinimizeWindow(window->window);
+  }
+  set_skip_frames(window, 0);
+}
+
+// Someone else destroyed the window: the game hears it as the close box,
+// and ends the way it always does, with its settings written.
+void handle_lost_window(VorlWindow *window) {
+  if (window->lost) return;
+  window->lost = 1;
+  destroyed_from_outside = 1;
+  vorl_log("Unexpected destroy message!\n");
+  vorl_push_event_now(window, VORL_CLOSE, 1);
 }
 
 void handle_window_event(VorlWindow *window, const SDL_WindowEvent &event) {
   switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: handle_focus(window, true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: handle_focus(window, false); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (window->gl_context) {
         std::lock_guard<std::recursive_mutex> lock(window->frame_mutex);
@@ -288,24 +326,22 @@ void handle_private_message(VorlWindow *window, const SDL_UserEvent &message) {
   unsigned argument = (unsigned)(uintptr_t)message.data1;
   int width = (int)(argument >> 16);
   int height = (int)(argument & 0xffff);
-  {
-    std::lock_guard<std::recursive_mutex> lock(window->frame_mutex);
-    window->skip_frames = 1;
-  }
+  set_skip_frames(window, 1);
   if (message.code == MESSAGE_FULL_SCREEN) {
     enter_full_screen(window, width, height);
     window->flags |= VORL_WINDOW_FULL_SCREEN;
   } else if (message.code == MESSAGE_WINDOWED) {
     enter_windowed(window, width, height);
   }
-  std::lock_guard<std::recursive_mutex> lock(window->frame_mutex);
-  window->skip_frames = 0;
+  set_skip_frames(window, 0);
 }
 
 }  // namespace
 
 int vorl_sdl_start(Uint32 subsystems) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window decides itself what losing the focus in full screen does.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(subsystems) != 0) {
     vorl_log("SDL: %s\n", SDL_GetError());
     return 0;
@@ -346,12 +382,26 @@ void vorl_window_handle_messages(VorlWindow *window) {
       case SDL_TEXTINPUT: handle_text(window, event.text); break;
       case SDL_MOUSEBUTTONDOWN: handle_mouse_button(window, event.button, 1); break;
       case SDL_MOUSEBUTTONUP: handle_mouse_button(window, event.button, 0); break;
+      case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) vorl_mouse_motion(window, event.motion.xrel, event.motion.yrel, 0);
+        break;
+      case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+          int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+          vorl_mouse_motion(window, 0, 0, notches);
+        }
+        break;
       case SDL_WINDOWEVENT: handle_window_event(window, event.window); break;
+      case SDL_SYSWMEVENT:
+        if (vorl_x11_lost(event.syswm.msg)) handle_lost_window(window);
+        break;
       default:
         if (event.type == private_message_type) handle_private_message(window, event.user);
         break;
     }
   }
+  // A request on the window may have failed before its destroy message came.
+  if (!window->close_flag && vorl_x11_lost(nullptr)) handle_lost_window(window);
 }
 
 VorlWindow *vorl_window_create(const char *title, int width, int height, unsigned flags) {
@@ -360,11 +410,12 @@ VorlWindow *vorl_window_create(const char *title, int width, int height, unsigne
   vorl_display_modes();
   if (!options_logged) {
     options_logged = true;
-    // Read for its log line only: SDL hands window messages to the thread
-    // that made the window, so they are always handled on this one.
-    vorl_option_bool("threaded", 0);
+    threaded_option = vorl_option_bool("threaded", 0);
     vorl_log("Options:\n");
-    vorl_log("%10s [%s]\n", "threaded:", "off");
+    vorl_log("%10s [%s]\n", "threaded:", threaded_option ? "on" : "off");
+    // SDL hands window messages to the thread that made the window, so
+    // they stay on this one whatever the option says.
+    if (threaded_option) vorl_log("Window messages are handled on the main thread\n");
   }
   if (!window || !window->title_text) {
     if (window) free_record(window);
@@ -376,12 +427,14 @@ VorlWindow *vorl_window_create(const char *title, int width, int height, unsigne
   window->colour_bits = (int)(flags & 0xff);
   window->flags = VORL_WINDOW_ALWAYS;
   if (!(flags & VORL_FLAG_FRAMEBUFFER)) window->flags |= VORL_WINDOW_GL;
+  if (threaded_option) window->flags |= VORL_WINDOW_THREADED;
   if (!open_window(window, flags)) {
     clean_up(window);
     free_record(window);
     return nullptr;
   }
   vorl_input_open(window);
+  vorl_x11_watch(window->window);
   window->frame.reserved = 0;
   return window;
 }
@@ -402,6 +455,14 @@ VorlWindow *vorl_gl_open(const char *title, int width, int height, unsigned flag
   VorlWindow *window = vorl_window_create(title, width, height, flags);
   if (!window) return nullptr;
   vorl_log("Choosing pixel format\n");
+  unsigned long format = vorl_x11_visual_id(window->window);
+  if (!format) format = SDL_GetWindowPixelFormat(window->window);
+  if (!format || format == SDL_PIXELFORMAT_UNKNOWN) {
+    vorl_log("No suitable pixel formats found\n");
+    vorl_window_destroy(window);
+    return nullptr;
+  }
+  vorl_log("Setting pixel format %d\n", (int)format);
   vorl_log("Creating OpenGL context\n");
   window->gl_context = SDL_GL_CreateContext(window->window);
   if (!window->gl_context) {
@@ -433,7 +494,7 @@ void vorl_gl_close(VorlWindow *window) {
 }
 
 VorlFrame *vorl_begin_frame(VorlWindow *window) {
-  if (!window || !window->gl_context) return nullptr;
+  if (!window || !window->gl_context || window->lost) return nullptr;
   // A minimised or hidden window has nothing on screen to draw into.
   if (SDL_GetWindowFlags(window->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return nullptr;
   window->frame_mutex.lock();
@@ -454,7 +515,7 @@ VorlFrame *vorl_begin_frame(VorlWindow *window) {
 
 int vorl_end_frame(VorlWindow *window) {
   if (!window || !window->gl_context) return 0;
-  SDL_GL_SwapWindow(window->window);
+  if (!window->lost) SDL_GL_SwapWindow(window->window);
   // Only a lock that begin-frame took is released: ending a frame that was
   // never begun must not unlock a mutex this thread does not hold.
   if (window->frame_held > 0) {
@@ -477,6 +538,13 @@ int vorl_set_video_mode(VorlWindow *window, int width, int height, unsigned flag
 }
 
 int vorl_gl_context_current(void) { return gl_context_current; }
+
+int vorl_window_destroyed_from_outside(void) { return destroyed_from_outside; }
+
+void vorl_window_reset_for_tests(void) {
+  options_logged = false;
+  destroyed_from_outside = 0;
+}
 
 void *vorl_gl_proc_address(const char *name) { return gl_context_current ? SDL_GL_GetProcAddress(name) : nullptr; }
 

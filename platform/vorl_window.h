@@ -44,6 +44,12 @@ int vorl_gl_context_current(void);
 // or no context is current.
 void *vorl_gl_proc_address(const char *name);
 
+// 1 once a window of the process was destroyed by someone else; it was
+// logged and queued as the close box, and the program ends with status 1.
+int vorl_window_destroyed_from_outside(void);
+// The options are logged again by the next window; tests only.
+void vorl_window_reset_for_tests(void);
+
 // The halves of open and close: the window and its input side.
 VorlWindow *vorl_window_create(const char *title, int width, int height, unsigned flags);
 void vorl_window_destroy(VorlWindow *window);

@@ -31,12 +31,14 @@ struct VorlWindow {
   std::recursive_mutex frame_mutex;
   int frame_held;
   InputDevice *input_devices;
+  InputDevice *mouse;  // the system mouse among them, when listed
   GrowableArray axis_name_collector;
   const char **axis_names;
   std::mutex queue_mutex;
   InputEventQueue event_queue;
   int64_t message_stamp_us;  // the latest stamp given to a key, character or button message
   int close_flag;
+  int lost;  // destroyed from outside: nothing more is shown
   int skip_frames;
   unsigned char flags;
   SDL_GLContext gl_context;

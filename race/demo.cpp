@@ -26,9 +26,10 @@ int demo_version = 5;
 int demo_data_offset = 0;
 const char *demo_track_name = nullptr;
 RiderIdentity demo_riders[MAX_RIDERS];
-char demo_save_name[256];
+char demo_save_name[DEMO_SAVE_NAME_BYTES];
 const char *command_line_demo = nullptr;
 int (*demo_track_known_hook)(const char *folder) = nullptr;
+int (*demo_online_names_hook)(int slot, RiderIdentity *out) = nullptr;
 
 namespace {
 
@@ -198,15 +199,22 @@ void demo_open_recording(void) {
   for (int slot = 0; slot < MAX_RIDERS; slot++) count += demo_is_recorded_rider(slot);
   fs_printf(demo_writer, "DV05 %d %d %d %d\n", count, race_time_limit_ticks, race_laps, race_start_tick);
   fs_printf(demo_writer, "%s\n", text_or_empty(track_dir));
-  // Online bikes are made from the network rider table's names, so the
-  // bike's own names are that table's too.
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (!demo_is_recorded_rider(slot)) continue;
     const RiderRecord *rider = riders[slot];
+    RiderIdentity looks = {};
+    looks.body_texture = bike_get_body_texture_name(rider);
+    looks.bike_texture = bike_get_bike_texture_name(rider);
+    looks.wheel_texture = bike_get_wheel_texture_name(rider);
+    looks.head_texture = bike_get_head_texture_name(rider);
+    // Online the head keeps the looks each rider chose, as the server passed
+    // them on, also where this game had to fall back to a stock texture: a
+    // player who has that texture sees it in the playback.
+    RiderIdentity chosen;
+    if (race_online() && demo_online_names_hook && demo_online_names_hook(slot, &chosen)) looks = chosen;
     fs_printf(demo_writer, "%s|%s|%s|%s|%s\n%s\n", text_or_empty(bike_get_model_name(rider)),
-              text_or_empty(bike_get_body_texture_name(rider)), text_or_empty(bike_get_bike_texture_name(rider)),
-              text_or_empty(bike_get_wheel_texture_name(rider)), text_or_empty(bike_get_head_texture_name(rider)),
-              text_or_empty(bike_get_number_text(rider)));
+              text_or_empty(looks.body_texture), text_or_empty(looks.bike_texture), text_or_empty(looks.wheel_texture),
+              text_or_empty(looks.head_texture), text_or_empty(bike_get_number_text(rider)));
   }
 }
 

@@ -19,7 +19,8 @@ extern const char *demo_track_name;  // interned; NULL when none
 // when the head left them out.
 extern RiderIdentity demo_riders[MAX_RIDERS];
 // The name "namedemo" gave, empty when none.
-extern char demo_save_name[256];
+enum { DEMO_SAVE_NAME_BYTES = 1024 };
+extern char demo_save_name[DEMO_SAVE_NAME_BYTES];
 // The demo named on the command line, or NULL.
 extern const char *command_line_demo;
 
@@ -27,6 +28,10 @@ extern const char *command_line_demo;
 // the start-up scan registers it. Unset, any name the name check passes is
 // taken.
 extern int (*demo_track_known_hook)(const char *folder);
+// Online, the texture names a slot's rider chose, from the client's rider
+// table; 0 when the table has no row for the slot. Unset, the bikes' own
+// names are recorded.
+extern int (*demo_online_names_hook)(int slot, RiderIdentity *out);
 
 // 1 when the slot's rider goes into a recording (offline the player and the
 // autopilot riders; online while racing every rider; spectating the others).

@@ -280,11 +280,12 @@ void race_flag_stragglers(void) {
   if (!leader || !leader->finished || race_total_laps == RACE_UNSET) return;
   int flag = bike_get_gate_step(leader, race_total_laps == 0 ? 0 : lap_end_position(race_total_laps));
   if (flag < 0 || sim_tick - flag <= kFlagAllTicks) return;
-  // Still out, lost or stuck: flagged where they stand, with the laps they
-  // have.
+  // Autopilot riders still out, lost or stuck, are flagged where they stand,
+  // with the laps they have. The player is never flagged: a player who has
+  // stopped riding ends the race from the menu.
   for (int i = 0; i < running_order_count; i++) {
-    RiderRecord *rider = riders[running_order[i].slot];
-    if (rider) rider->finished = 1;
+    int slot = running_order[i].slot;
+    if (riders[slot] && rider_kinds[slot] == RIDER_AUTOPILOT) riders[slot]->finished = 1;
   }
   race_update_results();
 }

@@ -26,8 +26,9 @@ extern float off_course_bias;
 extern float off_course_scale;
 
 void race_update_results(void);
-// Offline, a while after the leader's flag: every rider still out is
-// flagged, so the results never wait for a rider who will not arrive.
+// Offline, a while after the leader's flag: every autopilot rider still out
+// is flagged, so the results never wait for a robot that will not arrive.
+// The player is left riding.
 void race_flag_stragglers(void);
 int compare_running_order(const void *a, const void *b);
 int race_average_stretch_ticks(int start, int end);

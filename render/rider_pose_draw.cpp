@@ -184,7 +184,7 @@ void rider_pose_legs(const RiderRecord *rider, const BodyPose *body, float posit
   body_pose_point(body, d->left_hip, hl);
   body_pose_point(body, d->right_hip, hr);
   sub3(h, hr, hl);
-  rider_foot_positions(rider, fl, &wl, fr, &wr);
+  rider_foot_positions_from_hips(rider, hl, hr, fl, &wl, fr, &wr);
   const float left_pole_local[3] = {d->left_hip[0] - 0.5f, d->left_hip[1], d->left_hip[2] - 2};
   const float right_pole_local[3] = {d->right_hip[0] + 0.5f, d->right_hip[1], d->right_hip[2] - 2};
   float pole[3], kl[3], kr[3];

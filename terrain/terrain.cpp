@@ -604,19 +604,19 @@ void terrain_free(Terrain *t) {
   for (int m = 0; m < TERRAIN_NEAR_LEVELS; m++) {
     for (int row = 0; row < TERRAIN_NEAR_WINDOW; row++) {
       for (int col = 0; col < TERRAIN_NEAR_WINDOW; col++) {
+        // The normal and specular textures outlive use_shaders: a failed
+        // framebuffer turns it off, and they are still there to delete.
         texture_delete(t->near_textures[m][row][col]);
+        texture_delete(t->near_normal_textures[m][row][col]);
+        texture_delete(t->near_specular_textures[m][row][col]);
         t->near_textures[m][row][col] = 0;
-        if (t->use_shaders) {
-          texture_delete(t->near_normal_textures[m][row][col]);
-          texture_delete(t->near_specular_textures[m][row][col]);
-        }
         t->near_normal_textures[m][row][col] = 0;
         t->near_specular_textures[m][row][col] = 0;
       }
     }
   }
   if (t->far_textures) {
-    int count = far_texture_count(t) * (t->use_shaders ? 3 : 1);
+    int count = far_texture_count(t) * (t->far_normal_textures ? 3 : 1);
     for (int i = 0; i < count; i++) texture_delete(t->far_textures[i]);
     free(t->far_textures);
   }

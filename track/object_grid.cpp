@@ -5,6 +5,7 @@
 #include "bike/collide.h"
 #include "bike/collision_shape.h"
 #include "bike/physics_world.h"
+#include "core/alloc.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
 
@@ -14,6 +15,7 @@ GrowableArray object_merge_lists[2];
 namespace {
 
 const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+enum { MERGE_LIST_CAPACITY = 16 };
 
 int clamp_cell(float v) {
   if (!(v >= 0)) return 0;  // NaN lands in the first band too
@@ -41,6 +43,17 @@ void merge_into(GrowableArray *out, const GrowableArray *a, const GrowableArray 
 }
 
 }  // namespace
+
+void track_object_grid_startup(void) {
+  for (GrowableArray &list : object_merge_lists) {
+    if (list.data) continue;
+    if (!vorl_array_create(&list, sizeof(int), MERGE_LIST_CAPACITY)) fatal_out_of_memory();
+  }
+}
+
+void track_object_grid_shutdown(void) {
+  for (GrowableArray &list : object_merge_lists) vorl_array_free(&list);
+}
 
 int track_object_grid_cell(float c) {
   float extent = terrain && terrain->extent > 0 ? terrain->extent : 1.0f;
@@ -85,10 +98,7 @@ void track_collide_bike_found(RiderRecord *bike, BikeReach *reach, BikeGround *g
   if (c0 == c1 && r0 == r1) {
     candidates = &track_object_grid[r0][c0];
   } else {
-    for (GrowableArray &list : object_merge_lists) {
-      if (list.element_size == 0) vorl_array_create(&list, sizeof(int), 16);
-      list.count = 0;
-    }
+    for (GrowableArray &list : object_merge_lists) list.count = 0;
     int turn = 0;
     for (int row = r0; row <= r1; row++) {
       for (int column = c0; column <= c1; column++) {

@@ -12,7 +12,12 @@ enum { OBJECT_GRID = 8 };
 
 // [row from z][column from x]: ascending statue indexes.
 extern GrowableArray track_object_grid[OBJECT_GRID][OBJECT_GRID];
+// The two lists the cells near a bike are merged into, made once at
+// start-up (again only when freed) by every program that races.
 extern GrowableArray object_merge_lists[2];
+
+void track_object_grid_startup(void);
+void track_object_grid_shutdown(void);
 
 // Band of a coordinate: the middle three quarters of the field in eight
 // equal bands, the margins joining the first and last.

@@ -38,6 +38,7 @@ class DrawnRaceGl : public RaceWorld {
 };
 
 TEST_F(DrawnRaceGl, DrawingEveryStepLeavesTheDemoUnchanged) {
+  SKIP_WITHOUT_DISPLAY();
   ASSERT_TRUE(gl_.open());
   GlPicture::load_screen_font();
   hud_load_textures();

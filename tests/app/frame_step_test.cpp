@@ -14,6 +14,7 @@
 #include "race/net_state.h"
 #include "race/rider_slots.h"
 #include "tests/app/race_world.h"
+#include "track/track.h"
 #include "ui/menu.h"
 
 namespace {
@@ -65,6 +66,18 @@ TEST_F(FrameStep, AMenuStopsThePlayersOwnRaceButNotAWatchedOne) {
     state_.paused = c.paused;
     EXPECT_EQ(race_steps(10), c.steps_run) << c.kind << " menu " << c.menu << " paused " << c.paused;
   }
+}
+
+// Without a track the step ends in the title view and runs no race.
+TEST_F(FrameStep, WithNoTrackLoadedTheStepTurnsToTheTitle) {
+  start(LINEUP_AUTOPILOT);
+  session_end();
+  ASSERT_EQ(track_dir, nullptr);
+  state_.view_mode = VIEW_ON_BIKE;
+  const int before = sim_tick;
+  frame_step(&state_, 0);
+  EXPECT_EQ(state_.view_mode, VIEW_TITLE);
+  EXPECT_EQ(sim_tick, before);
 }
 
 // Backing up gives up a time-trial attempt only when the player asked so.

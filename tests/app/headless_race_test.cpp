@@ -2,7 +2,11 @@
 // control vectors from a small controller that rides from gate to gate.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -205,6 +209,40 @@ TEST_F(HeadlessRace, TheRaisedGateHoldsAnEarlyRider) {
   }
   EXPECT_FLOAT_EQ(start_gate_state[0], 0);
   EXPECT_GT(pose_of(player).x - start_x, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A track folder the player linked into the home folder is a track like any
+// other: the scan lists it and a race runs on it.
+TEST_F(HeadlessRace, ATrackFolderLinkedIntoTheHomeIsListedAndRaced) {
+  std::filesystem::create_directories(home_dir());
+  std::string target = std::string(DV_GAME_DIR) + "/rabbithill";
+  ASSERT_EQ(symlink(target.c_str(), (home_dir() + "linkedhill").c_str()), 0);
+  ASSERT_GT(track_scan(), 1);
+  int linked = track_find("linkedhill");
+  ASSERT_GE(linked, 0);
+  EXPECT_STREQ(track_display_names[linked], "Rabbit Hill");
+  track_choice.index = linked;
+  int lineup[MAX_RIDERS] = {1};
+  session_start(lineup, 0, 0, 0, 1, 0);
+  EXPECT_STREQ(track_dir, "linkedhill");
+  RiderRecord *player = riders[0];
+  ASSERT_NE(player, nullptr);
+  bike_set_auto_shift(player, 1);
+  while (player->gates_passed < 3 && sim_tick < race_start_tick + 60 * 128) {
+    ControlVector c = follow_gates(player);
+    session_apply_controls(player, &c);
+    race_step();
+  }
+  EXPECT_GE(player->gates_passed, 3);
+  session_end();
+  free(track_folders);
+  free(track_display_names);
+  track_folders = nullptr;
+  track_count = 0;
 }
 
 }  // namespace

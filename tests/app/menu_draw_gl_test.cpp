@@ -25,6 +25,7 @@ class MenuDrawGl : public ScreenFontGl {
  protected:
   void SetUp() override {
     ScreenFontGl::SetUp();
+    if (IsSkipped()) return;
     menu_reset();
     menu_pages_install(&quit_);
     game_clock = 0;

@@ -175,8 +175,8 @@ TEST_F(Menu, TheGraphicsPageNamesThePresetTheSettingsHold) {
   for (int preset = 0; preset < GRAPHICS_PRESET_COUNT; preset++) {
     settings_apply_graphics_preset(preset);
     int named = menu_current_graphics_preset();
-    // Compatibility and Normal may share every value; Normal comes later.
-    EXPECT_TRUE(named == preset || (preset == GRAPHICS_COMPATIBILITY && named > preset)) << preset;
+    // No two columns share all twelve values, so each preset names itself.
+    EXPECT_EQ(named, preset);
   }
   settings_apply_graphics_preset(GRAPHICS_NORMAL);
   ASSERT_EQ(menu_current_graphics_preset(), GRAPHICS_NORMAL);

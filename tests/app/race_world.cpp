@@ -17,6 +17,7 @@
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tools/dvdata/scripted_rider.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -34,6 +35,7 @@ void RabbithillSession::SetUp() {
   track_count = 1;
   track_choice.index = 0;
   physics_world_create();
+  track_object_grid_startup();
   sim_tick = 0;
 }
 
@@ -52,6 +54,7 @@ void RaceWorld::SetUp() {
   erosion_amount = 0;
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
+  track_object_grid_startup();
   ASSERT_GT(track_scan(), 0);
   int rabbithill = track_find("rabbithill");
   ASSERT_GE(rabbithill, 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/common/display.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_home.h"
 
@@ -16,8 +17,7 @@ class RecordAudioGl : public TempHome {};
 }  // namespace
 
 TEST_F(RecordAudioGl, TheGameRecordsItsSoundOneBlockPerStep) {
-  const char *display = getenv("DISPLAY");
-  if (!display || !display[0]) GTEST_SKIP() << "no display";
+  SKIP_WITHOUT_DISPLAY();
   std::string recording = root() + "/sound.raw";
   // The game runs until it is stopped; the recording is written as it goes.
   // Every frame draws the whole world, which a busy software renderer may

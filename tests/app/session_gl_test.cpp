@@ -24,7 +24,8 @@ class SessionGl : public RabbithillSession {
  protected:
   void SetUp() override {
     RabbithillSession::SetUp();
-    if (!window_.open(320, 240)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(320, 240));
     gl_probe_extensions();
     shaders_active = shader_build_programs();
   }

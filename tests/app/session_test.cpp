@@ -23,6 +23,7 @@
 #include "terrain/terrain.h"
 #include "tests/app/race_world.h"
 #include "tests/common/temp_home.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -158,6 +159,7 @@ TEST_F(Session, EndingThenStartingOnTheSameTrackLoadsItAgain) {
     session_end();
     EXPECT_EQ(track_dir, nullptr);
     physics_world_create();
+    track_object_grid_startup();
   }
 }
 

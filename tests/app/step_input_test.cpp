@@ -4,6 +4,7 @@
 
 #include "app/bindings.h"
 #include "app/frame_loop.h"
+#include "app/menu_pages.h"
 #include "app/plain_settings.h"
 #include "app/session.h"
 #include "app/step_input.h"
@@ -120,6 +121,34 @@ TEST_F(StepInput, EscAndTheConsoleKeyOpenAndCloseTheMenus) {
   EXPECT_EQ(menu_id, MENU_NONE);
   console_binding.key_code = 0;
   ui_keys = UiKeys{};
+}
+
+// Each step compares with the page open when it began: a page opened
+// between steps (by the last key of the step before, the pointer or the
+// client) takes the keys of the next, while a page one key opens ignores the
+// keys after it in the same step.
+TEST_F(StepInput, APageOpenedBetweenStepsTakesTheNextStepsKeys) {
+  constexpr int kEnter = 0x101C, kDown = 0x1150;
+  volatile sig_atomic_t quit = 0;
+  menu_reset();
+  menu_pages_install(&quit);
+  ui_keys = UiKeys{};
+  ui_keys.enter = kEnter;
+  ui_keys.down = kDown;
+  throttle_after_step(1.0, 1.0);  // a step with no menu open
+  menu_open(MENU_MAIN);
+  push(kEnter, 1, 1.001);  // New Race
+  push(kDown, 1, 1.002);   // would move the focus on New Race
+  throttle_after_step(2.0, 2.0);
+  EXPECT_EQ(menu_id, MENU_NEW_RACE);
+  EXPECT_EQ(menu_item, 0) << "the key after the page change reached the new page";
+  EXPECT_EQ(menu_input_blocked, 1);
+  menu_input_blocked = 0;
+  push(kDown, 1, 2.001);
+  throttle_after_step(3.0, 3.0);
+  EXPECT_EQ(menu_item, 1);
+  ui_keys = UiKeys{};
+  menu_reset();
 }
 
 TEST_F(StepInput, TheWindowsCloseBoxQuitsLikeTheQuitPage) {

@@ -9,6 +9,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "race/gate_progress.h"
+#include "race/net_state.h"
 #include "race/race_step.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
@@ -38,6 +39,11 @@ TEST_F(WarpRaces, AFinishedOneLapRaceStartsAgainWithTheLineupOneSlotUp) {
     int over = warp_race_over();
     int leader_laps = running_order_count > 0 ? bike_laps_completed(riders[running_order[0].slot]) : 0;
     EXPECT_EQ(over, leader_laps >= 1) << "step " << steps;
+    if (over) {
+      server_socket = 5;  // online the server starts the races
+      EXPECT_FALSE(warp_next_race());
+      server_socket = -1;
+    }
     restarted = warp_next_race();
   }
   ASSERT_TRUE(restarted) << "the leader never finished the lap";

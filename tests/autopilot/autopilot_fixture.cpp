@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "terrain/terrain.h"
 #include "terrain/track_lighting.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 std::vector<LinePoint> straight_points(float x, float z, float dx, float dz, int count, float speed) {
@@ -22,6 +23,7 @@ void RabbithillField::SetUp() {
   use_game_data();
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
+  track_object_grid_startup();
   ASSERT_GT(track_scan(), 0);
   ASSERT_GE(track_find("rabbithill"), 0);
   track_choice.index = track_find("rabbithill");

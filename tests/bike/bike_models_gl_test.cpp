@@ -23,7 +23,8 @@ class BikeModelsGl : public TempHome {
   void SetUp() override {
     TempHome::SetUp();
     use_game_data();
-    if (!window_.open(320, 240)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(320, 240));
     gl_probe_extensions();
   }
   void TearDown() override {

@@ -99,7 +99,8 @@ class BikeVariantsGl : public BikeWorld {
  protected:
   void SetUp() override {
     BikeWorld::SetUp();
-    if (!window_.open(64, 64)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(64, 64));
     gl_probe_extensions();
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "platform/vorl_input.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/common/display.h"
 
 class GlWindow {
  public:

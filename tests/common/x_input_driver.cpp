@@ -214,6 +214,13 @@ void XInputDriver::click(int button) {
   release_button(button);
 }
 
+void XInputDriver::destroy_window() {
+  if (!display_ || !window_) return;
+  XDestroyWindow(display_, window_);
+  window_ = 0;
+  settle();
+}
+
 void XInputDriver::close_window() {
   if (!display_ || !window_) return;
   XEvent event = {};

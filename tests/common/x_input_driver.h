@@ -47,6 +47,9 @@ class XInputDriver {
 
   // What the close box does: asks the window to close.
   void close_window();
+  // Destroys the game's window from this connection, as another program
+  // of the desktop could.
+  void destroy_window();
   void send_signal(int signal_number);
   // The exit status, or -1 when the game was ended by a signal or had not
   // ended within the time (it is then killed).

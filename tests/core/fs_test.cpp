@@ -342,13 +342,30 @@ TEST_F(FileLayer, ListedNamesAreSortedAndUnique) {
   EXPECT_EQ(names, (std::vector<std::string>{"b.txt", "c/d.txt", "sub/a.txt", "x.saf"}));
 }
 
-TEST_F(FileLayer, FolderLinksAreNotFollowed) {
+// Links are followed, to folders too, each under the name of the link; a
+// link back up the tree is not entered, and a dangling one is not listed.
+TEST_F(FileLayer, LinksAreFollowedButNeverRoundALoop) {
+  write_file(root() + "/elsewhere/track/terrain.hf", "x");
+  write_file(root() + "/elsewhere/track/gates/a.txt", "x");
   write_file(data_dir() + "real/inside.txt", "x");
-  ASSERT_EQ(symlink(data_dir().c_str(), (data_dir() + "real/loop").c_str()), 0);
-  ASSERT_EQ(symlink((data_dir() + "real/inside.txt").c_str(), (data_dir() + "linked.txt").c_str()), 0);
+  std::filesystem::create_directories(home_dir());
+  struct Link {
+    std::string target, link;
+  };
+  const Link links[] = {
+      {root() + "/elsewhere/track", home_dir() + "linked"},           // a track folder linked into the home
+      {data_dir(), data_dir() + "real/loop"},                         // back to the search folder
+      {data_dir() + "real", data_dir() + "real/self"},                // to the folder it sits in
+      {root() + "/elsewhere", root() + "/elsewhere/track/gates/up"},  // up from inside a link
+      {data_dir() + "real/inside.txt", data_dir() + "linked.txt"},
+      {data_dir() + "gone", data_dir() + "dangling"},
+  };
+  for (const Link &l : links) ASSERT_EQ(symlink(l.target.c_str(), l.link.c_str()), 0) << l.link;
   std::vector<std::string> names;
   for (const char *const *n = fs_list_names(); *n; n++) names.push_back(*n);
-  EXPECT_EQ(names, (std::vector<std::string>{"linked.txt", "real/inside.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"linked.txt", "linked/gates/a.txt", "linked/terrain.hf", "real/inside.txt"}));
+  EXPECT_EQ(read_name("@linked/gates/a.txt"), "x");
 }
 
 TEST_F(FileLayer, StartupFindsTheBaseArchiveByItsDigest) {

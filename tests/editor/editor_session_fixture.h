@@ -42,6 +42,7 @@ class EditorSession : public ::testing::Test {
     terrain_->shading = static_cast<uint8_t *>(malloc(n * n * 3));
     for (size_t i = 0; i < n * n * 3; i++) terrain_->shading[i] = (uint8_t)(i * 7);
     terrain_->shadows = static_cast<uint8_t *>(calloc(n * n, 1));
+    editor_widgets_reset();
     editor_init(nullptr, terrain_);
     move_pointer(320, 240);
   }

@@ -4,14 +4,17 @@ namespace {
 
 using EditorSetUp = EditorSession;
 
-TEST_F(EditorSetUp, NewSessionStartsFromTheDefaults) {
+// A new session (every track load) starts its own state afresh; the panel's
+// sliders and choices keep what the player set them to.
+TEST_F(EditorSetUp, NewSessionStartsFreshAndKeepsTheToolSettings) {
   editor_state.mode = EDITOR_DECALS;
   editor_state.selected_gate = 3;
   editor_state.view_centre_x = 1;
   editor_zoom.value = 6;
   editor_strength.value = -2;
   editor_orientation.index = EDITOR_ORIENT_COPY;
-  editor_zoom.rect = WidgetRect{0, 0, 100, 20};
+  editor_tile.value = 3;
+  editor_zoom.rect = WidgetRect{10, 10, 100, 20};
   editor_free();
   editor_init(nullptr, terrain_);
   EXPECT_EQ(editor_state.terrain, terrain_);
@@ -26,9 +29,12 @@ TEST_F(EditorSetUp, NewSessionStartsFromTheDefaults) {
   EXPECT_FLOAT_EQ(editor_state.view_centre_z, terrain_->extent / 2);
   EXPECT_EQ(editor_state.gradients.count, 0);
   EXPECT_GE(editor_state.gradients.capacity, EDITOR_GRADIENT_CAPACITY);
-  EXPECT_DOUBLE_EQ(editor_zoom.value, 1);
-  EXPECT_DOUBLE_EQ(editor_strength.value, 3);
-  EXPECT_EQ(editor_orientation.index, EDITOR_ORIENT_FLOW);
+  EXPECT_DOUBLE_EQ(editor_zoom.value, 6);
+  EXPECT_DOUBLE_EQ(editor_strength.value, -2);
+  EXPECT_EQ(editor_orientation.index, EDITOR_ORIENT_COPY);
+  // The new ground table has fewer plain types than the tile chosen.
+  EXPECT_DOUBLE_EQ(editor_tile.value, editor_tile.max);
+  EXPECT_EQ(editor_zoom.rect.x0, 0) << "not drawn yet: cannot be hit";
   EXPECT_EQ(editor_zoom.rect.x1, 0);
   EXPECT_STREQ(editor_state.status, "OK");
 }

@@ -33,6 +33,7 @@ class EditorViewGl : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
+    SKIP_WITHOUT_DISPLAY();
     use_game_data();
     // The track lies in the home folder, which is searched before the data.
     write_flat_track(home_dir());
@@ -194,6 +195,7 @@ class EditorViewStatueGl : public EditorViewGl {
  protected:
   void SetUp() override {
     EditorViewGl::SetUp();
+    if (IsSkipped()) return;
     vorl_array_create(&track_statues, sizeof(Statue), 1);
     Statue s{};
     s.x = s.z = 128;

@@ -40,7 +40,8 @@ class PovExportGl : public EditorFilesFixture {
  protected:
   void SetUp() override {
     EditorFilesFixture::SetUp();
-    if (!window_.open(64, 64)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(64, 64));
     t->min_height = 0;
     t->max_height = 8;
     vorl_array_create(&track_statues, sizeof(Statue), 8);

@@ -29,7 +29,8 @@ class GfxGl : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    if (!window_.open(64, 64)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(64, 64));
     gl_probe_extensions();
   }
   void TearDown() override {
@@ -244,14 +245,15 @@ TEST_F(TexturesGl, CompressionFollowsTheTextAndTheMode) {
     int texture = texture_load(c.name);
     ASSERT_NE(texture, 0) << c.name;
     glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
-    GLint compressed = 0;
+    GLint compressed = 0, internal = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
-    // The driver may store a generic compressed format uncompressed; the
-    // count then takes the plain sizes.
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    // The driver may keep a generic compressed format uncompressed, but it
+    // still reports the format that was asked for (or the one it chose to
+    // compress to); the count then takes the plain sizes.
+    bool compression_asked = compressed || internal == GL_COMPRESSED_RGB;
+    EXPECT_EQ(compression_asked, c.asked) << c.name << " internal format 0x" << std::hex << internal;
     unsigned long grown = texture_memory_used - before;
-    if (!c.asked) {
-      EXPECT_FALSE(compressed) << c.name;
-    }
     if (compressed) {
       EXPECT_GT(grown, 0u) << c.name;
     } else {

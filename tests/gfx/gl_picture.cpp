@@ -114,6 +114,7 @@ void GlPicture::load_screen_font() {
 
 void ScreenFontGl::SetUp() {
   TempHome::SetUp();
+  SKIP_WITHOUT_DISPLAY();
   use_game_data();
   ASSERT_TRUE(gl_.open());
   GlPicture::load_screen_font();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/display.h"
 #include "tests/common/temp_home.h"
 
 struct VorlWindow;

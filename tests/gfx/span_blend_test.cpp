@@ -2,6 +2,10 @@
 // b' = b * 257, (x * y) = (x y) >> 16.
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <cstdint>
 #include <vector>
 
@@ -173,10 +177,21 @@ TEST(SpanBlend, ModulateFiltersAlongTheRowAndKeepsItsRow) {
   EXPECT_EQ(pixels[3], 0);
 }
 
-TEST(SpanBlend, ProcessorTestFindsThePackedInstructions) {
-  has_mmx = 0;
-  cpu_has_mmx();
-  EXPECT_EQ(has_mmx, 1);
+// The start-up test must agree with what the processor itself reports (the
+// MMX bit, bit 23 of EDX from CPUID leaf 1), whatever has_mmx held before;
+// elsewhere the portable spans always stand in.
+TEST(SpanBlend, ProcessorTestAgreesWithTheProcessorsOwnReport) {
+  int reported = 1;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  ASSERT_EQ(__get_cpuid(1, &a, &b, &c, &d), 1);
+  reported = (int)((d >> 23) & 1);
+#endif
+  for (int before : {0, 1}) {
+    has_mmx = before;
+    cpu_has_mmx();
+    EXPECT_EQ(has_mmx, reported) << "has_mmx was " << before;
+  }
 }
 
 }  // namespace

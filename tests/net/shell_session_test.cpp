@@ -9,6 +9,7 @@
 
 #include "app/net_shell.h"
 #include "app/session.h"
+#include "app/settings.h"
 #include "app/track_scan.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
@@ -17,12 +18,14 @@
 #include "core/game_clock.h"
 #include "core/string_pool.h"
 #include "net/net.h"
+#include "race/demo.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tests/common/outside_files.h"
 #include "tests/common/temp_home.h"
 #include "tests/net/fake_server.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -35,24 +38,20 @@ class ShellSession : public TempHome {
     net_reset_for_tests();
     terrain_reset_for_tests();
     physics_world_create();
+    track_object_grid_startup();
     ASSERT_GT(track_scan(), 0);
     net_shell_install();
   }
   void TearDown() override {
     net_reset_for_tests();
     session_end();
+    record_choice.index = 0;
     TempHome::TearDown();
   }
-  // One step of the game against the server.
-  void step(FakeServer &server) {
-    game_clock += SIM_DT;
-    net_update();
-    if (server_tick > 0) race_step();
-    server.serve();
-  }
-  // Connects and races until the client is in the race. The server's digest
-  // is the track's own: the first start learns it, the restart sees it.
-  void connect(FakeServer &server) {
+  // Runs the conversation with the server until the client races. The
+  // server's digest is the track's own: the first start loads the track and
+  // learns it, and the client, refused for the old digest, comes back.
+  static void connect(FakeServer &server) {
     connect_address = string_intern(server.address().c_str());
     bool digest_known = false;
     for (int i = 0; i < 4000 && net_state != NET_CONNECTED; i++) {
@@ -66,6 +65,13 @@ class ShellSession : public TempHome {
         }
       }
     }
+    ASSERT_EQ(net_state, NET_CONNECTED);
+  }
+  static void step(FakeServer &server) {
+    game_clock += SIM_DT;
+    net_update();
+    if (server_tick > 0) race_step();
+    server.serve();
   }
 };
 
@@ -82,7 +88,6 @@ TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
   server.remote_riders = {{0, "crf450(2013)|@textures/../../secret.png|||\n9\nRemote"},
                           {6, "no-such-bike|||\n4\nOther"}};
   connect(server);
-  ASSERT_EQ(net_state, NET_CONNECTED);
   ASSERT_NE(riders[2], nullptr);
   EXPECT_EQ(rider_kinds[2], RIDER_LOCAL);
   ASSERT_NE(riders[0], nullptr);
@@ -128,6 +133,29 @@ TEST_F(ShellSession, TheServersNamesForTheOwnRiderAreCheckedLikeAnyOthers) {
     for (int i = 0; i < 64; i++) step(server);
     EXPECT_GT(server.states_received, before + 8);
   }
+}
+
+// The head of an online demo keeps the looks the riders chose, where this
+// game has no such texture too; a name that fails the name check is left out.
+TEST_F(ShellSession, AnOnlineDemoRecordsTheChosenTextures) {
+  FakeServer server;
+  server.slot = 2;
+  server.echo_slot = 0;
+  server.remote_riders = {
+      {0,
+       "crf450(2013)|@textures/rider_body-nosuch.png|@textures/../../secret.png||@textures/rider_head-blue.png\n9\n"
+       "Remote"}};
+  record_choice.index = 1;
+  connect(server);
+  ASSERT_NE(riders[0], nullptr);
+  const char *worn = bike_get_body_texture_name(riders[0]);
+  EXPECT_STRNE(worn ? worn : "", "@textures/rider_body-nosuch.png") << "the bike fell back to a stock texture";
+  demo_close_recording();
+  const std::string demo = read_file(home_dir() + "demos/default.dvdemo");
+  const size_t head = demo.find("rabbithill\n");
+  ASSERT_NE(head, std::string::npos) << demo.substr(0, 200);
+  EXPECT_EQ(demo.substr(head + 11, demo.find('\n', head + 11) - head - 11),
+            "crf450(2013)|@textures/rider_body-nosuch.png|||@textures/rider_head-blue.png");
 }
 
 }  // namespace

@@ -13,14 +13,18 @@
 #include "platform/vorl_input.h"
 #include "platform/vorl_keys.h"
 #include "platform/vorl_log.h"
+#include "platform/vorl_options.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/common/display.h"
+#include "tests/platform/pushed_events.h"
 
 namespace {
 
 class WindowGl : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
     unsetenv("VORL_LOGFILE");
     setenv("VORL_OPTIONS", "[dinput:off]", 1);
   }
@@ -64,43 +68,56 @@ TEST_F(WindowGl, OpensAtTheRequestedSizeWithACurrentContext) {
   EXPECT_EQ(vorl_gl_context_current(), 0);
 }
 
-TEST_F(WindowGl, OpeningAndClosingAreLoggedWithTheThreadedOptionOff) {
+// The threaded option is logged as it was given; SDL hands the window's
+// messages to the thread that made it, so they stay on that one either way.
+TEST_F(WindowGl, OpeningAndClosingAreLoggedWithTheThreadedOption) {
   char folder[] = "/tmp/dorvane-window-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   std::string log_path = std::string(folder) + "/log.txt";
-  setenv("VORL_LOGFILE", log_path.c_str(), 1);
-  setenv("VORL_OPTIONS", "[threaded:on][dinput:off]", 1);
-  open(100, 80);
-  vorl_gl_close(window_);
-  window_ = nullptr;
-  vorl_log(nullptr);
-  std::string log;
-  if (FILE *file = fopen(log_path.c_str(), "rb")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) log.append(buffer, n);
-    fclose(file);
+  struct Case {
+    const char *options, *logged;
+  } cases[] = {{"[threaded:on][dinput:off]", " threaded: [on]\n"}, {"[dinput:off]", " threaded: [off]\n"}};
+  for (const Case &c : cases) {
+    setenv("VORL_LOGFILE", log_path.c_str(), 1);
+    setenv("VORL_OPTIONS", c.options, 1);
+    vorl_options_reset_for_tests();
+    vorl_window_reset_for_tests();
+    open(100, 80);
+    vorl_gl_close(window_);
+    window_ = nullptr;
+    vorl_log(nullptr);
+    vorl_log_reset_for_tests();
+    std::string log;
+    if (FILE *file = fopen(log_path.c_str(), "rb")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) log.append(buffer, n);
+      fclose(file);
+    }
+    remove(log_path.c_str());
+    EXPECT_NE(log.find(c.logged), std::string::npos) << c.options << "\n" << log;
+    const char *in_order[] = {"Options:\n",
+                              "Creating window\n",
+                              "Choosing pixel format\n",
+                              "Setting pixel format ",
+                              "Creating OpenGL context\n",
+                              "Deleting OpenGL context\n",
+                              "Closing input devices\n",
+                              "Destroying window\n",
+                              "Window shutdown complete\n"};
+    size_t at = 0;
+    for (const char *line : in_order) {
+      size_t found = log.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.options << ": " << line;
+      if (found != std::string::npos) at = found;
+    }
+    // The format is the one the context was made on, by its number.
+    size_t format = log.find("Setting pixel format ");
+    if (format != std::string::npos) {
+      EXPECT_GT(atoi(log.c_str() + format + 21), 0) << c.options;
+    }
   }
-  remove(log_path.c_str());
   rmdir(folder);
-  // SDL hands the window's messages to the thread that made it, so the
-  // option cannot move them to a thread of their own.
-  EXPECT_NE(log.find("Options:\n"), std::string::npos);
-  EXPECT_NE(log.find(" threaded: [off]\n"), std::string::npos);
-  const char *in_order[] = {"Options:\n",
-                            "Creating window\n",
-                            "Choosing pixel format\n",
-                            "Creating OpenGL context\n",
-                            "Deleting OpenGL context\n",
-                            "Closing input devices\n",
-                            "Destroying window\n",
-                            "Window shutdown complete\n"};
-  size_t at = 0;
-  for (const char *line : in_order) {
-    size_t found = log.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line;
-    if (found != std::string::npos) at = found;
-  }
 }
 
 TEST_F(WindowGl, ZeroByZeroOpensAtTheScreenSize) {
@@ -163,6 +180,7 @@ class InputGl : public WindowGl {
  protected:
   void SetUp() override {
     WindowGl::SetUp();
+    if (IsSkipped()) return;
     open(160, 120);
     ASSERT_NE(wait_for_frame(), nullptr);
     vorl_end_frame(window_);
@@ -188,13 +206,7 @@ class InputGl : public WindowGl {
     snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
-  void push_button(Uint8 button, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = button;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-  }
+  void push_button(Uint8 button, bool down) { ASSERT_EQ(push_mouse_button(button, down), 1); }
   std::vector<Read> read_all() {
     std::vector<Read> events;
     Read r;

@@ -13,10 +13,12 @@
 #include "race/state_frame.h"
 #include "terrain/terrain.h"
 #include "tests/common/test_terrain.h"
+#include "track/object_grid.h"
 
 void FrameWorld::SetUp() {
   TempHome::SetUp();
   physics_world_create();
+  track_object_grid_startup();
   sim_tick = 0;
   race_start_tick = 0;
   demo_reset_for_tests();

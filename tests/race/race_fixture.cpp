@@ -15,6 +15,7 @@
 #include "race/series.h"
 #include "terrain/terrain.h"
 #include "tests/common/flat_track.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -120,6 +121,7 @@ void FlatTrack::SetUp() {
   write_flat_track(data_dir());
   write_file(data_dir() + "startgate.shp", "2\n-1 1 0  1 0.5 5000 500\n1 1 0  1 0.5 5000 500\n");
   physics_world_create();
+  track_object_grid_startup();
   for (int i = 0; i < MAX_RIDERS; i++) {
     riders[i] = nullptr;
     rider_kinds[i] = RIDER_FRAMES;

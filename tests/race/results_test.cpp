@@ -171,11 +171,15 @@ TEST_F(Standings, ResultsWaitForEveryRiderOffline) {
   EXPECT_EQ(results_final, 1);
 }
 
-// Offline the rest of the field gets five minutes after the leader's flag;
-// who is still out then is flagged where it stands. Online it waits.
-TEST_F(Standings, FiveMinutesAfterTheLeadersFlagEveryoneIsFlagged) {
+// Offline the autopilot riders get five minutes after the leader's flag;
+// who is still out then is flagged where it stands. Online it waits. The
+// player still out is never flagged: the results wait for the player.
+TEST_F(Standings, FiveMinutesAfterTheLeadersFlagTheRobotsAreFlagged) {
   RiderRecord *a, *b;
   leader_and_straggler(&a, &b);
+  RiderRecord *player = add_rider(2);
+  rider_kinds[2] = RIDER_LOCAL;
+  give_stamps(player, {1});
   const int leader_flag = bike_get_gate_step(a, lap_end_position(1));
   ASSERT_EQ(leader_flag, 4);
   const struct {
@@ -188,10 +192,18 @@ TEST_F(Standings, FiveMinutesAfterTheLeadersFlagEveryoneIsFlagged) {
     sim_tick = leader_flag + c.after;
     race_flag_stragglers();
     EXPECT_EQ(b->finished, c.flagged);
-    EXPECT_EQ(results_final, c.flagged);
+    EXPECT_EQ(player->finished, 0);
+    EXPECT_EQ(results_final, 0);
   }
   server_socket = -1;
   EXPECT_EQ(b->gates_passed, 2) << "flagged with the gates it has";
+  sim_tick += 60 * 128;
+  race_flag_stragglers();
+  EXPECT_EQ(player->finished, 0);
+  EXPECT_EQ(results_final, 0);
+  player->finished = 1;
+  race_update_results();
+  EXPECT_EQ(results_final, 1);
 }
 
 TEST_F(Standings, TimedRaceHalfwayAndTotalLaps) {

@@ -13,6 +13,7 @@
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
 #include "gfx/model.h"
+#include "gfx/shaders.h"
 #include "gfx/texture.h"
 #include "race/demo.h"
 #include "race/results.h"
@@ -63,7 +64,8 @@ class WorldGl : public RaceWorld {
  protected:
   void SetUp() override {
     RaceWorld::SetUp();
-    if (!window_.open(kWidth, kHeight)) GTEST_SKIP() << "no display";
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(window_.open(kWidth, kHeight));
     gl_probe_extensions();
     render_init();
     camera_reset();
@@ -136,6 +138,23 @@ TEST_F(WorldGl, ChaseViewShowsTheBikeAndRiderAtTheCentre) {
   expect_world(read("world_chase.png"), 70, 1000);
 }
 
+// The same view drawn through the shader programs, as a player who keeps
+// "Use Shader Programs" on sees it: the models switch to their programs and
+// the world still stands where it did.
+TEST_F(WorldGl, ChaseViewThroughTheShaderProgramsShowsTheSameWorld) {
+  ASSERT_EQ(shader_build_programs(), 1);
+  shaders_active = 1;
+  start_race();
+  for (int i = 0; i < 256; i++) scripted_step(0.9f);
+  int switches = shader_switch_count;
+  chase(0);
+  EXPECT_GT(shader_switch_count, switches);
+  EXPECT_EQ(shader_current_slot, SHADER_FIXED);
+  EXPECT_GT(model_triangles_drawn, 0);
+  expect_world(read("world_chase_shaders.png"), 70, 1000);
+  shaders_active = 0;
+}
+
 TEST_F(WorldGl, OnBikeAndFreeViewsDrawStatuesAndBillboards) {
   start_race();
   for (int i = 0; i < 128; i++) scripted_step(0.9f);
@@ -179,7 +198,7 @@ TEST_F(WorldGl, TreeBillboardsStandInTheWorldWithoutABackground) {
   const Billboard *billboards = vorl_array_items<Billboard>(&track_billboards);
   for (int i = first_track_billboard; i < track_billboards.count && !tree; i++) {
     const char *name = texture_name(billboards[i].texture);
-    if (name && strstr(name, "tree.png")) tree = &billboards[i];
+    if (name && strstr(name, "/tree-")) tree = &billboards[i];
   }
   ASSERT_NE(tree, nullptr);
 

@@ -158,7 +158,7 @@ TEST(World, TwoBoneJointKeepsBothLengthsWhereItCan) {
     const char *name;
     float root[3], target[3], pole[3];
     float a, b;
-    float reach;  // expected distance from root to target's side of the limb
+    float reach;  // expected distance from the root to the limb's far end
   } cases[] = {
       {"bent", {0, 0, 0}, {1.5f, 0, 0}, {0, 1, 0}, 1, 1, 1.5f},
       {"out of reach", {0, 0, 0}, {5, 0, 0}, {0, 1, 0}, 1, 1, 1.9f},
@@ -172,6 +172,14 @@ TEST(World, TwoBoneJointKeepsBothLengthsWhereItCan) {
     for (float v : joint) ASSERT_TRUE(std::isfinite(v)) << c.name;
     sub3(d, joint, c.root);
     EXPECT_NEAR(length3(d), c.a, 1e-4) << c.name;
+    // The second bone, b long, ends where the limb reaches along the line
+    // from the root to the target: at the target when it can, else short of
+    // it or past it.
+    float line[3], end[3];
+    sub3(line, c.target, c.root);
+    float distance = length3(line);
+    for (int i = 0; i < 3; i++) end[i] = c.root[i] + (distance > 0 ? c.reach * line[i] / distance : 0) - joint[i];
+    EXPECT_NEAR(length3(end), c.b, 1e-4) << c.name;
   }
   // Bent toward the pole, both bones at their lengths.
   float joint[3], d[3];

@@ -69,7 +69,10 @@ struct Compositing : ::testing::Test {
     free(t->far_texture_stamps);
     test_terrain_free(t);
     for (uint8_t *p : owned) free(p);
+    ground_texture_min_level = saved_min_level_;
+    has_mmx = saved_mmx_;
   }
+  const int saved_min_level_ = ground_texture_min_level, saved_mmx_ = has_mmx;
   uint8_t *own(uint8_t *p) {
     owned.push_back(p);
     return p;

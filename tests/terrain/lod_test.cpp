@@ -199,7 +199,15 @@ void expect_no_cracks(const std::vector<Fan> &fans, int n, const char *what) {
   EXPECT_EQ(bad, 0) << what;
 }
 
-TEST(LodSelection, RandomHeightsAndCamerasNeverCrack) {
+// The selection reads the lowest ground texture level the player allows;
+// cases that set it put it back, so no case sees another's.
+class LodSelection : public ::testing::Test {
+ protected:
+  void TearDown() override { ground_texture_min_level = saved_min_level_; }
+  const int saved_min_level_ = ground_texture_min_level;
+};
+
+TEST_F(LodSelection, RandomHeightsAndCamerasNeverCrack) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> place(-40, 300);
   for (int trial = 0; trial < 12; trial++) {
@@ -217,7 +225,7 @@ TEST(LodSelection, RandomHeightsAndCamerasNeverCrack) {
   }
 }
 
-TEST(LodSelection, FullDetailFansAreTheHeightQueryTriangles) {
+TEST_F(LodSelection, FullDetailFansAreTheHeightQueryTriangles) {
   Terrain *t = random_terrain(5);
   size_t nodes = node_count(6);
   for (size_t i = 0; i < nodes; i++) t->lod_error[i] = 1e30f;
@@ -247,7 +255,7 @@ TEST(LodSelection, FullDetailFansAreTheHeightQueryTriangles) {
   lod_free(t);
 }
 
-TEST(LodSelection, SelectedNodesAreTheCloseOnesAndTheFanNearestIsLast) {
+TEST_F(LodSelection, SelectedNodesAreTheCloseOnesAndTheFanNearestIsLast) {
   Terrain *t = random_terrain(9);
   terrain_compute_lod_errors(t, INT_MAX);
   ground_texture_min_level = 6;
@@ -266,7 +274,7 @@ TEST(LodSelection, SelectedNodesAreTheCloseOnesAndTheFanNearestIsLast) {
   lod_free(t);
 }
 
-TEST(LodSelection, ValidNearWindowsGiveTheFinestTexturesNearTheCamera) {
+TEST_F(LodSelection, ValidNearWindowsGiveTheFinestTexturesNearTheCamera) {
   Terrain *t = random_terrain(2);
   terrain_compute_lod_errors(t, INT_MAX);
   ground_texture_min_level = 0;
@@ -288,7 +296,7 @@ TEST(LodSelection, ValidNearWindowsGiveTheFinestTexturesNearTheCamera) {
   lod_free(t);
 }
 
-TEST(LodSelection, NodesBehindTheEyeAreNotDrawn) {
+TEST_F(LodSelection, NodesBehindTheEyeAreNotDrawn) {
   Terrain *t = random_terrain(4);
   terrain_compute_lod_errors(t, INT_MAX);
   // Past the field's far x edge, looking further out.

@@ -23,6 +23,7 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/terrain_textures.h"
+#include "terrain/track_lighting.h"
 #include "tests/common/gl_window.h"
 #include "tests/common/temp_home.h"
 #include "tests/common/terrain_gl_objects.h"
@@ -37,6 +38,7 @@ class TerrainDrawGl : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
+    SKIP_WITHOUT_DISPLAY();
     use_game_data();
     unsetenv("VORL_LOGFILE");
     setenv("VORL_OPTIONS", "[dinput:off]", 1);
@@ -112,6 +114,17 @@ class TerrainDrawGl : public TempHome {
   }
   GlWindow window_;
 };
+
+// A texture the framebuffer object cannot draw into: a depth texture is no
+// colour attachment.
+GLuint unattachable_texture() {
+  GLuint texture;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 64, 64, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
 
 // The mean colour of a tile image's middle, where the composited tile
 // samples it.
@@ -244,12 +257,7 @@ TEST_F(TerrainDrawGl, TheThreeMethodsCompositeTheSamePicture) {
 TEST_F(TerrainDrawGl, AnIncompleteFramebufferHandsTheBuildsToTheProcessor) {
   load_for_every_method();
   std::vector<uint8_t> soft = rebuild_far(0, 1);
-  // A depth texture cannot be a colour attachment.
-  GLuint broken;
-  glGenTextures(1, &broken);
-  glBindTexture(GL_TEXTURE_2D, broken);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 64, 64, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GLuint broken = unattachable_texture();
   int kept = terrain->far_textures[1];
   terrain->far_textures[1] = (int)broken;
   console_clear();
@@ -268,6 +276,69 @@ TEST_F(TerrainDrawGl, AnIncompleteFramebufferHandsTheBuildsToTheProcessor) {
   std::vector<uint8_t> again = rebuild_far(0, terrain->render_method);
   EXPECT_EQ(soft, again);
   EXPECT_EQ(terrain->render_method, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every texture the terrain made, by kind: near colour, normal and specular
+// in the windows, the whole-field block and the low-detail pieces.
+std::vector<GLuint> terrain_textures_made(const Terrain *t) {
+  std::vector<GLuint> made;
+  for (int m = 0; m < TERRAIN_NEAR_LEVELS; m++) {
+    for (int row = 0; row < TERRAIN_NEAR_WINDOW; row++) {
+      for (int col = 0; col < TERRAIN_NEAR_WINDOW; col++) {
+        for (int id : {t->near_textures[m][row][col], t->near_normal_textures[m][row][col],
+                       t->near_specular_textures[m][row][col]})
+          if (id > 0) made.push_back((GLuint)id);
+      }
+    }
+  }
+  int side = 1 << (t->levels - 6);
+  for (int i = 0; i < side * side * 3; i++) made.push_back((GLuint)t->far_textures[i]);
+  for (int i = 0; i < t->low_detail_count * t->low_detail_count; i++) {
+    made.push_back((GLuint)t->low_detail_textures[i]);
+  }
+  return made;
+}
+
+// A terrain loaded with its shader textures, whose framebuffer object then
+// fails, hands the builds to the processor and turns its shaders off; the
+// release still deletes every texture it made, the shader ones too.
+TEST_F(TerrainDrawGl, ReleaseAfterTheFramebufferFailedDeletesEveryTexture) {
+  int shaders_wanted = terrain_shaders_wanted, fbo = gl_has_fbo, dynamic = track_lighting.dynamic_lighting;
+  terrain_shaders_wanted = 1;
+  gl_has_fbo = 1;
+  track_lighting.dynamic_lighting = 1;
+  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 3), 1);
+  terrain_shaders_wanted = shaders_wanted;
+  gl_has_fbo = fbo;
+  track_lighting.dynamic_lighting = dynamic;
+  ASSERT_EQ(terrain->render_method, 3);
+  ASSERT_EQ(terrain->use_shaders, 1);
+  std::vector<GLuint> made = terrain_textures_made(terrain);
+  int side = 1 << (terrain->levels - 6);
+  ASSERT_EQ(made.size(), (size_t)(TERRAIN_NEAR_LEVELS * TERRAIN_NEAR_WINDOW * TERRAIN_NEAR_WINDOW * 3 +
+                                  side * side * 3 + terrain->low_detail_count * terrain->low_detail_count));
+  for (GLuint id : made) ASSERT_TRUE(glIsTexture(id)) << id;
+
+  // The next build fails on it.
+  GLuint broken = unattachable_texture();
+  int kept = terrain->far_textures[0];
+  terrain->far_textures[0] = (int)broken;
+  terrain_update_textures(terrain);  // the whole-field textures are built first
+  terrain->far_textures[0] = kept;
+  glDeleteTextures(1, &broken);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  ASSERT_EQ(terrain->render_method, 1);
+  ASSERT_EQ(terrain->use_shaders, 0);
+
+  terrain_free(terrain);
+  int left = 0;
+  for (GLuint id : made) left += glIsTexture(id) == GL_TRUE;
+  EXPECT_EQ(left, 0) << "of " << made.size() << " textures made";
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(ObjectGrid, ABikeOnAStatueTouchesItOnceAndStampsIt) {
   write_file(data_dir() + "generic_frame.shp", "1\n0 0.6 0.3  0.5 0.8 2500 250\n");
   ASSERT_EQ(track_load(), 1);
   physics_world_create();
+  track_object_grid_startup();
   bike_ = bike_create("crf450(2013)", 0, "1", nullptr, nullptr, nullptr, nullptr);
   bike_reset(bike_);
   const dReal *p = dBodyGetPosition(bike_->bodies[BODY_FRONT_WHEEL]);
@@ -94,6 +95,14 @@ TEST_F(ObjectGrid, ABikeOnAStatueTouchesItOnceAndStampsIt) {
   const Statue *statues = vorl_array_items<Statue>(&track_statues);
   EXPECT_EQ(statues[0].last_contact_tick, 77);
   EXPECT_EQ(statues[1].last_contact_tick, 0);
+  // The merge lists freed at shutdown are made again by the next start-up.
+  track_object_grid_shutdown();
+  EXPECT_EQ(object_merge_lists[0].data, nullptr);
+  track_object_grid_startup();
+  sim_tick = 78;
+  track_collide_bike(bike_);
+  dJointGroupEmpty(contact_group);
+  EXPECT_EQ(statues[0].last_contact_tick, 78);
   sim_tick = 0;
 }
 

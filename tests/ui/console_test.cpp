@@ -326,7 +326,9 @@ TEST_F(Console, AKeyHoldsTheFreeCameraTurnAndTheFieldOfView) {
 TEST_F(Console, NameDemoWhileRecordingAddsTheSuffixOnceAndRefusesPaths) {
   demo_writer = fs_open("@rec.dvdemo", "wb");
   ASSERT_NE(demo_writer, nullptr);
-  const std::string long_name = "/namedemo " + std::string(250, 'a');
+  // The longest name leaves room for the suffix and the terminator.
+  const std::string longest(1016, 'a'), longest_stored = longest + ".dvdemo";
+  const std::string longest_line = "/namedemo " + longest, too_long = longest_line + "a";
   const struct {
     const char *line;
     const char *stored;
@@ -336,7 +338,8 @@ TEST_F(Console, NameDemoWhileRecordingAddsTheSuffixOnceAndRefusesPaths) {
       {"/namedemo  best.dvdemo extra", "best.dvdemo", "Demo name updated"},
       {"/namedemo ..", "best.dvdemo", "Bad demo name \"..\""},
       {"/namedemo", "best.dvdemo", "Bad demo name \"\""},
-      {long_name.c_str(), "best.dvdemo", "Name too long"},
+      {longest_line.c_str(), longest_stored.c_str(), "Demo name updated"},
+      {too_long.c_str(), longest_stored.c_str(), "Name too long"},
   };
   for (const auto &c : cases) {
     console_execute(c.line);

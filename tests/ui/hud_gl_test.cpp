@@ -35,6 +35,7 @@ class HudGl : public GateRow {
  protected:
   void SetUp() override {
     GateRow::SetUp();
+    SKIP_WITHOUT_DISPLAY();
     use_game_data();
     ASSERT_TRUE(gl_.open());
     GlPicture::load_screen_font();

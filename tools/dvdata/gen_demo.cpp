@@ -24,6 +24,7 @@
 #include "terrain/terrain.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/scripted_rider.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -60,6 +61,7 @@ void gen_demo(const std::string &game_dir) {
   mt_seed(5489);
   erosion_amount = 0;
   physics_world_create();
+  track_object_grid_startup();
   static Terrain track_terrain;
   terrain = &track_terrain;
   track_dir = string_intern("rabbithill");

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/dvdata/art_canvas.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/track_art.h"
 
 namespace {
 
-const char kFontFolder[] = "/usr/share/fonts/truetype/dejavu/";
 const uint8_t kMarker[4] = {255, 0, 255, 255};
 const uint8_t kClear[4] = {255, 255, 255, 0};
 
 struct SheetSpec {
   const char *file;        // written into the game folder
-  const char *face;        // file in kFontFolder
+  const char *face;        // file in kArtFontFolder
   const char *characters;  // in the order the game reads the cells
   int pixel_size;
   int row_height;  // one text unit in pixels, the marker line included
@@ -64,7 +64,7 @@ void paint_glyph(Sheet *sheet, const FT_GlyphSlot glyph, int cell_x, int cell_y,
 }
 
 std::string render_sheet(FT_Library library, const SheetSpec &spec) {
-  std::string path = std::string(kFontFolder) + spec.face;
+  std::string path = std::string(kArtFontFolder) + spec.face;
   FT_Face face;
   if (FT_New_Face(library, path.c_str(), 0, &face) != 0) fail("can't read the font " + path);
   if (FT_Set_Pixel_Sizes(face, 0, spec.pixel_size) != 0) fail("can't size the font " + path);

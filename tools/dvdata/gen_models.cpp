@@ -233,13 +233,13 @@ std::string start_gate(void) {
 
 std::string hay_bale(void) {
   MeshBuilder m;
-  mesh_box(&m, {0, 1, 0}, {4, 2, 2}, kMain, true);
+  mesh_box_wrapped(&m, {0, 1, 0}, {4, 2, 2});
   return zm1(m, 1, kMatte);
 }
 
 std::string tyre_stack(void) {
   MeshBuilder m;
-  for (float y : {0.35f, 1.0f, 1.65f, 2.3f}) mesh_ring(&m, {0, y, 0}, {0, 1, 0}, 0.95f, 0.33f, 20, 8, kMain);
+  for (float y : {0.35f, 1.0f, 1.65f, 2.3f}) mesh_ring(&m, {0, y, 0}, {0, 1, 0}, 0.95f, 0.33f, 20, 8, kMain, true);
   return zm1(m, 4, kMatte);
 }
 

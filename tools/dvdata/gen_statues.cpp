@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/vec.h"
+#include "tools/dvdata/art.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/rabbithill_layout.h"
 #include "tools/dvdata/track_art.h"
@@ -59,8 +60,7 @@ void gen_statues(void) {
   const Ball tyres[] = {{0, 0.7f, 0, 1.3f}, {0, 2.0f, 0, 1.3f}};
   data_write("rabbithill/haybale.shp", shape_file(bale, 3, 0.6f, 4000, 400));
   data_write("rabbithill/tyres.shp", shape_file(tyres, 2, 0.9f, 6000, 600));
-  data_write("rabbithill/haybale.ppm", art_plain_ppm(32, 32, 214, 186, 96));
-  data_write("rabbithill/tyres.ppm", art_plain_ppm(32, 32, 40, 40, 44));
+  art_write_statue_skins("rabbithill");
 
   std::string text;
   char line[256];

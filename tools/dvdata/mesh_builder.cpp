@@ -33,9 +33,9 @@ void across(Vec3 axis, Vec3 *e1, Vec3 *e2) {
   *e2 = cross(axis, *e1);
 }
 
-}  // namespace
+enum BoxSkin { BOX_SPOT, BOX_SIDES, BOX_ALL };
 
-void mesh_box(MeshBuilder *m, Vec3 c, Vec3 size, Spot spot, bool whole_face) {
+void box(MeshBuilder *m, Vec3 c, Vec3 size, Spot spot, BoxSkin skin) {
   const Vec3 h = scale(size, 0.5f);
   // Each face: its normal and two axes whose cross product is the normal,
   // so the corners run counter-clockwise seen from outside.
@@ -57,7 +57,7 @@ void mesh_box(MeshBuilder *m, Vec3 c, Vec3 size, Spot spot, bool whole_face) {
     int index[4];
     for (int k = 0; k < 4; k++) {
       Vec3 p = add(centre, add(scale(f.u, corner[k][0] * f.hu), scale(f.v, corner[k][1] * f.hv)));
-      bool whole = whole_face && f.textured;
+      bool whole = skin == BOX_ALL || (skin == BOX_SIDES && f.textured);
       float u = whole ? (corner[k][0] + 1) * 0.5f : spot.u;
       float t = whole ? (1 - corner[k][1]) * 0.5f : spot.t;
       index[k] = vertex(m, p, f.n, u, t);
@@ -66,6 +66,14 @@ void mesh_box(MeshBuilder *m, Vec3 c, Vec3 size, Spot spot, bool whole_face) {
     triangle(m, index[0], index[2], index[3]);
   }
 }
+
+}  // namespace
+
+void mesh_box(MeshBuilder *m, Vec3 c, Vec3 size, Spot spot, bool whole_face) {
+  box(m, c, size, spot, whole_face ? BOX_SIDES : BOX_SPOT);
+}
+
+void mesh_box_wrapped(MeshBuilder *m, Vec3 c, Vec3 size) { box(m, c, size, {0, 0}, BOX_ALL); }
 
 void mesh_tube(MeshBuilder *m, Vec3 a, Vec3 b, float radius, int sides, Spot spot, bool caps) {
   Vec3 axis = unit(sub(b, a)), e1, e2;
@@ -123,7 +131,7 @@ void mesh_ball(MeshBuilder *m, Vec3 c, Vec3 r, int slices, int stacks, Spot spot
 }
 
 void mesh_ring(MeshBuilder *m, Vec3 c, Vec3 axis, float ring_radius, float tube_radius, int around, int sides,
-               Spot spot) {
+               Spot spot, bool wrapped) {
   axis = unit(axis);
   Vec3 e1, e2;
   across(axis, &e1, &e2);
@@ -134,7 +142,8 @@ void mesh_ring(MeshBuilder *m, Vec3 c, Vec3 axis, float ring_radius, float tube_
     for (int k = 0; k <= sides; k++) {
       float psi = kTwoPi * (float)k / (float)sides;
       Vec3 t = add(scale(d, std::cos(psi)), scale(axis, std::sin(psi)));
-      vertex(m, add(c, add(scale(d, ring_radius), scale(t, tube_radius))), t, spot.u, spot.t);
+      float u = wrapped ? (float)i / (float)around : spot.u, v = wrapped ? (float)k / (float)sides : spot.t;
+      vertex(m, add(c, add(scale(d, ring_radius), scale(t, tube_radius))), t, u, v);
     }
   }
   int row = sides + 1;

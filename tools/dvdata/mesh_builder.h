@@ -28,12 +28,16 @@ struct Spot {
 // An axis-aligned box; with whole_face the +z, -z, +x and -x faces each show
 // the whole texture, else every face shows the spot.
 void mesh_box(MeshBuilder *m, Vec3 centre, Vec3 size, Spot spot, bool whole_face = false);
+// A box whose every face, top and bottom too, shows the whole texture.
+void mesh_box_wrapped(MeshBuilder *m, Vec3 centre, Vec3 size);
 // A tube from a to b; caps close both ends.
 void mesh_tube(MeshBuilder *m, Vec3 a, Vec3 b, float radius, int sides, Spot spot, bool caps = true);
 void mesh_ball(MeshBuilder *m, Vec3 centre, Vec3 radii, int slices, int stacks, Spot spot);
 // A ring of tube radius r at ring radius R around the axis through centre.
+// Wrapped, the texture runs once round the ring across and once round the
+// tube down, starting on the outside; else the ring shows the spot.
 void mesh_ring(MeshBuilder *m, Vec3 centre, Vec3 axis, float ring_radius, float tube_radius, int around, int sides,
-               Spot spot);
+               Spot spot, bool wrapped = false);
 
 // One mesh of a ZM file: its header line, vertices and triangles. With
 // bones > 0 every vertex carries that many weights, 1 on its own bone.

@@ -28,6 +28,7 @@
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
 #include "tools/dvdata/rabbithill_layout.h"
+#include "track/object_grid.h"
 #include "track/track.h"
 
 namespace {
@@ -289,6 +290,7 @@ int main(int argc, char **argv) {
   mt_seed(5489);
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
+  track_object_grid_startup();
   if (track_scan() <= 0 || track_find("rabbithill") < 0) {
     fprintf(stderr, "learnlines: no rabbithill in %s\n", game.c_str());
     return 1;

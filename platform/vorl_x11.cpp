@@ -1,0 +1,85 @@
+#include "platform/vorl_x11.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler earlier_handler = nullptr;
+bool handler_installed = false;
+Window watched = 0;
+int lost = 0;
+
+// Xlib's own handler ends the process at the first error. Requests on the
+// watched window fail once someone else destroyed it, and so do some on
+// what SDL kept of it; the game must then still shut down the ordinary way.
+// Every other error goes on as before.
+int on_x_error(Display *display, XErrorEvent *error) {
+  if (lost || (watched && error->resourceid == watched)) {
+    lost = 1;
+    return 0;
+  }
+  return earlier_handler ? earlier_handler(display, error) : 0;
+}
+
+bool x11_info(SDL_Window *window, SDL_SysWMinfo *info) {
+  SDL_VERSION(&info->version);
+  return window && SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
+}
+#endif
+
+}  // namespace
+
+unsigned long vorl_x11_visual_id(SDL_Window *window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!x11_info(window, &info)) return 0;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) || !attributes.visual) return 0;
+  return XVisualIDFromVisual(attributes.visual);
+#else
+  (void)window;
+  return 0;
+#endif
+}
+
+void vorl_x11_watch(SDL_Window *window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!x11_info(window, &info)) return;
+  if (!handler_installed) {
+    earlier_handler = XSetErrorHandler(on_x_error);
+    handler_installed = true;
+  }
+  watched = info.info.x11.window;
+  lost = 0;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+  (void)window;
+#endif
+}
+
+void vorl_x11_unwatch(void) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Requests on a window already lost still fail while SDL lets go of it.
+  if (!lost) watched = 0;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+#endif
+}
+
+int vorl_x11_lost(const SDL_SysWMmsg *message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (message && message->subsystem == SDL_SYSWM_X11 && watched) {
+    const XEvent &event = message->msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watched) lost = 1;
+  }
+  return lost;
+#else
+  (void)message;
+  return 0;
+#endif
+}

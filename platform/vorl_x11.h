@@ -1,0 +1,20 @@
+// What the window needs of the X display beneath SDL: the visual its GL
+// context was made on, and telling a window that someone else destroyed
+// from one the library closed itself.
+#pragma once
+
+#include <SDL.h>
+
+// The X visual of the window, 0 on another video driver.
+unsigned long vorl_x11_visual_id(SDL_Window *window);
+
+// Watches the window: X errors about it no longer end the program (an
+// error about a window destroyed from outside is expected, not fatal), and
+// its destroy messages reach vorl_x11_lost.
+void vorl_x11_watch(SDL_Window *window);
+// Stops watching before the library destroys the window itself.
+void vorl_x11_unwatch(void);
+// 1 once the watched window was destroyed from outside: its destroy message
+// came, or an X request on it failed. Reads the SDL system message when
+// given one.
+int vorl_x11_lost(const SDL_SysWMmsg *message);
