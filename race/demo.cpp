@@ -1,6 +1,5 @@
 #include "race/demo.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +36,6 @@ const char *const kDefaultDemo = "@demos/default.dvdemo";
 const int kLineBytes = 1024;
 // Without a start step in the head the gate drops after 14 s.
 const int kDefaultStartTick = (int)(14 / SIM_DT);
-// Far beyond any race, even one recorded on a server up for weeks, and far
-// enough below the int range that step differences never overflow.
-const int kMostTicks = INT_MAX / 4;
-const int kMostLaps = 1000000;
 
 const char *text_or_empty(const char *text) { return text ? text : ""; }
 
@@ -118,7 +113,7 @@ int parse_head(FileStream *stream, const char *demo) {
     return 0;
   }
   // The race's length and start feed the lap and clock arithmetic.
-  if (limit < 0 || limit > kMostTicks || laps < 0 || laps > kMostLaps || start < 0 || start > kMostTicks) {
+  if (!race_length_in_range(limit, laps, start)) {
     console_messagef("Demo %s: bad race length %d %d %d\n", demo, limit, laps, start);
     return 0;
   }
