@@ -91,6 +91,17 @@ T clamped(T value, float low, float high) {
   return value;
 }
 
+// A side no window can have leaves the configured one, as an unreadable
+// value does.
+int window_side(int *side, int value, const char *option) {
+  if (window_side_ok(value)) {
+    *side = value;
+  } else {
+    fprintf(stderr, "Ignoring %s %d\n", option, value);
+  }
+  return go_on;
+}
+
 const OptionRow option_table[] = {
     {"--fugly", FLAG, 0, 0, [](MainLoopState *, const OptionValue &) { return flat_shading = 1, go_on; }},
     {"--nosound", FLAG, 0, 0, [](MainLoopState *s, const OptionValue &) { return s->nosound = nosound = 1, go_on; }},
@@ -145,8 +156,10 @@ const OptionRow option_table[] = {
        fprintf(stderr, "--bikes doesn't do anything anymore\n");
        return go_on;
      }},
-    {"--width", INT_UNCHECKED, 0, 0, [](MainLoopState *, const OptionValue &v) { return xres = v.i, go_on; }},
-    {"--height", INT_UNCHECKED, 0, 0, [](MainLoopState *, const OptionValue &v) { return yres = v.i, go_on; }},
+    {"--width", INT_UNCHECKED, 0, 0,
+     [](MainLoopState *, const OptionValue &v) { return window_side(&xres, v.i, "--width"); }},
+    {"--height", INT_UNCHECKED, 0, 0,
+     [](MainLoopState *, const OptionValue &v) { return window_side(&yres, v.i, "--height"); }},
     {"--depth", TEXT, 0, 0,
      [](MainLoopState *s, const OptionValue &v) { return s->window_flags = atoi(v.text), go_on; }},
     {"--draw-fps", INT_UNCHECKED, 0, 0, [](MainLoopState *, const OptionValue &v) { return draw_fps = v.i, go_on; }},

@@ -20,15 +20,16 @@ namespace {
 const struct {
   const char *key;
   int *value;
+  int (*valid)(int value);  // or null: any value
 } int_keys[] = {
-    {"xres", &xres},
-    {"yres", &yres},
-    {"draw_fps", &draw_fps},
-    {"draw_time", &draw_time},
-    {"draw_ping", &draw_ping},
-    {"spy", &spy},
-    {"billboard_optimize_lookahead", &billboard_optimize_lookahead},
-    {"message_lines", &message_lines},
+    {"xres", &xres, window_side_ok},
+    {"yres", &yres, window_side_ok},
+    {"draw_fps", &draw_fps, nullptr},
+    {"draw_time", &draw_time, nullptr},
+    {"draw_ping", &draw_ping, nullptr},
+    {"spy", &spy, nullptr},
+    {"billboard_optimize_lookahead", &billboard_optimize_lookahead, nullptr},
+    {"message_lines", &message_lines, nullptr},
 };
 
 struct RecordKey {
@@ -131,7 +132,11 @@ bool numbered_key(const char *key, const char *prefix, int count, int *index) {
 
 void set_config_key(const char *key, const char *value) {
   for (const auto &entry : int_keys) {
-    if (strcmp(entry.key, key) == 0) return read_int(entry.value, value);
+    if (strcmp(entry.key, key) != 0) continue;
+    int read = *entry.value;
+    read_int(&read, value);
+    if (!entry.valid || entry.valid(read)) *entry.value = read;
+    return;
   }
   if (strcmp(key, "track") == 0) {
     configured_track_name = string_intern(value);

@@ -198,6 +198,17 @@ void draw_notices(const MainLoopState *state) {
   }
 }
 
+}  // namespace
+
+void frame_loop_draw_picture(const MainLoopState *state) {
+  copy_render_settings();
+  render_set_projection((float)window_width, (float)window_height, (float)fov_slider.value);
+  draw_view(state);
+  if (state->show_hud) draw_hud(state);
+}
+
+namespace {
+
 // Then it draws one frame, when the window can show one.
 int draw_frame(MainLoopState *state) {
   VorlFrame *frame = vorl_begin_frame(state->window);
@@ -211,10 +222,7 @@ int draw_frame(MainLoopState *state) {
     yres = frame->height;
   }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  copy_render_settings();
-  render_set_projection((float)frame->width, (float)frame->height, (float)fov_slider.value);
-  draw_view(state);
-  if (state->show_hud) draw_hud(state);
+  frame_loop_draw_picture(state);
   if (state->record_video && !state->paused && state->view_mode != VIEW_TITLE) {
     video_capture_frame(frame->width, frame->height);
   }

@@ -47,6 +47,10 @@ struct MainLoopState {
 };
 
 void main_loop_defaults(MainLoopState *state);
+// The picture of one frame under the notices and menus: the view with the
+// player's drawing settings, then the HUD and overlays when shown. The frame
+// benchmarks draw it as the loop does.
+void frame_loop_draw_picture(const MainLoopState *state);
 
 extern int frame_time_histogram[8];
 extern double min_frame_time;

@@ -244,9 +244,9 @@ struct SlotIdentity {
 bool identity_for(int slot, int value, SlotIdentity *id, int *demo_next) {
   *id = SlotIdentity{};
   if (value == LINEUP_PLAYER && race_online()) {
-    // The server's row for the own slot.
+    // The server's row for the own slot, its names checked as any server's.
     id->kind = RIDER_LOCAL;
-    id->names = net_riders[slot].identity;
+    net_own_identity(slot, &id->names);
     return true;
   }
   if (value == LINEUP_PLAYER) {

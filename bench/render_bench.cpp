@@ -1,72 +1,199 @@
-// One frame of rabbithill with 20 bikes at 1024x768 from the chase camera,
-// and its parts alone: terrain, bikes and riders, statues, billboards. Needs
-// a display (Xvfb with llvmpipe); without one every case is skipped. The
-// frame's target is 60 a second.
+// The frame the game draws: rabbithill at 1024x768 with 20 and 40 robots
+// thirty seconds into the race, seen from the chase camera and from the
+// viewed rider's bike, with the player's default drawing settings (shader
+// programs where the driver has them), the world, bikes and riders, HUD and
+// overlays, and the swap. Beside each, its floor: the same triangles,
+// textures and state drawn from one static vertex buffer, one draw per run
+// of a texture and state (bench/frame_floor.h). Then the frame's parts
+// alone, and a cleared frame shown (the present's own cost). Needs a display
+// (Xvfb with llvmpipe); without one every case is skipped. The frame's
+// target is 120 a second with 40 bikes.
+//
+// With DV_FRAME_PICTURES set to a folder, each frame case first writes its
+// settled picture there as "<case>.png", so that two builds' pictures can be
+// compared (scripts/frame-bench.sh --pictures and --compare).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
 #include "app/session.h"
+#include "app/settings.h"
 #include "app/track_scan.h"
+#include "bench/frame_floor.h"
 #include "bench/game_folder.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "gfx/gl_extensions.h"
-#include "platform/vorl_input.h"
+#include "gfx/image.h"
+#include "gfx/settings.h"
+#include "gfx/shaders.h"
+#include "platform/vorl_array.h"
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "render/bike_draw.h"
 #include "render/billboards.h"
-#include "render/camera.h"
 #include "render/camera_state.h"
-#include "render/chase_camera.h"
 #include "render/projection.h"
 #include "render/render_init.h"
 #include "render/terrain_pass.h"
+#include "render/view_volume.h"
 #include "render/world.h"
 #include "track/object_grid.h"
 #include "track/track.h"
+#include "ui/hud.h"
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768, kBikes = 20;
-const float kChaseCenter[3] = {0, 2.52f, 0.52f};
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kRaceSeconds = 30;
+constexpr int kSettlingFrames = 400;
 const char *folders[] = {"rabbithill"};
 VorlWindow *window = nullptr;
+MainLoopState loop;
+int field = 0;  // robots in the running session
 
-// The window and a settled 20-bike start, made once for every case.
-bool set_up(void) {
+// The window, the game's drawing set-up, made once.
+bool open_window(void) {
   static bool tried = false;
   if (tried) return window != nullptr;
   tried = true;
   bench_use_game_folder();
+  settings_apply_graphics_preset(GRAPHICS_COMPATIBILITY);
+  settings_compute_derived();
   window = vorl_gl_open("Dorvane bench", kWidth, kHeight, 24, 0, 16, 0, 0);
   if (!window) return false;
   for (int tries = 0; tries < 160 && !vorl_begin_frame(window); tries++) vorl_sleep(0, 62500);
   gl_probe_extensions();
+  shaders_supported = gl_has_fragment_shader && gl_texture_units >= 4;
+  fbo_supported = gl_has_fbo;
+  shaders_active = use_shader_choice.index == 1 && shaders_supported ? shader_build_programs() : 0;
+  terrain_shaders_wanted = render_texture_choice.index == 3 || render_texture_choice.index == 4 ? shaders_active : 0;
   render_init();
+  hud_load_textures();
+  vorl_end_frame(window);
   track_folders = folders;
   track_count = 1;
   physics_world_create();
   track_object_grid_startup();
-  int lineup[MAX_RIDERS] = {};
-  for (int i = 0; i < kBikes; i++) lineup[i] = 2;
-  session_start(lineup, 0, 0, 0, 3, 0);
-  for (int i = 0; i < 256; i++) race_step();
+  main_loop_defaults(&loop);
+  loop.window = window;
+  window_width = kWidth;
+  window_height = kHeight;
   return true;
 }
 
-// Draws the whole frame once, which leaves the chase camera's view in
-// camera_state for the parts.
-void draw_frame(void) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  render_set_projection(kWidth, kHeight, 90);
-  ChaseOrbit orbit = {0, 10, 5};
-  camera_chase(riders[0]->bodies[BODY_CHASSIS], kChaseCenter, 1, &orbit);
+// A field of robots raced thirty seconds into the first lap, the first
+// gate's rider viewed. Races repeat exactly, so every run sees the same frame.
+bool open_field(benchmark::State &state, int robots) {
+  if (!open_window()) {
+    state.SkipWithError("no display");
+    return false;
+  }
+  if (field == robots) return true;
+  int lineup[MAX_RIDERS] = {};
+  for (int i = 0; i < robots; i++) lineup[i] = LINEUP_AUTOPILOT;
+  session_start(lineup, 0, 0, 0, 3, 0);
+  for (int i = 0; i < kRaceSeconds * 128; i++) race_step();
+  viewed_slot = 0;
+  field = robots;
+  return true;
 }
 
-// The world transform of the last frame, for drawing one part of it.
+void draw_picture(int view) {
+  loop.view_mode = view;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  frame_loop_draw_picture(&loop);
+}
+
+// The picture of a settled frame: the terrain composes one texture a frame
+// after the camera moves, so the frame is drawn until every one is in.
+void write_picture(int view, const std::string &name) {
+  const char *folder = getenv("DV_FRAME_PICTURES");
+  if (!folder || !*folder) return;
+  for (int i = 0; i < kSettlingFrames; i++) draw_picture(view);
+  std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  std::string path = std::string(folder) + "/" + name + ".png";
+  image_write_png_rgb(path.c_str(), pixels.data(), kWidth, kHeight);
+}
+
+void count_frame(benchmark::State &state) {
+  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void show(void) {
+  vorl_end_frame(window);
+  vorl_begin_frame(window);
+}
+
+void BM_Frame(benchmark::State &state, int view, const char *name) {
+  int robots = (int)state.range(0);
+  if (!open_field(state, robots)) return;
+  vorl_begin_frame(window);
+  draw_picture(view);
+  write_picture(view, std::string(name) + "-" + std::to_string(robots));
+  show();
+  for (auto _ : state) {
+    draw_picture(view);
+    show();
+  }
+  vorl_end_frame(window);
+  count_frame(state);
+}
+
+// The frame recorded once, then its floor drawn and shown each time.
+void BM_FrameFloor(benchmark::State &state, int view) {
+  if (!open_field(state, (int)state.range(0))) return;
+  vorl_begin_frame(window);
+  for (int i = 0; i < MAX_RIDERS; i++) {
+    const RiderRecord *r = riders[i];
+    if (!r) continue;
+    for (const ModelMesh *m : {r->frame_model, r->fork_upper_model, r->fork_lower_model, r->swingarm_model,
+                               r->front_wheel_model, r->rear_wheel_model, r->head_model, r->body_model,
+                               r->body_fp_model, r->side_plates_model, r->front_plate_model, r->rider_plate_model}) {
+      frame_floor_know_model(m);
+    }
+  }
+  for (int i = 0; i < track_statues.count; i++)
+    frame_floor_know_model(vorl_array_items<Statue>(&track_statues)[i].model);
+  frame_floor_record_begin();
+  draw_picture(view);
+  frame_floor_record_end();
+  FrameFloorCounts counts = frame_floor_counts();
+  show();
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frame_floor_draw();
+    show();
+  }
+  vorl_end_frame(window);
+  count_frame(state);
+  state.counters["triangles"] = counts.triangles;
+  state.counters["vertices"] = counts.vertices;
+  state.counters["draws"] = counts.draws;
+  state.counters["game_draws"] = counts.records;
+}
+
+// A cleared frame shown: what the window's present costs every frame.
+void BM_ClearAndShow(benchmark::State &state) {
+  if (!open_field(state, (int)state.range(0))) return;
+  vorl_begin_frame(window);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    show();
+  }
+  vorl_end_frame(window);
+}
+
+// One part of the last chase frame, in its world transform.
 void enter_view(void) {
   float rotation[9], view[16];
   for (int i = 0; i < 9; i++) rotation[i] = camera_state.rotation[i / 3][i % 3];
@@ -75,31 +202,30 @@ void enter_view(void) {
   glLoadMatrixf(view);
   const float *eye = camera_state.position;
   glTranslatef(-eye[0], -eye[1], -eye[2]);
+  render_set_track_light();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  view_volume_set_frame(eye, rotation);
 }
 
-void run(benchmark::State &state, void (*part)(void)) {
-  if (!set_up()) {
-    state.SkipWithError("no display");
-    return;
-  }
-  draw_frame();
+void BM_Part(benchmark::State &state, void (*part)(void)) {
+  if (!open_field(state, (int)state.range(0))) return;
+  vorl_begin_frame(window);
+  draw_picture(VIEW_CHASE);
   for (auto _ : state) {
-    if (part) {
-      enter_view();
-      part();
-    } else {
-      draw_frame();
-    }
+    enter_view();
+    part();
     glFinish();
   }
+  render_view_volume.active = 0;
+  vorl_end_frame(window);
 }
 
 void bikes(void) {
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (riders[slot]) render_draw_bike_and_rider(riders[slot], BIKE_VIEW_OUTSIDE, camera_state.position);
   }
+  if (shaders_active) shader_use(SHADER_FIXED);
 }
 void statues(void) { render_draw_statues(camera_state.position); }
 void billboards(void) {
@@ -107,16 +233,35 @@ void billboards(void) {
   for (int i = 0; i < 9; i++) rotation[i] = camera_state.rotation[i / 3][i % 3];
   render_draw_billboards(camera_state.position, rotation);
 }
+void hud(void) {
+  glLoadIdentity();
+  hud_draw(viewed_slot);
+  hud_draw_overlays(viewed_slot);
+}
 
-void BM_Frame(benchmark::State &state) { run(state, nullptr); }
-void BM_Terrain(benchmark::State &state) { run(state, render_terrain); }
-void BM_BikesAndRiders(benchmark::State &state) { run(state, bikes); }
-void BM_Statues(benchmark::State &state) { run(state, statues); }
-void BM_Billboards(benchmark::State &state) { run(state, billboards); }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Terrain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BikesAndRiders)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Statues)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Billboards)->Unit(benchmark::kMillisecond);
+// Each field's cases together, so that the field is raced once.
+[[maybe_unused]] const bool registered = [] {
+  for (int robots : {20, 40}) {
+    auto frame = [](const char *name, int view) {
+      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_Frame(s, view, name + 3); });
+    };
+    auto floor = [](const char *name, int view) {
+      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_FrameFloor(s, view); });
+    };
+    auto part = [](const char *name, void (*draw)(void)) {
+      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_Part(s, draw); });
+    };
+    for (benchmark::internal::Benchmark *b :
+         {frame("BM_FrameChase", VIEW_CHASE), floor("BM_FrameChaseFloor", VIEW_CHASE),
+          frame("BM_FrameOnBike", VIEW_ON_BIKE), floor("BM_FrameOnBikeFloor", VIEW_ON_BIKE),
+          part("BM_Terrain", render_terrain), part("BM_BikesAndRiders", bikes), part("BM_Statues", statues),
+          part("BM_Billboards", billboards), part("BM_Hud", hud),
+          benchmark::RegisterBenchmark("BM_ClearAndShow", BM_ClearAndShow)}) {
+      // The driver's threads draw the picture: the wall clock is the measure.
+      b->ArgName("riders")->Arg(robots)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -484,6 +484,22 @@ bool gzip_start(FileStream *s) {
   return true;
 }
 
+// A gzip stream inflates freely to this many bytes, and beyond it to at most
+// kGzipMostRatio times the compressed bytes read: every track file, even a
+// large terrain's, fits, while a small file that inflates to gigabytes (read
+// as text, a list of decals, an image) ends there as if it were cut short.
+constexpr uLong kGzipFreeBytes = 64ul << 20;
+constexpr uLong kGzipMostRatio = 16;
+
+bool gzip_inflated_too_far(const FileStream *s) {
+  if (s->zlib.total_out <= kGzipFreeBytes || s->zlib.total_out <= kGzipMostRatio * (uLong)s->compressed_consumed) {
+    return false;
+  }
+  console_messagef("A gzip stream grew past %lu bytes from %ld: read as cut short\n", s->zlib.total_out,
+                   (long)s->compressed_consumed);
+  return true;
+}
+
 // Fills the output buffer from the compressed data. Input that runs out, or a
 // decoder that can make no progress, ends the stream instead of spinning.
 void gzip_decode(FileStream *s) {
@@ -507,7 +523,7 @@ void gzip_decode(FileStream *s) {
       s->zlib.avail_in = (uInt)got;
     }
     int result = inflate(&s->zlib, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) {
+    if (result == Z_STREAM_END || gzip_inflated_too_far(s)) {
       s->stream_ended = 1;
     } else if (result == Z_BUF_ERROR && s->zlib.avail_in == 0) {
       continue;  // wants more input: refill above

@@ -64,29 +64,35 @@ void profile_grid(float first, float last, float step, float alpha) {
   glEnd();
 }
 
-void profile_line(const GradientPoint *p, const uint8_t *types, int n) {
-  glColor4fv(editor_black);
-  glBegin(GL_LINE_LOOP);
-  profile_vertex(p[0].t, 0);
-  for (int i = 0; i < n; i++) {
-    if (types[i] == EDITOR_SEGMENT_CURVE && i + 1 < n) {
-      float span = p[i + 1].t - p[i].t;
-      // Samples from t_i up to, not including, t_(i+1).
-      int samples = steps_within(0, span, kCurveSampleStep);
-      if (samples > 0 && (float)(samples - 1) * kCurveSampleStep >= span) samples--;
-      for (int k = 0; k < samples; k++) {
-        float offset = (float)k * kCurveSampleStep;
-        profile_vertex(p[i].t + offset, editor_gradient_segment_value(i, offset / span));
-      }
-    } else {
-      profile_vertex(p[i].t, p[i].height);
-    }
-  }
-  profile_vertex(p[n - 1].t, 0);
-  glEnd();
-}
+bool curved(const uint8_t *types, int i, int n) { return types[i] == EDITOR_SEGMENT_CURVE && i + 1 < n; }
 
 }  // namespace
+
+void editor_profile_outline(const GradientPoint *p, const uint8_t *types, int n, void (*vertex)(float t, float h)) {
+  if (n < 1) return;
+  // The sample step grows with the curves' whole length, not just each one's.
+  double curved_length = 0;
+  for (int i = 0; i < n; i++) {
+    if (curved(types, i, n)) curved_length += clamp_nan_low((double)p[i + 1].t - p[i].t, 0.0, 1e30);
+  }
+  float step = (float)fmax(kCurveSampleStep, curved_length / (double)EDITOR_PROFILE_CURVE_PIECES);
+  vertex(p[0].t, 0);
+  for (int i = 0; i < n; i++) {
+    if (curved(types, i, n)) {
+      float span = p[i + 1].t - p[i].t;
+      // Samples from t_i up to, not including, t_(i+1).
+      int samples = steps_within(0, span, step);
+      if (samples > 0 && (float)(samples - 1) * step >= span) samples--;
+      for (int k = 0; k < samples; k++) {
+        float offset = (float)k * step;
+        vertex(p[i].t + offset, editor_gradient_segment_value(i, offset / span));
+      }
+    } else {
+      vertex(p[i].t, p[i].height);
+    }
+  }
+  vertex(p[n - 1].t, 0);
+}
 
 void editor_draw_gradient(int index) {
   const Gradient *g = gradient_at(index);
@@ -139,7 +145,10 @@ void editor_draw_profile(void) {
   profile_grid(first, last, kGridStep, kFaint);
   profile_grid(first, last, kFineGridStep, kFainter);
   glDisable(GL_BLEND);
-  profile_line(p, types, n);
+  glColor4fv(editor_black);
+  glBegin(GL_LINE_LOOP);
+  editor_profile_outline(p, types, n, profile_vertex);
+  glEnd();
   float m = editor_marker_size();
   for (int i = 0; i < n; i++) {
     bool selected = i == editor_state.selected_point;

@@ -3,7 +3,10 @@
 // window), and the side panel.
 #pragma once
 
+#include <cstdint>
+
 struct Billboard;
+struct GradientPoint;
 
 // The marker colours, RGBA.
 extern const float editor_white[4];
@@ -23,6 +26,13 @@ void editor_draw_brush_circles(float mouse_x, float mouse_z);
 void editor_draw_snap_block(float mouse_x, float mouse_z);
 void editor_draw_gradient(int index);
 void editor_draw_profile(void);
+// The closed outline of the selected gradient's profile, n points with their
+// segment types, handed to vertex as (t, h): (first t, 0), each point or the
+// samples of its curve, (last t, 0). However many points and however far
+// apart, all curves together get at most EDITOR_PROFILE_CURVE_PIECES samples
+// beyond one per point, so one frame never stalls.
+enum { EDITOR_PROFILE_CURVE_PIECES = 4096 };
+void editor_profile_outline(const GradientPoint *p, const uint8_t *types, int n, void (*vertex)(float t, float h));
 void editor_draw_timing_gates(void);
 void editor_draw_billboard_marker(const Billboard *billboard, const float colour[4], const float second_colour[4]);
 void editor_draw_billboard_markers(void);

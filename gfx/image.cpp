@@ -21,18 +21,99 @@ int read_header_number(FileStream *stream) {
   return value == INT_MIN ? -1 : value;
 }
 
-// Sides from a file: never 0, never beyond what any texture can hold.
-bool sides_ok(int width, int height) {
-  return width > 0 && height > 0 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE;
+// Sides from a file: never 0, never beyond what any texture can hold, never
+// more pixels than the caller takes.
+bool sides_ok(int width, int height, size_t max_pixels) {
+  return width > 0 && height > 0 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE &&
+         (size_t)width * (size_t)height <= max_pixels;
 }
 
 // A maximum of 0 would divide by zero; above 255 the samples are not bytes.
 bool maximum_ok(int maximum) { return maximum > 0 && maximum <= 255; }
 
+// Clamped before scaling: a text sample may be any number, and one above the
+// maximum would overflow the product.
 uint8_t scale_sample(int sample, int maximum) {
-  if (sample < 0) sample = 0;
-  int v = sample * 255 / maximum;
-  return (uint8_t)(v > 255 ? 255 : v);
+  sample = sample < 0 ? 0 : sample > maximum ? maximum : sample;
+  return (uint8_t)(sample * 255 / maximum);
+}
+
+// The body of a PPM or PGM: count samples scaled to bytes. False when the
+// data ends more than the slack short of them; a smaller lack reads as black.
+bool read_samples(FileStream *stream, uint8_t *out, size_t count, bool binary, int maximum) {
+  size_t done = 0;
+  if (binary) {
+    fs_getc(stream);  // the one byte after the maximum
+    while (done < count) {
+      size_t piece = count - done < (1u << 30) ? count - done : (1u << 30);
+      int got = fs_read(stream, out + done, (int)piece);
+      if (got <= 0) break;
+      done += (size_t)got;
+    }
+    if (maximum != 255) {
+      for (size_t i = 0; i < done; i++) out[i] = scale_sample(out[i], maximum);
+    }
+  } else {
+    // A sample that cannot be read leaves every later one unreadable too.
+    for (; done < count; done++) {
+      fs_skip_comments(stream);
+      int sample = fs_read_int(stream);
+      if (sample == INT_MIN) break;
+      out[done] = scale_sample(sample, maximum);
+    }
+  }
+  if (count - done > IMAGE_SHORT_SLACK) return false;
+  memset(out + done, 0, count - done);
+  return true;
+}
+
+// Z6/Z7 pixels into level 0 of chain; false when the data runs out more than
+// the slack short of the last pixel (the bytes missing within it read as 255).
+bool decode_z(FileStream *stream, uint8_t *chain, int w, int h, int stored, int d) {
+  // Predictions use all four channels even when fewer are kept, so the two
+  // rows in play are decoded whole.
+  uint8_t *rows = (uint8_t *)xmalloc((size_t)w * 8);
+  uint8_t *above = rows;
+  uint8_t *row = rows + (size_t)w * 4;
+  size_t left = (size_t)w * (size_t)h * (size_t)stored;
+  bool ended = false;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      uint8_t *p = row + (size_t)x * 4;
+      for (int c = 0; c < 4; c++) {
+        int predicted;
+        if (x == 0 && y == 0) {
+          predicted = 0;
+        } else if (y == 0) {
+          predicted = p[c - 4];
+        } else if (x == 0) {
+          predicted = above[c];
+        } else {
+          predicted = p[c - 4] + above[(size_t)x * 4 + c] - above[(size_t)x * 4 + c - 4];
+          predicted = predicted < 0 ? 0 : predicted > 255 ? 255 : predicted;
+        }
+        int residual = 0;
+        if (c < stored) {
+          residual = fs_getc(stream);
+          if (residual < 0 && !ended) {
+            ended = true;
+            if (left > IMAGE_SHORT_SLACK) {
+              free(rows);
+              return false;
+            }
+          }
+          left--;
+        }
+        p[c] = (uint8_t)(predicted + (residual & 0xFF));
+      }
+      memcpy(chain + ((size_t)y * w + x) * d, p, (size_t)d);
+    }
+    uint8_t *t = above;
+    above = row;
+    row = t;
+  }
+  free(rows);
+  return true;
 }
 
 }  // namespace
@@ -116,30 +197,18 @@ void image_build_mips_rgb(uint8_t *pixels, int width, int height) { image_build_
 
 void image_build_mips_rgba(uint8_t *pixels, int width, int height) { image_build_mips(pixels, width, height, 4, 0); }
 
-int image_read_ppm(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height) {
+int image_read_ppm(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height,
+                   size_t max_pixels) {
   bool binary = strcmp(magic, "P6") == 0;
   if (!binary && strcmp(magic, "P3") != 0) return 0;
   int w = read_header_number(stream);
   int h = read_header_number(stream);
   int maximum = read_header_number(stream);
-  if (!sides_ok(w, h) || !maximum_ok(maximum)) return 0;
+  if (!sides_ok(w, h, max_pixels) || !maximum_ok(maximum)) return 0;
   uint8_t *chain = image_chain_alloc(w, h, 3);
-  size_t count = (size_t)w * (size_t)h * 3;
-  if (binary) {
-    fs_getc(stream);
-    // A short file leaves black rather than whatever the allocator held.
-    memset(chain, 0, count);
-    for (size_t done = 0; done < count;) {
-      size_t piece = count - done < (1u << 30) ? count - done : (1u << 30);
-      int got = fs_read(stream, chain + done, (int)piece);
-      if (got <= 0) break;
-      done += (size_t)got;
-    }
-    if (maximum != 255) {
-      for (size_t i = 0; i < count; i++) chain[i] = scale_sample(chain[i], maximum);
-    }
-  } else {
-    for (size_t i = 0; i < count; i++) chain[i] = scale_sample(read_header_number(stream), maximum);
+  if (!read_samples(stream, chain, (size_t)w * (size_t)h * 3, binary, maximum)) {
+    free(chain);
+    return 0;
   }
   image_build_mips(chain, w, h, 3, 0);
   *pixels = chain;
@@ -156,23 +225,11 @@ int image_read_pgm(FileStream *stream, uint8_t **pixels, int *width, int *height
   int w = read_header_number(stream);
   int h = read_header_number(stream);
   int maximum = read_header_number(stream);
-  if (!sides_ok(w, h) || !maximum_ok(maximum)) return 0;
-  size_t count = (size_t)w * (size_t)h;
-  uint8_t *grey = (uint8_t *)xmalloc(count);
-  if (binary) {
-    fs_getc(stream);
-    memset(grey, 0, count);
-    for (size_t done = 0; done < count;) {
-      size_t piece = count - done < (1u << 30) ? count - done : (1u << 30);
-      int got = fs_read(stream, grey + done, (int)piece);
-      if (got <= 0) break;
-      done += (size_t)got;
-    }
-    if (maximum != 255) {
-      for (size_t i = 0; i < count; i++) grey[i] = scale_sample(grey[i], maximum);
-    }
-  } else {
-    for (size_t i = 0; i < count; i++) grey[i] = scale_sample(read_header_number(stream), maximum);
+  if (!sides_ok(w, h, IMAGE_MAX_PIXELS) || !maximum_ok(maximum)) return 0;
+  uint8_t *grey = (uint8_t *)xmalloc((size_t)w * (size_t)h);
+  if (!read_samples(stream, grey, (size_t)w * (size_t)h, binary, maximum)) {
+    free(grey);
+    return 0;
   }
   *pixels = grey;
   *width = w;
@@ -180,8 +237,8 @@ int image_read_pgm(FileStream *stream, uint8_t **pixels, int *width, int *height
   return 1;
 }
 
-int image_read_z(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height,
-                 int bytes_per_pixel) {
+int image_read_z(const char *magic, FileStream *stream, uint8_t **pixels, int *width, int *height, int bytes_per_pixel,
+                 size_t max_pixels) {
   int stored;
   if (strcmp(magic, "Z6") == 0) {
     stored = 3;
@@ -192,41 +249,14 @@ int image_read_z(const char *magic, FileStream *stream, uint8_t **pixels, int *w
   }
   int w = read_header_number(stream);
   int h = read_header_number(stream);
-  if (!sides_ok(w, h)) return 0;
+  if (!sides_ok(w, h, max_pixels)) return 0;
   fs_getc(stream);  // the one separator byte after the height's digits
-  const int d = bytes_per_pixel;
-  uint8_t *chain = image_chain_alloc(w, h, d);
-  // Predictions use all four channels even when fewer are kept, so the two
-  // rows in play are decoded whole.
-  uint8_t *rows = (uint8_t *)xmalloc((size_t)w * 8);
-  uint8_t *above = rows;
-  uint8_t *row = rows + (size_t)w * 4;
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      uint8_t *p = row + (size_t)x * 4;
-      for (int c = 0; c < 4; c++) {
-        int predicted;
-        if (x == 0 && y == 0) {
-          predicted = 0;
-        } else if (y == 0) {
-          predicted = p[c - 4];
-        } else if (x == 0) {
-          predicted = above[c];
-        } else {
-          predicted = p[c - 4] + above[(size_t)x * 4 + c] - above[(size_t)x * 4 + c - 4];
-          predicted = predicted < 0 ? 0 : predicted > 255 ? 255 : predicted;
-        }
-        int residual = c < stored ? fs_getc(stream) & 0xFF : 0;
-        p[c] = (uint8_t)(predicted + residual);
-      }
-      memcpy(chain + ((size_t)y * w + x) * d, p, (size_t)d);
-    }
-    uint8_t *t = above;
-    above = row;
-    row = t;
+  uint8_t *chain = image_chain_alloc(w, h, bytes_per_pixel);
+  if (!decode_z(stream, chain, w, h, stored, bytes_per_pixel)) {
+    free(chain);
+    return 0;
   }
-  free(rows);
-  image_build_mips(chain, w, h, d, 0);
+  image_build_mips(chain, w, h, bytes_per_pixel, 0);
   *pixels = chain;
   *width = w;
   *height = h;

@@ -14,17 +14,6 @@
 
 namespace {
 
-void read_from_stream(png_structp png, png_bytep data, png_size_t length) {
-  FileStream *stream = (FileStream *)png_get_io_ptr(png);
-  while (length > 0) {
-    int piece = length > (1u << 30) ? (1 << 30) : (int)length;
-    int got = fs_read(stream, data, piece);
-    if (got <= 0) png_error(png, "unexpected end of file");
-    data += got;
-    length -= (png_size_t)got;
-  }
-}
-
 void write_to_stream(png_structp png, png_bytep data, png_size_t length) {
   FileStream *stream = (FileStream *)png_get_io_ptr(png);
   while (length > 0) {
@@ -56,8 +45,55 @@ struct PngRead {
   int height;
   int bytes_per_pixel;
   int bit_depth;
+  size_t max_pixels;
   std::string *text;
+  uint64_t chunk_left;  // bytes of the current chunk still to come
+  uint8_t chunk_header[8];
+  int header_have;
 };
+
+// Ancillary chunks libpng keeps (text, palettes and the like): more are
+// skipped, so a file of countless empty chunks costs only its reading.
+constexpr png_uint_32 kChunkCacheMax = 128;
+// The largest ancillary chunk read, and the most compressed text is inflated
+// to. libpng clears a buffer of the length a chunk claims before it reads
+// one, so a larger claim refuses the file before libpng sees it.
+constexpr uint32_t kChunkMax = 1u << 20;
+
+// Follows the chunk layout of the bytes handed to libpng after the
+// signature, and refuses an ancillary chunk longer than kChunkMax.
+void check_chunks(png_structp png, PngRead *r, const uint8_t *data, size_t length) {
+  while (length > 0) {
+    if (r->chunk_left > 0) {
+      size_t take = length < r->chunk_left ? length : (size_t)r->chunk_left;
+      r->chunk_left -= take;
+      data += take;
+      length -= take;
+      continue;
+    }
+    r->chunk_header[r->header_have++] = *data++;
+    length--;
+    if (r->header_have < 8) continue;
+    r->header_have = 0;
+    const uint8_t *h = r->chunk_header;
+    uint32_t size = (uint32_t)h[0] << 24 | (uint32_t)h[1] << 16 | (uint32_t)h[2] << 8 | h[3];
+    bool ancillary = (h[4] & 0x20) != 0;
+    if (ancillary && size > kChunkMax) png_error(png, "ancillary chunk too large");
+    r->chunk_left = (uint64_t)size + 4;  // its data and CRC
+  }
+}
+
+void read_from_stream(png_structp png, png_bytep data, png_size_t length) {
+  PngRead *r = (PngRead *)png_get_io_ptr(png);
+  while (length > 0) {
+    int piece = length > (1u << 30) ? (1 << 30) : (int)length;
+    int got = fs_read(r->stream, data, piece);
+    if (got <= 0) png_error(png, "unexpected end of file");
+    check_chunks(png, r, data, (size_t)got);
+    data += got;
+    length -= (png_size_t)got;
+  }
+}
 
 void release(PngRead *r) {
   if (r->png) png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, r->end_info ? &r->end_info : nullptr);
@@ -78,6 +114,9 @@ bool png_begin(PngRead *r, const char *path) {
   if (fs_read(r->stream, signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
   r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!r->png) return false;
+  png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+  png_set_chunk_cache_max(r->png, kChunkCacheMax);
+  png_set_chunk_malloc_max(r->png, kChunkMax);
   r->info = png_create_info_struct(r->png);
   r->end_info = png_create_info_struct(r->png);
   return r->info && r->end_info;
@@ -90,20 +129,23 @@ void collect_text(PngRead *r, png_infop info) {
     for (int i = 0; i < count; i++) {
       // libpng leaves text_length at 0 for iTXt chunks, whose length is
       // itxt_length; the text is terminated either way.
-      if (texts[i].text) r->text->append(texts[i].text);
+      // A text longer than any key list is left out.
+      if (texts[i].text && strnlen(texts[i].text, IMAGE_TEXT_MAX + 1) <= IMAGE_TEXT_MAX) {
+        r->text->append(texts[i].text);
+      }
     }
   }
 }
 
 bool read_rgb(PngRead *r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
-  png_set_read_fn(r->png, r->stream, read_from_stream);
+  png_set_read_fn(r->png, r, read_from_stream);
   png_set_sig_bytes(r->png, 8);
-  png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
   png_read_info(r->png, r->info);
   png_uint_32 w, h;
   int depth, colour, interlace;
   png_get_IHDR(r->png, r->info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+  if ((size_t)w * (size_t)h > r->max_pixels) png_error(r->png, "too many pixels");
   bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r->png, r->info, PNG_INFO_tRNS);
   r->bytes_per_pixel = alpha ? 4 : 3;
   r->width = (int)w;
@@ -132,13 +174,13 @@ bool read_rgb(PngRead *r) {
 
 bool read_gray16(PngRead *r) {
   if (setjmp(png_jmpbuf(r->png))) return false;
-  png_set_read_fn(r->png, r->stream, read_from_stream);
+  png_set_read_fn(r->png, r, read_from_stream);
   png_set_sig_bytes(r->png, 8);
-  png_set_user_limits(r->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
   png_read_info(r->png, r->info);
   png_uint_32 w, h;
   int depth, colour, interlace;
   png_get_IHDR(r->png, r->info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+  if ((size_t)w * (size_t)h > r->max_pixels) png_error(r->png, "too many pixels");
   r->width = (int)w;
   r->height = (int)h;
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r->png);
@@ -212,10 +254,12 @@ bool write_png(png_voidp sink, png_rw_ptr write, png_flush_ptr flush, const uint
 
 }  // namespace
 
-int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text) {
+int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, int *bytes_per_pixel, char **text,
+                   size_t max_pixels) {
   std::string collected;
   PngRead r = {};
   r.text = &collected;
+  r.max_pixels = max_pixels;
   if (!png_begin(&r, path) || !read_rgb(&r)) {
     release(&r);
     return 0;
@@ -228,9 +272,13 @@ int image_read_png(const char *path, uint8_t **pixels, int *width, int *height, 
 
   std::string side_name = std::string(path) + ".info";
   if (FileStream *side = fs_open(side_name.c_str(), "rb")) {
+    // Keys fit in a few lines; a side file is never read past the limit.
     char buffer[4096];
     int got;
-    while ((got = fs_read(side, buffer, sizeof buffer)) > 0) collected.append(buffer, (size_t)got);
+    for (size_t taken = 0; taken < IMAGE_TEXT_MAX && (got = fs_read(side, buffer, sizeof buffer)) > 0;
+         taken += (size_t)got) {
+      collected.append(buffer, (size_t)got);
+    }
     fs_close(side);
   }
   int flags = collected.find("[mip_max_alpha]") != std::string::npos ? IMAGE_MAX_ALPHA : 0;
@@ -294,6 +342,7 @@ int image_read_png_rgba(const char *path, uint8_t **pixels, int *width, int *hei
 
 int image_read_png_gray16(const char *path, uint16_t **samples, int *width, int *height) {
   PngRead r = {};
+  r.max_pixels = IMAGE_MAX_PIXELS;
   if (!png_begin(&r, path) || !read_gray16(&r)) {
     release(&r);
     return 0;

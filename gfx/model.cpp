@@ -220,6 +220,16 @@ void attach_variants(ModelMesh *model, const char *name) {
   }
 }
 
+// Rest positions: the second half with bones, which skinning never writes.
+float chain_reach(const ModelMesh *first) {
+  float farthest = 0;
+  for (const ModelMesh *m = first; m; m = m->next) {
+    const float *rest = m->positions + (m->bone_count > 0 ? 3 * m->vertex_count : 0);
+    for (int i = 0; i < m->vertex_count; i++) farthest = fmaxf(farthest, length3(rest + 3 * i));
+  }
+  return farthest;
+}
+
 void free_chain(ModelMesh *mesh) {
   while (mesh) {
     ModelMesh *next = mesh->next;
@@ -281,6 +291,7 @@ ModelMesh *model_read(const char *name) {
   if (!s) return nullptr;
   ModelMesh *model = read_model_stream(s, name);
   fs_close(s);
+  if (model) model->reach = chain_reach(model);
   return model;
 }
 
@@ -310,6 +321,9 @@ ModelMesh *model_load(const char *name) {
   if (!models.data) vorl_array_create(&models, (int)sizeof(ModelMesh *), 16);
   vorl_array_push(&models, &model);
   attach_variants(model, name);
+  for (const ModelMesh *variant = model->next_lod; variant; variant = variant->next_lod) {
+    model->reach = fmaxf(model->reach, variant->reach);
+  }
   return model;
 }
 

@@ -30,6 +30,9 @@ struct ModelMesh {
   int *triangles;       // T x 3
   float lod_distance;   // first mesh of a variant; 0 for the model itself
   ModelMesh *next_lod;  // in ascending distance
+  // The farthest rest vertex from the origin over every mesh of the chain;
+  // a cached model's own covers its variants too. Views cull by it.
+  float reach;
 };
 
 // The cached model of that name, or NULL when it cannot be read. "@" names

@@ -33,6 +33,8 @@ namespace {
 constexpr int kReduceFloor = 128;
 // A link file holds one name; the rest is ignored.
 constexpr int kLinkTextMax = 1023;
+// Links followed within one load: a longer chain ends as a loop does.
+constexpr int kLinkDepthMax = 32;
 const char *const kLinkFallback = "@colors/white.png";
 
 struct ImageEntry {
@@ -87,23 +89,41 @@ int read_any_image(const char *name, uint8_t **pixels, int *width, int *height, 
   if (fs_scanf(stream, "%15s", magic) == 1) {
     if (strcmp(magic, "Z7") == 0 || strcmp(magic, "Z6") == 0) {
       *depth = magic[1] == '7' ? 4 : 3;
-      ok = image_read_z(magic, stream, pixels, width, height, *depth);
+      ok = image_read_z(magic, stream, pixels, width, height, *depth, TEXTURE_MAX_PIXELS);
     } else if (strcmp(magic, "P3") == 0 || strcmp(magic, "P6") == 0) {
       *depth = 3;
-      ok = image_read_ppm(magic, stream, pixels, width, height);
+      ok = image_read_ppm(magic, stream, pixels, width, height, TEXTURE_MAX_PIXELS);
     }
   }
   fs_close(stream);
-  if (ok) return 1;
-  return image_read_png(name, pixels, width, height, depth, nullptr);
+  if (ok || image_read_png(name, pixels, width, height, depth, nullptr, TEXTURE_MAX_PIXELS)) return 1;
+  console_messagef("Can't read texture \"%.900s\"", name);
+  return 0;
 }
 
-// The image cache's form of a chain: reduced, at powers of two, RGBA.
+// The image cache's form of a chain: reduced, at powers of two, RGBA. The
+// levels the file gave (its own or max-alpha ones) are kept whenever level 0
+// needs no resampling. Null when the resampled chain would be too large.
 uint8_t *prepare_image(uint8_t *chain, int *width, int *height, int depth, int reduce) {
   int w = *width, h = *height;
   size_t offset = reduced_level(reduce, &w, &h, depth);
-  uint8_t *out = texture_resample_pow2(chain + offset, w, h, depth, 4, width, height);
+  uint8_t *out;
+  if (!texture_is_pow2(w) || !texture_is_pow2(h)) {
+    out = texture_resample_pow2(chain + offset, w, h, depth, 4, &w, &h);
+  } else if (depth == 4 && offset == 0) {
+    return chain;
+  } else {
+    size_t pixels = image_chain_bytes(w, h, 1);
+    out = image_chain_alloc(w, h, 4);
+    const uint8_t *from = chain + offset;
+    for (size_t i = 0; i < pixels; i++) {
+      memcpy(out + i * 4, from + i * depth, 3);
+      out[i * 4 + 3] = depth == 4 ? from[i * 4 + 3] : 255;
+    }
+  }
   free(chain);
+  *width = w;
+  *height = h;
   return out;
 }
 
@@ -150,10 +170,18 @@ int follow_link(FileStream *stream, const char *name) {
   // The target is a search-folder name, "@" or not, never a real path.
   int texture = 0;
   char checked[kLinkTextMax + 3];
+  static int depth = 0;
   if (!fs_outside_name(start, "!", name, checked, sizeof checked)) {
     console_messagef("Bad link target in \"%.900s\"", name);
+  } else if (depth >= kLinkDepthMax) {
+    // Each link followed holds a frame of the stack: a chain thousands deep
+    // would overflow it.
+    console_messagef("Warning: texture link chain too deep at '%.900s'", name);
+    texture = texture_load(kLinkFallback);
   } else {
+    depth++;
     texture = texture_load(checked);
+    depth--;
   }
   if (index >= 0) {
     TextureLink *l = vorl_array_items<TextureLink>(&links) + index;
@@ -180,16 +208,86 @@ const char *link_target(const char *name) {
   return name;
 }
 
-TextureEntry *cached_texture(const char *name) {
-  TextureEntry **entries = vorl_array_items<TextureEntry *>(&textures);
-  for (int i = 0; i < textures.count; i++) {
+// The first entry named exactly so, or else ignoring case (with a warning).
+template <typename Entry>
+Entry *cached_entry(GrowableArray *registry, const char *name) {
+  Entry **entries = vorl_array_items<Entry *>(registry);
+  for (int i = 0; i < registry->count; i++) {
     if (strcmp(entries[i]->name, name) == 0) return entries[i];
+  }
+  for (int i = 0; i < registry->count; i++) {
     if (strcasecmp(entries[i]->name, name) == 0) {
       console_messagef("Warning: case mismatch on '%.900s'", name);
       return entries[i];
     }
   }
   return nullptr;
+}
+
+// Drops an entry from its registry, keeping the others in order.
+template <typename Entry>
+void registry_remove(GrowableArray *registry, Entry *entry) {
+  Entry **entries = vorl_array_items<Entry *>(registry);
+  for (int i = 0; i < registry->count; i++) {
+    if (entries[i] != entry) continue;
+    memmove(entries + i, entries + i + 1, sizeof *entries * (size_t)(registry->count - i - 1));
+    registry->count--;
+    return;
+  }
+}
+
+template <typename Entry>
+void registry_push(GrowableArray *registry, Entry *entry, void (*discard)(Entry *)) {
+  if (!registry->data) vorl_array_create(registry, (int)sizeof(Entry *), 16);
+  if (!vorl_array_push(registry, &entry)) discard(entry);
+}
+
+void texture_record_free(TextureEntry *e) {
+  free(e->text);
+  free(e->name);
+  free(e);
+}
+
+void texture_entry_free(TextureEntry *e) {
+  texture_delete((int)e->texture);
+  texture_record_free(e);
+}
+
+void image_entry_free(ImageEntry *e) {
+  free(e->pixels);
+  free(e->name);
+  free(e);
+}
+
+// A load that failed in an earlier generation is tried again: the file may
+// have been mended since.
+template <typename Entry>
+Entry *cached_or_retried(GrowableArray *registry, const char *name, bool failed(const Entry *), void discard(Entry *)) {
+  Entry *hit = cached_entry<Entry>(registry, name);
+  if (hit && failed(hit) && hit->generation != texture_generation) {
+    registry_remove(registry, hit);
+    discard(hit);
+    hit = nullptr;
+  }
+  return hit;
+}
+
+bool texture_failed(const TextureEntry *e) { return e->texture == 0; }
+bool image_failed(const ImageEntry *e) { return e->pixels == nullptr; }
+
+// Remembers a load that failed for the rest of the generation.
+int texture_failure(const char *name) {
+  TextureEntry *e = (TextureEntry *)xmalloc(sizeof(TextureEntry));
+  *e = TextureEntry{0, texture_generation, 0, nullptr, xstrdup(name)};
+  registry_push(&textures, e, texture_entry_free);
+  return 0;
+}
+
+int image_failure(const char *name) {
+  ImageEntry *e = (ImageEntry *)xmalloc(sizeof(ImageEntry));
+  *e = ImageEntry{0, 0, 4, nullptr, texture_generation, 0, xstrdup(name)};
+  registry_push(&images, e, image_entry_free);
+  return 0;
 }
 
 int name_flags(const char *name) {
@@ -207,9 +305,9 @@ int load_by_magic(FileStream *stream, const char *magic, const char *name, int f
   int ok = 0, depth = 3;
   if (strcmp(magic, "Z7") == 0 || strcmp(magic, "Z6") == 0) {
     depth = magic[1] == '7' ? 4 : 3;
-    ok = image_read_z(magic, stream, &pixels, width, height, depth);
+    ok = image_read_z(magic, stream, &pixels, width, height, depth, TEXTURE_MAX_PIXELS);
   } else if (strcmp(magic, "P3") == 0 || strcmp(magic, "P6") == 0) {
-    ok = image_read_ppm(magic, stream, &pixels, width, height);
+    ok = image_read_ppm(magic, stream, &pixels, width, height, TEXTURE_MAX_PIXELS);
   } else if (strcmp(magic, "ANIM1") == 0) {
     return texture_anim_read(stream, flags, width, height);
   } else if (strcmp(magic, "LINK") == 0) {
@@ -229,6 +327,10 @@ int texture_is_pow2(int side) { return side > 0 && (side & (side - 1)) == 0; }
 uint8_t *texture_resample_pow2(const uint8_t *level, int width, int height, int bytes_per_pixel, int out_depth,
                                int *out_width, int *out_height) {
   int pw = next_power_of_two(width), ph = next_power_of_two(height);
+  if ((size_t)pw * (size_t)ph > TEXTURE_MAX_PIXELS) {
+    console_messagef("Texture too large at powers of two (%dx%d)", pw, ph);
+    return nullptr;
+  }
   uint8_t *out = image_chain_alloc(pw, ph, out_depth);
   for (int y = 0; y < ph; y++) {
     for (int x = 0; x < pw; x++) {
@@ -249,6 +351,7 @@ int texture_upload_resampled(const uint8_t *pixels, int width, int height, int b
   if (!texture_is_pow2(width) || !texture_is_pow2(height)) {
     int w, h;
     uint8_t *scaled = texture_resample_pow2(pixels, width, height, bytes_per_pixel, bytes_per_pixel, &w, &h);
+    if (!scaled) return 0;
     int texture = texture_upload_resampled(scaled, w, h, bytes_per_pixel, reduce, flags);
     free(scaled);
     return texture;
@@ -276,7 +379,7 @@ int texture_load(const char *name) {
     name++;
   }
   name = link_target(name);
-  if (TextureEntry *hit = cached_texture(name)) {
+  if (TextureEntry *hit = cached_or_retried(&textures, name, texture_failed, texture_entry_free)) {
     if (hit->generation != 0 && hit->generation != texture_generation) {
       hit->generation = texture_generation;
       texture_memory_used += (unsigned long)hit->bytes;
@@ -287,12 +390,13 @@ int texture_load(const char *name) {
   FileStream *stream = fs_open(name, "rb");
   if (!stream) {
     if (verbose) console_messagef("Can't open texture \"%.900s\"", name);
-    return 0;
+    return texture_failure(name);
   }
   char magic[16];
   if (fs_scanf(stream, "%15s", magic) != 1) {
     fs_close(stream);
-    return 0;
+    console_messagef("Can't read texture \"%.900s\"", name);
+    return texture_failure(name);
   }
   int flags = name_flags(name);
   int width = 0, height = 0;
@@ -305,7 +409,10 @@ int texture_load(const char *name) {
   if (!texture) {
     uint8_t *pixels;
     int depth;
-    if (!image_read_png(name, &pixels, &width, &height, &depth, &text)) return 0;
+    if (!image_read_png(name, &pixels, &width, &height, &depth, &text, TEXTURE_MAX_PIXELS)) {
+      console_messagef("Can't read texture \"%.900s\"", name);
+      return texture_failure(name);
+    }
     if (text && strstr(text, "[compress]")) flags |= TEXTURE_COMPRESS;
     if (texture_compress_mode == 0) flags &= ~TEXTURE_COMPRESS;
     if (texture_compress_mode == 2) flags |= TEXTURE_COMPRESS;
@@ -313,7 +420,7 @@ int texture_load(const char *name) {
     free(pixels);
     if (!texture) {
       free(text);
-      return 0;
+      return texture_failure(name);
     }
   }
   if (!texture_is_pow2(width) || !texture_is_pow2(height)) {
@@ -322,13 +429,8 @@ int texture_load(const char *name) {
   TextureEntry *e = (TextureEntry *)xmalloc(sizeof(TextureEntry));
   *e = TextureEntry{(unsigned)texture, texture_generation, (int)(texture_memory_used - memory_before), text,
                     xstrdup(name)};
-  if (!textures.data) vorl_array_create(&textures, (int)sizeof(TextureEntry *), 16);
   // Unregistered, the texture still works; only its record goes.
-  if (!vorl_array_push(&textures, &e)) {
-    free(e->text);
-    free(e->name);
-    free(e);
-  }
+  registry_push(&textures, e, texture_record_free);
   return texture;
 }
 
@@ -339,28 +441,25 @@ int image_load(const char *name, uint8_t **pixels, int *width, int *height) {
     reduce = 0;
     name++;
   }
-  ImageEntry **entries = vorl_array_items<ImageEntry *>(&images);
-  for (int i = 0; i < images.count; i++) {
-    ImageEntry *e = entries[i];
-    if (strcmp(e->name, name) != 0) continue;
-    if (e->generation != 0) e->generation = texture_generation;
-    *pixels = e->pixels;
-    *width = e->width;
-    *height = e->height;
+  if (ImageEntry *hit = cached_or_retried(&images, name, image_failed, image_entry_free)) {
+    if (hit->generation != 0) hit->generation = texture_generation;
+    if (!hit->pixels) return 0;
+    *pixels = hit->pixels;
+    *width = hit->width;
+    *height = hit->height;
     return 1;
   }
   uint8_t *chain;
   int w, h, depth;
-  if (!read_any_image(name, &chain, &w, &h, &depth)) return 0;
-  chain = prepare_image(chain, &w, &h, depth, reduce);
+  if (!read_any_image(name, &chain, &w, &h, &depth) || !(chain = prepare_image(chain, &w, &h, depth, reduce))) {
+    return image_failure(name);
+  }
   ImageEntry *e = (ImageEntry *)xmalloc(sizeof(ImageEntry));
   *e = ImageEntry{w, h, 4, chain, texture_generation, w * h * 4, xstrdup(name)};
   if (!images.data) vorl_array_create(&images, sizeof(ImageEntry *), 16);
   if (!vorl_array_push(&images, &e)) {
     // Unregistered, the chain would have no owner to free it.
-    free(e->name);
-    free(e->pixels);
-    free(e);
+    image_entry_free(e);
     return 0;
   }
   *pixels = chain;
@@ -452,21 +551,16 @@ void textures_purge(void) {
   TextureEntry **t = vorl_array_items<TextureEntry *>(&textures);
   for (int i = textures.count - 1; i >= 0; i--) {
     if (!stale(t[i]->generation)) continue;
-    if (verbose) console_messagef("deleting tid %d (%.900s)", (int)t[i]->texture, t[i]->name);
-    texture_delete((int)t[i]->texture);
-    free(t[i]->text);
-    free(t[i]->name);
-    free(t[i]);
+    if (verbose && t[i]->texture) console_messagef("deleting tid %d (%.900s)", (int)t[i]->texture, t[i]->name);
+    texture_entry_free(t[i]);
     memmove(t + i, t + i + 1, sizeof *t * (size_t)(textures.count - i - 1));
     textures.count--;
   }
   ImageEntry **m = vorl_array_items<ImageEntry *>(&images);
   for (int i = images.count - 1; i >= 0; i--) {
     if (!stale(m[i]->generation)) continue;
-    if (verbose) console_messagef("deleting image %.900s", m[i]->name);
-    free(m[i]->pixels);
-    free(m[i]->name);
-    free(m[i]);
+    if (verbose && m[i]->pixels) console_messagef("deleting image %.900s", m[i]->name);
+    image_entry_free(m[i]);
     memmove(m + i, m + i + 1, sizeof *m * (size_t)(images.count - i - 1));
     images.count--;
   }
@@ -475,19 +569,10 @@ void textures_purge(void) {
 
 void textures_reset_for_tests(void) {
   ImageEntry **entries = vorl_array_items<ImageEntry *>(&images);
-  for (int i = 0; i < images.count; i++) {
-    free(entries[i]->name);
-    free(entries[i]->pixels);
-    free(entries[i]);
-  }
+  for (int i = 0; i < images.count; i++) image_entry_free(entries[i]);
   vorl_array_free(&images);
   TextureEntry **t = vorl_array_items<TextureEntry *>(&textures);
-  for (int i = 0; i < textures.count; i++) {
-    texture_delete((int)t[i]->texture);
-    free(t[i]->text);
-    free(t[i]->name);
-    free(t[i]);
-  }
+  for (int i = 0; i < textures.count; i++) texture_entry_free(t[i]);
   vorl_array_free(&textures);
   vorl_array_free(&links);
   texture_anims_reset_for_tests();

@@ -55,13 +55,14 @@ void anim_free(TextureAnim *a) {
   free(a);
 }
 
-// One frame: "Z7" with its data, or "PNG" and a file name on that line.
-bool read_frame(FileStream *stream, int index, AnimFrame *frame) {
+// One frame: "Z7" with its data, or "PNG" and a file name on that line; at
+// most max_pixels pixels.
+bool read_frame(FileStream *stream, int index, size_t max_pixels, AnimFrame *frame) {
   char word[16];
   if (fs_scanf(stream, "%15s", word) != 1) word[0] = 0;
   if (strcmp(word, "Z7") == 0) {
     frame->bytes_per_pixel = 4;
-    if (image_read_z(word, stream, &frame->pixels, &frame->width, &frame->height, 4)) return true;
+    if (image_read_z(word, stream, &frame->pixels, &frame->width, &frame->height, 4, max_pixels)) return true;
   } else if (strcmp(word, "PNG") == 0) {
     char line[kFrameLineMax];
     if (!fs_gets(stream, line, sizeof line)) {
@@ -75,7 +76,8 @@ bool read_frame(FileStream *stream, int index, AnimFrame *frame) {
     // A frame file is a search-folder name, "@" or not, never a real path.
     char checked[kFrameLineMax + 2];
     if (fs_outside_name(name, "", ".seq", checked, sizeof checked) &&
-        image_read_png(checked, &frame->pixels, &frame->width, &frame->height, &frame->bytes_per_pixel, nullptr)) {
+        image_read_png(checked, &frame->pixels, &frame->width, &frame->height, &frame->bytes_per_pixel, nullptr,
+                       max_pixels)) {
       return true;
     }
     console_messagef("Can't read %.900s", name);
@@ -121,8 +123,13 @@ int texture_anim_read(FileStream *stream, int flags, int *width, int *height) {
       return 0;
     }
   }
+  // All frames together get one texture's pixels, so a thousand frames that
+  // each name the same large image cannot add up.
+  size_t budget = TEXTURE_MAX_PIXELS;
   for (; a->frame_count < frames; a->frame_count++) {
-    if (!read_frame(stream, a->frame_count, &a->frames[a->frame_count])) break;
+    AnimFrame *f = &a->frames[a->frame_count];
+    if (!read_frame(stream, a->frame_count, budget, f)) break;
+    budget -= (size_t)f->width * (size_t)f->height;
   }
   bool ok = a->frame_count == frames;
   for (int i = 1; ok && i < frames; i++) {

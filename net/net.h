@@ -139,6 +139,9 @@ void net_parse_rider_info(int slot, const char *text);
 // server sent that the game cannot vouch for is replaced by the stock one
 // (null texture, the first bike model). 0 when the slot has no rider.
 int net_remote_identity(int slot, RiderIdentity *out);
+// The own slot's identity as the server's start packet named it, checked the
+// same way; each texture name refused is said on the console.
+int net_own_identity(int slot, RiderIdentity *out);
 // The texture names the slot's rider chose, whether this game has the files
 // or not; names that fail the name check are left out. 0 when the slot has
 // no rider. What an online demo's head records.

@@ -191,10 +191,17 @@ void clear_riders(void) {
 }
 
 void handle_track(const uint8_t *p) {
+  uint32_t time_limit = packet_u32(p + 5), laps = packet_u32(p + 9), start = packet_u32(p + 13);
+  // The session takes them as ints into its lap and clock arithmetic.
+  if (!race_length_in_range(time_limit, laps, start)) {
+    console_messagef("Bad race length from the server (%u %u %u)\n", time_limit, laps, start);
+    net_state = NET_LEAVING;
+    return;
+  }
   net_session_id = packet_u32(p + 1);
-  net_time_limit_ticks = packet_u32(p + 5);
-  net_laps = packet_u32(p + 9);
-  net_start_tick = packet_u32(p + 13);
+  net_time_limit_ticks = time_limit;
+  net_laps = laps;
+  net_start_tick = start;
   memcpy(server_track_digest, p + 17, 20);
   const char *name = reinterpret_cast<const char *>(p + 37);
   const char *known = net_shell.find_track ? net_shell.find_track(name) : nullptr;

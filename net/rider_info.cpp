@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bike/bike_definition.h"
+#include "core/console.h"
 #include "core/fs.h"
 #include "core/string_pool.h"
 #include "net/net.h"
@@ -77,19 +78,29 @@ const char *known_texture(const char *name) {
   return name;
 }
 
-}  // namespace
-
-int net_remote_identity(int slot, RiderIdentity *out) {
+// The slot's row with every name checked; with say, each texture refused
+// gets a console line.
+int checked_identity(int slot, RiderIdentity *out, bool say) {
   if (slot < 0 || slot >= NET_SLOTS || !net_riders[slot].identity.model) return 0;
   const RiderIdentity *row = &net_riders[slot].identity;
   out->model = bike_definition_find(row->model) ? row->model : bike_definitions[0]->model_name;
   out->number = row->number;
-  out->body_texture = known_texture(row->body_texture);
-  out->head_texture = known_texture(row->head_texture);
-  out->bike_texture = known_texture(row->bike_texture);
-  out->wheel_texture = known_texture(row->wheel_texture);
+  const char *const given[4] = {row->body_texture, row->head_texture, row->bike_texture, row->wheel_texture};
+  const char **kept[4] = {&out->body_texture, &out->head_texture, &out->bike_texture, &out->wheel_texture};
+  for (int i = 0; i < 4; i++) {
+    *kept[i] = known_texture(given[i]);
+    if (say && !*kept[i] && given[i] && given[i][0]) {
+      console_messagef("Refusing texture \"%.900s\" from the server", given[i]);
+    }
+  }
   return 1;
 }
+
+}  // namespace
+
+int net_remote_identity(int slot, RiderIdentity *out) { return checked_identity(slot, out, false); }
+
+int net_own_identity(int slot, RiderIdentity *out) { return checked_identity(slot, out, true); }
 
 int net_chosen_textures(int slot, RiderIdentity *out) {
   if (slot < 0 || slot >= NET_SLOTS || !net_riders[slot].identity.model) return 0;

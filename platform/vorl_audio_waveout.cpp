@@ -127,8 +127,9 @@ AudioDevice *waveout_open(VorlWindow *) {
   int channel_limit = vorl_option_int("sound-channels", 16);
   int rate = sound_rate_option();
   int fragment_frames = rate / FRAGMENTS_PER_SECOND;
-  int queued = vorl_option_int("sound-mixahead", 125) * FRAGMENTS_PER_SECOND / 1000;
-  d->fragments_queued = queued < 1 ? 1 : queued > FRAGMENTS / 2 ? FRAGMENTS / 2 : queued;
+  // Any int the option holds, times the fragment rate, fits a long long.
+  long long queued = (long long)vorl_option_int("sound-mixahead", 125) * FRAGMENTS_PER_SECOND / 1000;
+  d->fragments_queued = queued < 1 ? 1 : queued > FRAGMENTS / 2 ? FRAGMENTS / 2 : (int)queued;
   d->fragment_bytes = fragment_frames * CHANNELS;
   vorl_log("Waveout rate: %d\n", rate);
   vorl_log("Waveout channels: %d\n", channel_limit);

@@ -27,7 +27,10 @@ void open_log(const char *name) {
   } else if (name[0] == '>') {
     name += 1;
   }
-  log_fd = open(name, flags | O_CLOEXEC, 0644);
+  // A FIFO nobody reads would block the open, and the game's start, for
+  // ever: without a reader there is no log. Lines then block as on a file.
+  log_fd = open(name, flags | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (log_fd >= 0) fcntl(log_fd, F_SETFL, fcntl(log_fd, F_GETFL) & ~O_NONBLOCK);
   log_decided = true;
   if (log_fd >= 0) {
     vorl_log("Logfile \"%s\" opened\n", name);

@@ -112,6 +112,11 @@ int parse_head(FileStream *stream, const char *demo) {
     console_messagef("Demo %s: version %d is not supported\n", demo, version);
     return 0;
   }
+  // The race's length and start feed the lap and clock arithmetic.
+  if (!race_length_in_range(limit, laps, start)) {
+    console_messagef("Demo %s: bad race length %d %d %d\n", demo, limit, laps, start);
+    return 0;
+  }
   // Every recorded rider needs a slot to be played into.
   if (count < 0 || count > MAX_RIDERS) {
     console_messagef("Demo %s: bad rider count %d\n", demo, count);

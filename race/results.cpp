@@ -1,5 +1,6 @@
 #include "race/results.h"
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -306,4 +307,10 @@ int rider_is_off_course(RiderRecord *rider) {
     return sim_tick * SIM_DT >= last * SIM_DT + (b - a) * SIM_DT * off_course_scale + off_course_bias;
   }
   return 0;
+}
+
+bool race_length_in_range(long long time_limit_ticks, long long laps, long long start_tick) {
+  const long long most_ticks = INT_MAX / 4, most_laps = 1000000;
+  return time_limit_ticks >= 0 && time_limit_ticks <= most_ticks && laps >= 0 && laps <= most_laps && start_tick >= 0 &&
+         start_tick <= most_ticks;
 }

@@ -22,6 +22,11 @@ extern int race_laps;
 extern int race_halfway_lap;  // 1000000 until known
 extern int race_total_laps;   // 1000000 until known
 
+// A race length from outside (a demo head, a server's track packet): far
+// beyond any race, even one on a server up for weeks, and far enough below
+// the int range that the lap and clock arithmetic never overflows.
+bool race_length_in_range(long long time_limit_ticks, long long laps, long long start_tick);
+
 extern float off_course_bias;
 extern float off_course_scale;
 

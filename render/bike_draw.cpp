@@ -2,16 +2,19 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <initializer_list>
 
 #include "autopilot/lines.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 #include "gfx/model.h"
 #include "gfx/shaders.h"
 #include "platform/vorl_log.h"
 #include "render/model_alpha.h"
 #include "render/rider_pose_draw.h"
 #include "render/texture_units.h"
+#include "render/view_volume.h"
 #include "render/world_matrix.h"
 #include "track/track.h"
 
@@ -29,12 +32,27 @@ struct RiderDrawing {
   float axes[9];
   float positions[RIDER_BONES][3];
   float rotations[RIDER_BONES][9];
+  // How far from the body's position a skinned vertex can be, less the
+  // model's own reach.
+  float bone_spread;
 };
+
+void push_pose(const BodyPose &pose, float position[3], float rotation[9]) {
+  float m[16];
+  world_matrix_gl(pose.rotation, pose.position, m);
+  glPushMatrix();
+  glMultMatrixf(m);
+  for (int i = 0; i < 3; i++) position[i] = pose.position[i];
+  world_matrix_axes(pose.rotation, rotation);
+}
 
 void draw_part(RiderRecord *rider, ModelMesh *model, int body, const float eye[3], bool env) {
   if (!model) return;
+  BodyPose pose;
+  body_pose_read(rider->bodies[body], &pose);
+  if (!view_volume_sees(&render_view_volume, pose.position, model->reach)) return;
   float position[3], rotation[9];
-  render_push_body_transform(rider->bodies[body], position, rotation);
+  push_pose(pose, position, rotation);
   if (env) {
     model_draw_env(model, eye, position, rotation);
   } else {
@@ -43,7 +61,27 @@ void draw_part(RiderRecord *rider, ModelMesh *model, int body, const float eye[3
   glPopMatrix();
 }
 
+// A skinned vertex is its bones' blend of R (rest - C) + T, so it lies no
+// farther from any point than the farthest T plus the farthest rest vertex
+// from a bone centre C.
+void pose_bones(const RiderRecord *rider, RiderDrawing *r) {
+  static const float centre_reach = [] {
+    float farthest = 0;
+    for (const float *c : rider_joint_points) farthest = fmaxf(farthest, length3(c));
+    return farthest;
+  }();
+  rider_pose_bones(rider, &r->body, r->positions, r->rotations);
+  float spread = 0;
+  for (const float *t : r->positions) {
+    float d[3];
+    sub3(d, t, r->body.position);
+    spread = fmaxf(spread, length3(d));
+  }
+  r->bone_spread = spread + centre_reach;
+}
+
 void draw_skinned(const ModelMesh *model, const RiderDrawing *r, const float eye[3], bool env) {
+  if (!view_volume_sees(&render_view_volume, r->body.position, model->reach + r->bone_spread)) return;
   const float *centres = &rider_joint_points[0][0];
   if (env) {
     model_draw_env_skinned(model, eye, r->body.position, r->axes, centres, &r->positions[0][0], &r->rotations[0][0],
@@ -59,6 +97,7 @@ void draw_head(RiderRecord *rider, const RiderDrawing *r, const float eye[3], bo
   const dReal *v = dBodyGetLinearVel(rider->bodies[BODY_RIDER]);
   const float velocity[3] = {(float)v[0], (float)v[1], (float)v[2]};
   rider_head_pose(rider, &r->body, velocity, position, rotation);
+  if (!view_volume_sees(&render_view_volume, position, rider->head_model->reach)) return;
   world_matrix_gl(rotation, position, m);
   world_matrix_axes(rotation, axes);
   glPushMatrix();
@@ -118,12 +157,7 @@ void square(const float p[3], float half, float y, bool reversed) {
 void render_push_body_transform(dBodyID body, float position[3], float rotation[9]) {
   BodyPose pose;
   body_pose_read(body, &pose);
-  float m[16];
-  world_matrix_gl(pose.rotation, pose.position, m);
-  glPushMatrix();
-  glMultMatrixf(m);
-  for (int i = 0; i < 3; i++) position[i] = pose.position[i];
-  world_matrix_axes(pose.rotation, rotation);
+  push_pose(pose, position, rotation);
 }
 
 void render_bind_model_textures(int colour, int normal_map, int specular_map) {
@@ -162,7 +196,7 @@ void render_draw_bike_and_rider(RiderRecord *rider, int view_mode, const float e
   rider_drawn_body(rider, &drawing.body);
   world_matrix_axes(drawing.body.rotation, drawing.axes);
   const ModelMesh *body = body_model(rider, view_mode);
-  if (body) rider_pose_bones(rider, &drawing.body, drawing.positions, drawing.rotations);
+  if (body) pose_bones(rider, &drawing);
 
   glEnable(GL_LIGHTING);
   glEnable(GL_BLEND);
@@ -197,7 +231,7 @@ void render_draw_bike_and_rider(RiderRecord *rider, int view_mode, const float e
   draw_part(rider, rider->side_plates_model, BODY_CHASSIS, eye, false);
   bool rider_plate = view_mode == BIKE_VIEW_OUTSIDE && rider->rider_plate_model;
   if (rider_plate) {
-    if (!body) rider_pose_bones(rider, &drawing.body, drawing.positions, drawing.rotations);
+    if (!body) pose_bones(rider, &drawing);
     draw_skinned(rider->rider_plate_model, &drawing, eye, false);
   }
 

@@ -29,10 +29,17 @@ void render_view_half_extents(float width, float height, float fov_degrees, floa
   }
 }
 
-void render_set_projection(float width, float height, float fov_degrees) {
-  render_view_half_extents(width, height, fov_degrees, &view_half_width, &view_half_height);
+void render_view_planes(float *near_plane, float *far_plane) {
   float n = track_lighting.near_plane, f = track_lighting.far_plane;
   if (!(n > 0 && f > n)) n = kDefaultNear, f = kDefaultFar;
+  *near_plane = n;
+  *far_plane = f;
+}
+
+void render_set_projection(float width, float height, float fov_degrees) {
+  render_view_half_extents(width, height, fov_degrees, &view_half_width, &view_half_height);
+  float n, f;
+  render_view_planes(&n, &f);
   glViewport(0, 0, (GLsizei)width, (GLsizei)height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

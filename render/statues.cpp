@@ -11,6 +11,7 @@
 #include "render/render_settings.h"
 #include "render/render_stats.h"
 #include "render/texture_units.h"
+#include "render/view_volume.h"
 #include "render/world.h"
 #include "render/world_matrix.h"
 #include "track/track.h"
@@ -46,6 +47,7 @@ void render_draw_statue(Statue *statue, const float eye[3], int pass) {
       }
     }
   }
+  if (!view_volume_sees(&render_view_volume, position, statue->model->reach)) return;
   float axes[9];
   world_matrix_axes(statue->rotation, axes);
   float m[16];

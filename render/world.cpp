@@ -22,6 +22,7 @@
 #include "render/render_stats.h"
 #include "render/terrain_pass.h"
 #include "render/track_animation.h"
+#include "render/view_volume.h"
 #include "render/world_fade.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
@@ -141,6 +142,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   render_set_projection((float)viewport[2], (float)viewport[3], fov);
+  view_volume_set_frame(eye, rotation);
   float view[16];
   render_view_matrix(rotation, view);
   glLoadMatrixf(view);
@@ -185,6 +187,8 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   if (shaders_active) shader_use(SHADER_FIXED);
 
   if (verbose >= 2) draw_line_records(eye);
+
+  render_view_volume.active = 0;
 
   glDisable(GL_FOG);
   glLoadIdentity();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/vec.h"
 #include "gfx/settings.h"
@@ -238,11 +239,31 @@ void draw_node(Walk &w, int level, int x, int z) {
   if (mask & 1) kid(0);
 }
 
-// GL state of the fan drawing: the last bound composited texture.
+// GL state of the fan drawing: the last bound composited texture, and the
+// fans drawn with it so far as one list of triangles. One draw per texture
+// instead of one per fan spares the driver hundreds of calls a frame; the
+// triangles, their order and their corners are the fans' own.
 struct Bound {
   int texture;
   int level;
+  std::vector<float> positions;  // 3 per corner
+  std::vector<float> texcoords;  // 2 per corner
 };
+
+void draw_batch(Bound *bound) {
+  if (bound->positions.empty()) return;
+  glVertexPointer(3, GL_FLOAT, 0, bound->positions.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, bound->texcoords.data());
+  glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(bound->positions.size() / 3));
+  bound->positions.clear();
+  bound->texcoords.clear();
+}
+
+void batch_corner(Bound *bound, int i) {
+  const float *p = terrain_fan_buffers.positions[i], *t = terrain_fan_buffers.texcoords[i];
+  bound->positions.insert(bound->positions.end(), p, p + 3);
+  bound->texcoords.insert(bound->texcoords.end(), t, t + 2);
+}
 
 int node_texture(const Terrain *t, const int near[6][4][4], const int *far, int level, int x, int z, int tl) {
   int n = t->levels;
@@ -258,6 +279,7 @@ int node_texture(const Terrain *t, const int near[6][4][4], const int *far, int 
 void bind_node_texture(Terrain *t, Bound *bound, int level, int x, int z, int tl) {
   int colour = node_texture(t, t->near_textures, t->far_textures, level, x, z, tl);
   if (colour == bound->texture && tl == bound->level) return;
+  draw_batch(bound);
   bound->texture = colour;
   bound->level = tl;
   glBindTexture(GL_TEXTURE_2D, (GLuint)colour);
@@ -283,8 +305,12 @@ void draw_fan_gl(Terrain *t, int level, int x, int z, int tl, int count, void *c
     glEnd();
     return;
   }
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+  Bound *bound = (Bound *)context;
+  for (int i = 1; i + 1 < count; i++) {
+    batch_corner(bound, 0);
+    batch_corner(bound, i);
+    batch_corner(bound, i + 1);
+  }
 }
 
 void check_cracks(Terrain *t, int level, int x, int z) {
@@ -409,12 +435,14 @@ void terrain_walk_fans(Terrain *t, TerrainFanSink sink, void *context) {
 }
 
 void terrain_draw(Terrain *t) {
-  Bound bound{0, -1};
+  // Kept from frame to frame, so the batch's storage is reserved once.
+  static Bound bound;
+  bound.texture = 0;
+  bound.level = -1;
   if (!draw_immediate) {
-    glVertexPointer(3, GL_FLOAT, 0, terrain_fan_buffers.positions);
-    glTexCoordPointer(2, GL_FLOAT, 0, terrain_fan_buffers.texcoords);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
   }
   terrain_select_frame(t);
   glDisable(GL_BLEND);
@@ -429,6 +457,7 @@ void terrain_draw(Terrain *t) {
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
   terrain_walk_fans(t, draw_fan_gl, &bound);
+  draw_batch(&bound);
   if (t->use_shaders) {
     shader_use(SHADER_FIXED);
     for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1}) {

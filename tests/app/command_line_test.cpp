@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/command_line_help.h"
+#include "app/config_file.h"
 #include "app/frame_loop.h"
 #include "app/plain_settings.h"
 
@@ -242,4 +244,29 @@ TEST_F(CommandLine, EveryOptionHasOneHelpLineInTheOrderTried) {
   EXPECT_NE(out.find("\n  --lock-fps N "), std::string::npos) << out;
   EXPECT_NE(out.find("\n  --chase-center X,Y,Z "), std::string::npos) << out;
   EXPECT_NE(out.find("\n  --record-video "), std::string::npos) << out;
+}
+
+// The window's mode switch packs each side into 16 bits: a side no window
+// can have is said and ignored, as an unreadable one is; so is one from the
+// config file.
+TEST_F(CommandLine, WindowSidesOutsideWhatAWindowHoldsAreIgnored) {
+  struct Case {
+    const char *value;
+    int taken;
+  } cases[] = {{"-5", 0}, {"0", 0}, {"65537", 0}, {"16385", 0}, {"2147483647", 0}, {"1", 1}, {"16384", 1}};
+  for (const Case &c : cases) {
+    xres = yres = 640;
+    Parsed p = run({"--width", c.value, "--height", c.value});
+    EXPECT_EQ(p.status, -1) << c.value;
+    int expected = c.taken ? atoi(c.value) : 640;
+    EXPECT_EQ(xres, expected) << c.value;
+    EXPECT_EQ(yres, expected) << c.value;
+    EXPECT_EQ(p.err.empty(), c.taken == 1) << c.value;
+    xres = 640;
+    std::string line = std::string("xres=") + c.value;
+    config_read_line(line.data(), 0);
+    EXPECT_EQ(xres, expected) << line;
+  }
+  xres = 640;
+  yres = 480;
 }

@@ -517,6 +517,35 @@ TEST_F(Config, NamedSetupsKeepOnlyTheSetupBlock) {
   EXPECT_EQ(setup_read_named("missing"), 0);
 }
 
+// A setup someone else wrote: numbers that are none or out of range, names
+// that leave the data folders, texts past their fields, lines past the
+// buffer. Every setting stays one the menus could have set.
+TEST_F(Config, HostileSetupContentsLeaveOnlySettingsTheMenusCouldSet) {
+  start();
+  widget_choice_set(&bike_choice, "rm125");
+  std::string bike = option(bike_choice), gear = option(rider_texture_choice);
+  const std::string hostile[] = {
+      "stability=nan\nroll_damping=inf\nsteering_strength=-1e39\n",
+      "roll_damping=99999999999999999999\nsteering_strength=1e39\n",
+      "bike=../../../../etc/passwd\nrider_texture=/dev/zero\nrider_texture=@../../secret.png\n",
+      "number=" + std::string(5000, '7') + "\nname=" + std::string(3000, 'n') + "\n",
+      "stability=" + std::string(1500, '9') + "stability=-5\n",
+      std::string(100000, '=') + "\n",
+  };
+  for (const std::string &text : hostile) {
+    write_file(home_dir() + "setups/hostile", text);
+    ASSERT_EQ(setup_read_named("hostile"), 1);
+    for (const SliderWidget *s : {&stability_slider, &roll_damping_slider, &steering_strength_slider}) {
+      EXPECT_TRUE(std::isfinite(s->value)) << s->label << " " << text.substr(0, 60);
+      EXPECT_GE(s->value, s->min) << s->label;
+      EXPECT_LE(s->value, s->max) << s->label;
+    }
+    EXPECT_EQ(option(bike_choice), bike);
+    EXPECT_EQ(option(rider_texture_choice), gear);
+    EXPECT_LE(strlen(number_field.text), 3u);
+  }
+}
+
 TEST_F(Config, DerivedSettingsFollowTheRecords) {
   start();
   settings_compute_derived();

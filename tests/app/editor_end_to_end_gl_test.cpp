@@ -97,7 +97,17 @@ class EditorEndToEndGl : public TempHome {
 
   // The frame loop reads the pointer once a frame: an event must wait for
   // the frame that sees the pointer where it now is.
-  void wait_frames() { usleep(400000); }
+  // Long enough for a few of the game's frames to see the last input. The
+  // sanitizers make every frame several times slower, and a click whose
+  // press and release land before the panel has drawn under the pointer is
+  // lost.
+  void wait_frames() {
+#ifdef __SANITIZE_ADDRESS__
+    usleep(1600000);
+#else
+    usleep(400000);
+#endif
+  }
 
   XInputDriver driver_;
 };

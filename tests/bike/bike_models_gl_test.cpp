@@ -139,4 +139,35 @@ TEST_F(BikeModelsGl, EveryStockBikeLoadsDrawsAndFillsTheChaseView) {
   {}
 }
 
+// A distant level stands in for the model: it must be bent by the same
+// bones, wear the same materials in the same order (the passes pick meshes
+// by their mode), fill the same room (views cull by the model's reach) and
+// cost fewer triangles than the level drawn nearer.
+TEST_F(BikeModelsGl, DistantLevelsStandInForTheirModels) {
+  const BikeDefinition &d = *bike_definitions[0];
+  for (const char *name : {d.frame_model, d.fork_upper_model, d.fork_lower_model, d.swingarm_model, d.front_wheel_model,
+                           d.rear_wheel_model, d.body_model, d.head_model}) {
+    const ModelMesh *model = model_load(name);
+    ASSERT_NE(model, nullptr) << name;
+    ASSERT_NE(model->next_lod, nullptr) << name << " has no distant levels";
+    const ModelMesh *nearer = model;
+    for (const ModelMesh *level = model->next_lod; level; level = level->next_lod) {
+      EXPECT_GT(level->lod_distance, nearer->lod_distance) << name;
+      EXPECT_GT(level->reach, 0.9f * model->reach) << name << " from " << level->lod_distance;
+      int triangles = 0, nearer_triangles = 0;
+      const ModelMesh *a = level, *b = nearer;
+      for (; a && b; a = a->next, b = b->next) {
+        EXPECT_EQ(a->bone_count, b->bone_count) << name << " from " << level->lod_distance;
+        EXPECT_EQ(a->mode, b->mode) << name << " from " << level->lod_distance;
+        EXPECT_EQ(0, memcmp(a->colour, b->colour, sizeof a->colour)) << name << " from " << level->lod_distance;
+        triangles += a->triangle_count;
+        nearer_triangles += b->triangle_count;
+      }
+      EXPECT_TRUE(!a && !b) << name << " from " << level->lod_distance << ": another number of meshes";
+      EXPECT_LT(triangles, nearer_triangles) << name << " from " << level->lod_distance;
+      nearer = level;
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/fs.h"
 #include "core/rmd160.h"
 #include "tests/common/temp_home.h"
@@ -158,6 +159,35 @@ TEST_F(FileLayer, CorruptOrTruncatedGzipEndsTheRead) {
   std::string bad_extra = {31, (char)139, 8, 4, 0, 0, 0, 0, 0, 3, (char)0xff, (char)0xff};
   write_file(data_dir() + "bad_extra.gz", bad_extra);
   EXPECT_EQ(read_name("@bad_extra"), "<missing>");
+}
+
+// A small file that inflates to gigabytes ends where no track file would
+// reach; data that packs as ordinary data does is read whole however large.
+TEST_F(FileLayer, GzipBombsEndWhereNoTrackFileReaches) {
+  struct Case {
+    const char *name;
+    std::string text;
+    size_t least, most;
+  } cases[] = {
+      {"bomb", std::string(96u << 20, '0'), 64u << 20, (64u << 20) + 65536},
+      {"packs", std::string(3u << 20, '0'), 3u << 20, 3u << 20},
+  };
+  for (Case &c : cases) {
+    write_file(data_dir() + c.name + ".gz", gzip_bytes(c.text));
+    std::string().swap(c.text);
+    console_clear();
+    FileStream *stream = fs_open((std::string("@") + c.name).c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    std::vector<char> piece(1u << 20);
+    size_t total = 0;
+    for (int got; (got = fs_read(stream, piece.data(), (int)piece.size())) > 0;) total += (size_t)got;
+    fs_close(stream);
+    EXPECT_GE(total, c.least) << c.name;
+    EXPECT_LE(total, c.most) << c.name;
+    bool said = false;
+    for (auto &line : console_ring) said = said || strncmp(line, "A gzip stream grew past", 23) == 0;
+    EXPECT_EQ(said, c.least != c.most) << c.name;
+  }
 }
 
 TEST_F(FileLayer, SeekIsRefusedOnGzipAndOutsideTheMember) {

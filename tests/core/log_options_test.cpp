@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -60,6 +64,28 @@ TEST_F(Log, EnvironmentNameWithAppendAndTruncatePrefixes) {
     EXPECT_EQ(text.find("before"), std::string::npos) << "truncated with prefix '" << prefix << "'";
     EXPECT_NE(text.find("] two\n"), std::string::npos);
   }
+}
+
+// The environment's name may be anything: one that cannot take a log leaves
+// the game without one, and never holds its start.
+TEST_F(Log, EnvironmentNamesThatTakeNoLogNeitherHangNorFail) {
+  std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (std::string name : {fifo, std::string(">"), std::string(">>"), path("no/such/folder/log.txt"), root()}) {
+    SCOPED_TRACE(name);
+    vorl_log_reset_for_tests();
+    setenv("VORL_LOGFILE", name.c_str(), 1);
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      vorl_log("a line\n");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  unsetenv("VORL_LOGFILE");
 }
 
 TEST_F(Log, EnvironmentWinsOverTheDirective) {

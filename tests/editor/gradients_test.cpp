@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "editor/editor.h"
+#include "editor/editor_view.h"
 #include "terrain/terrain.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -252,6 +253,43 @@ TEST_F(EditorGradient, FreeingLeavesNothingBehindAndCanRepeat) {
   editor_gradients_free();
   editor_gradient_new();
   EXPECT_EQ(editor_state.gradients.count, 1);
+}
+
+size_t outline_vertices = 0;
+float outline_last_t = 0;
+void count_vertex(float t, float) {
+  outline_vertices++;
+  outline_last_t = t;
+}
+
+// Tens of thousands of curve points far apart, as an edinfo file may hold
+// them, draw no more than the budget allows; a short hill keeps its samples
+// every quarter foot.
+TEST_F(EditorGradient, TheProfileOutlineIsBoundedOverTheWholeProfile) {
+  struct Case {
+    int points;
+    float spacing;
+    size_t least, most;
+  } cases[] = {
+      {3, 10, 83, 83},  // (0, 0), two curves of 40 samples, the end point, (20, 0)
+      {20000, 5000, 20002, 20000 + EDITOR_PROFILE_CURVE_PIECES + 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.points);
+    Gradient *g = add_gradient(0, 0, 100, 0, {{0, 0}}, {EDITOR_SEGMENT_CURVE});
+    for (int i = 1; i < c.points; i++) {
+      GradientPoint p = {(float)i * c.spacing, (float)(i % 2) * 5};
+      uint8_t type = i + 1 < c.points ? EDITOR_SEGMENT_CURVE : EDITOR_SEGMENT_LINE;
+      ASSERT_TRUE(vorl_array_push(&g->points, &p));
+      ASSERT_TRUE(vorl_array_push(&g->segment_types, &type));
+    }
+    outline_vertices = 0;
+    editor_profile_outline(vorl_array_items<GradientPoint>(&g->points), vorl_array_items<uint8_t>(&g->segment_types),
+                           c.points, count_vertex);
+    EXPECT_GE(outline_vertices, c.least);
+    EXPECT_LE(outline_vertices, c.most);
+    EXPECT_FLOAT_EQ(outline_last_t, (float)(c.points - 1) * c.spacing);
+  }
 }
 
 }  // namespace

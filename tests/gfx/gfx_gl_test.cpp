@@ -471,3 +471,88 @@ TEST_F(TexturesGl, LinkTargetsAndFrameFilesNeverLeaveTheSearchFolders) {
     EXPECT_FALSE(outside.opened()) << ".seq";
   }
 }
+
+namespace {
+
+// A chain of links far deeper than any track needs ends at white with a
+// warning, as a loop does, instead of running out of stack.
+TEST_F(TexturesGl, AVeryDeepLinkChainEndsAtWhite) {
+  std::vector<uint8_t> rgb(4 * 3, 255);
+  ASSERT_EQ(image_write_png_rgb("@colors/white.png", rgb.data(), 2, 2), 1);
+  std::string grey = file("grey.ppm", ppm(2, 2, kGrey, kGrey));
+  const int kDeep = 5000;
+  for (int i = 0; i < kDeep; i++) file("l" + std::to_string(i) + ".ppm", "LINK @l" + std::to_string(i + 1) + ".ppm");
+  file("l" + std::to_string(kDeep) + ".ppm", "LINK " + grey);
+  file("short0.ppm", "LINK @short1.ppm");
+  file("short1.ppm", "LINK " + grey);
+  int white = texture_load("@l0.ppm");
+  ASSERT_NE(white, 0);
+  EXPECT_STREQ(texture_name(white), "@colors/white.png");
+  EXPECT_TRUE(console_has("Warning: texture link chain too deep at '@l"));
+  // A chain of an ordinary length still reaches its image.
+  EXPECT_STREQ(texture_name(texture_load("@short0.ppm")), "@grey.ppm");
+}
+
+// Every billboard that names a bad texture asks for it again: the file is
+// read once, said once, and tried afresh by the next session.
+TEST_F(TexturesGl, AFailedTextureIsReadOnceAGeneration) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"tiny-huge.ppm", "P6\n4096 4096\n255\n\x01\x02"},
+      {"tiny-huge.z7", "Z7\n4096\n4096\n\x01\x02\x03\x04"},
+      {"too-large.z7", "Z7\n8192\n4096\n"},
+      {"chunk.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0\xfd\xd4\x9a\x73"
+                                "\x40\0\0\0tEXtComment",
+                                45)},
+      {"empty.png", ""},
+  };
+  texture_generation = 1;
+  for (const Case &c : cases) {
+    std::string name = file(c.name, c.bytes);
+    console_clear();
+    for (int i = 0; i < 50; i++) EXPECT_EQ(texture_load(name.c_str()), 0) << c.name;
+    int said = 0;
+    for (auto &line : console_ring) said += strncmp(line, "Can't read texture", 18) == 0;
+    EXPECT_EQ(said, 1) << c.name;
+    // Mended within the session: still the remembered failure.
+    file(c.name, ppm(2, 2, kGrey, kGrey));
+    EXPECT_EQ(texture_load(name.c_str()), 0) << c.name;
+  }
+  texture_generation = 2;
+  for (const Case &c : cases) EXPECT_NE(texture_load(("@" + std::string(c.name)).c_str()), 0) << c.name;
+  textures_purge();
+}
+
+}  // namespace
+
+namespace {
+
+// A thousand frames that each name one large image would add up to
+// gigabytes: all frames together get one texture's pixels.
+TEST_F(TexturesGl, AnimationFramesShareOneTexturesPixels) {
+  std::vector<uint8_t> rgb((size_t)2048 * 2048 * 3, 0);
+  ASSERT_EQ(image_write_png_rgb("@big.png", rgb.data(), 2048, 2048), 1);
+  std::vector<uint8_t> small(8 * 8 * 3, 0);
+  ASSERT_EQ(image_write_png_rgb("@small.png", small.data(), 8, 8), 1);
+  struct Case {
+    const char *name;
+    const char *frame;
+    int frames;
+    bool loads;
+  } cases[] = {
+      {"big.seq", "@big.png", 1024, false},
+      {"four.seq", "@big.png", 4, true},
+      {"many-small.seq", "@small.png", 1024, true},
+  };
+  for (const Case &c : cases) {
+    std::string text = "ANIM1\n1 " + std::to_string(c.frames) + " 10 0\n0\n";
+    for (int i = 0; i < c.frames; i++) text += std::string("PNG ") + c.frame + "\n";
+    console_clear();
+    EXPECT_EQ(texture_load(file(c.name, text).c_str()) != 0, c.loads) << c.name;
+    EXPECT_EQ(console_has("Can't read @big.png"), !c.loads) << c.name;
+  }
+}
+
+}  // namespace

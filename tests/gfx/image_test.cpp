@@ -435,3 +435,64 @@ TEST_F(Images, CachedImagesKeepTheirGenerationOrGoWithAPurge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The levels the file itself gives survive the cache when level 0 needs no
+// resampling: a decal composited from them keeps its own mip map.
+TEST_F(Images, ImageCacheKeepsTheLevelsTheFileMade) {
+  PngFixture custom = rgb_ramp(4, 6);
+  custom.texts_before = {"[mip_custom]"};
+  PngFixture max_alpha{
+      2, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA, {10, 20, 30, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"[mip_max_alpha]"},
+      {}};
+  struct Case {
+    const char *name;
+    PngFixture fixture;
+    int width, height;
+    size_t level1;        // offset of level 1 in the RGBA chain
+    uint8_t expected[4];  // its first pixel
+  } cases[] = {
+      // Level 1 is the file's rectangle at (0, 4), not the average of (0..1, 0..1).
+      {"custom.png", custom, 4, 4, 4 * 4 * 4, {0, 4, 7, 255}},
+      {"max-alpha.png", max_alpha, 2, 2, 2 * 2 * 4, {10, 20, 30, 255}},
+  };
+  for (const Case &c : cases) {
+    std::string name = fixture(c.name, encode_png(c.fixture));
+    uint8_t *pixels;
+    int w, h;
+    ASSERT_EQ(image_load(name.c_str(), &pixels, &w, &h), 1) << c.name;
+    EXPECT_EQ(w, c.width) << c.name;
+    EXPECT_EQ(h, c.height) << c.name;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(pixels[c.level1 + k], c.expected[k]) << c.name << " channel " << k;
+  }
+}
+
+TEST_F(Images, ImageCacheHitsIgnoringCaseWithAWarning) {
+  std::string name = fixture("Tile.png", encode_png(rgb_ramp(2, 2)));
+  uint8_t *pixels, *again;
+  int w, h;
+  ASSERT_EQ(image_load(name.c_str(), &pixels, &w, &h), 1);
+  ASSERT_EQ(image_load("@TILE.png", &again, &w, &h), 1);
+  EXPECT_EQ(again, pixels);
+  EXPECT_TRUE(console_has("Warning: case mismatch on '@TILE.png'"));
+}
+
+// A bad file named by a hundred billboards is read once; the next session
+// tries it again, in case it was mended.
+TEST_F(Images, AFailedImageIsRememberedForTheGeneration) {
+  std::string name = fixture("bad.ppm", "P6\n4000 4000\n255\n\x01");
+  uint8_t *pixels;
+  int w, h;
+  texture_generation = 1;
+  EXPECT_EQ(image_load(name.c_str(), &pixels, &w, &h), 0);
+  EXPECT_TRUE(console_has("Can't read texture \"@bad.ppm\""));
+  fixture("bad.ppm", encode_png(rgb_ramp(2, 2)));
+  EXPECT_EQ(image_load(name.c_str(), &pixels, &w, &h), 0);
+  texture_generation = 2;
+  EXPECT_EQ(image_load(name.c_str(), &pixels, &w, &h), 1);
+  textures_purge();
+  EXPECT_STREQ(image_name(pixels), name.c_str());
+}
+
+}  // namespace

@@ -221,6 +221,40 @@ TEST_F(Models, SkinningOnTheProcessorMatchesAHandComputedVertex) {
   model_free(m);
 }
 
+// Views cull a model by its reach: a vertex beyond it would vanish at the
+// edge of the picture.
+TEST_F(Models, ReachIsTheFarthestRestVertexOfEveryMeshAndVariant) {
+  // Two meshes, the second reaching farther: (0, 3, 4) is 5 from the origin.
+  std::string two = std::string("ZM1\n8 1 1 1 1 3 1\n") + kTriangle +
+                    "8 1 1 1 1 3 1\n"
+                    "0 3 4  0 1 0  0 0\n"
+                    "1 0 0  0 1 0  1 0\n"
+                    "0 0 1  0 1 0  0 1\n"
+                    "0 1 2\n";
+  // And a variant larger than the model itself, which still counts for it.
+  std::string small = std::string("ZM1\n8 1 1 1 1 3 1\n") + kTriangle;
+  std::string large =
+      "ZM1\n8 1 1 1 1 3 1\n"
+      "0 0 12  0 1 0  0 0\n"
+      "1 0 0  0 1 0  1 0\n"
+      "0 0 1  0 1 0  0 1\n"
+      "0 1 2\n";
+  // The folder is listed once, so every file is written first.
+  std::string chain_name = file("two.zm", two);
+  file("v.zm", small);
+  file("v_lod3.zm", large);
+
+  ModelMesh *chain = model_read(chain_name.c_str());
+  ASSERT_NE(chain, nullptr);
+  EXPECT_FLOAT_EQ(chain->reach, 5);
+  model_free(chain);
+  ModelMesh *model = model_load("@v.zm");
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->next_lod, nullptr);
+  EXPECT_FLOAT_EQ(model->next_lod->reach, 12);
+  EXPECT_FLOAT_EQ(model->reach, 12);
+}
+
 TEST_F(Models, ReflectionCoordinatesIncludingStraightUp) {
   std::string text =
       "ZM1\n-1 1 1 1 1 2 0\n"

@@ -190,6 +190,27 @@ TEST_F(Connection, UnknownTrackLeaves) {
   EXPECT_EQ(sessions_started, 0);
 }
 
+// A session takes the race length as ints into its lap and clock
+// arithmetic: lengths no race has are refused and the client leaves.
+TEST_F(Connection, ARaceLengthNoRaceHasLeaves) {
+  struct Case {
+    uint32_t time_limit, laps;
+  };
+  const Case cases[] = {{0, 0xFFFFFFFFu}, {0, 1000001}, {0x80000000u, 3}, {0xFFFFFFFFu, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time_limit << " " << c.laps);
+    net_disconnect();
+    console_clear();
+    server.time_limit = c.time_limit;
+    server.laps = c.laps;
+    connect_address = string_intern(server.address().c_str());
+    ASSERT_TRUE(step_until([] { return net_state == NET_LEAVING || net_state == NET_CONNECTED; }));
+    EXPECT_EQ(net_state, NET_LEAVING);
+    EXPECT_TRUE(console_has("Bad race length from the server"));
+    EXPECT_EQ(sessions_started, 0);
+  }
+}
+
 TEST_F(Connection, ChangedShapesRefuseToConnect) {
   standard_shapes_ok = 0;
   connect_address = string_intern(server.address().c_str());

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/net_shell.h"
 #include "app/session.h"
@@ -20,6 +22,7 @@
 #include "race/race_step.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
+#include "tests/common/outside_files.h"
 #include "tests/common/temp_home.h"
 #include "tests/net/fake_server.h"
 #include "track/object_grid.h"
@@ -95,6 +98,41 @@ TEST_F(ShellSession, OnlineRaceOnTheSampleTrack) {
   for (int i = 0; i < 64; i++) step(server);
   EXPECT_GT(server.states_received, 8);
   EXPECT_GT(net_last_state_step[0], 0);
+}
+
+// The start packet names the own rider's textures: a hostile server's names
+// for files outside the data folders are refused aloud, never opened, and
+// the client races on with the stock textures.
+TEST_F(ShellSession, TheServersNamesForTheOwnRiderAreCheckedLikeAnyOthers) {
+  OutsideFiles outside(root(), {"secret.png"});
+  std::vector<std::string> names = outside.names_for("secret.png");
+  names.push_back("/dev/zero");
+  names.push_back("../../../../etc/passwd");
+  for (size_t first = 0; first < names.size(); first += 4) {
+    SCOPED_TRACE(names[first]);
+    net_reset_for_tests();
+    net_shell_install();
+    console_clear();
+    FakeServer server;
+    server.slot = 2;
+    std::string four[4];
+    for (int k = 0; k < 4; k++) four[k] = names[(first + k) % names.size()];
+    server.own_info = "crf450(2013)|" + four[0] + "|" + four[1] + "|" + four[2] + "|" + four[3] + "\n12\nMe";
+    connect(server);
+    ASSERT_EQ(net_state, NET_CONNECTED);
+    ASSERT_NE(riders[2], nullptr);
+    EXPECT_EQ(rider_kinds[2], RIDER_LOCAL);
+    // One line for each at every session start (long names are cut to the
+    // console's width); the first start may have met the wrong digest.
+    int said = 0;
+    for (auto &line : console_ring) said += strncmp(line, "Refusing texture \"", 18) == 0;
+    EXPECT_GE(said, 4);
+    EXPECT_EQ(said % 4, 0);
+    EXPECT_FALSE(outside.opened());
+    int before = server.states_received;
+    for (int i = 0; i < 64; i++) step(server);
+    EXPECT_GT(server.states_received, before + 8);
+  }
 }
 
 // The head of an online demo keeps the looks the riders chose, where this

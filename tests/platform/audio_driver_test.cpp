@@ -120,6 +120,9 @@ TEST_F(Audio, TheMixaheadAndRateOptionsSetTheQueue) {
       {"[sound-rate:44100][sound-mixahead:250]", "Waveout rate: 44100", "Waveout mixahead: 250"},
       {"[sound-rate:0]", "Waveout rate: 22050", "Waveout mixahead: 125"},
       {"[sound-rate:-5]", "Waveout rate: 22050", "Waveout mixahead: 125"},
+      // Times the fragment rate, these overflowed an int.
+      {"[sound-mixahead:99999999999]", "Waveout rate: 22050", "Waveout mixahead: 500"},
+      {"[sound-mixahead:-2147483647]", "Waveout rate: 22050", "Waveout mixahead: 15"},
   };
   for (const Case &c : cases) {
     options(c.options);

@@ -141,6 +141,13 @@ TEST_F(DemoHead, BadHeadsAreRefusedWhole) {
       "DV05 1 0 5\n../../elsewhere\nm\n12\n",
       "DV05 1 0 5\n/abs/track\nm\n12\n",
       "DV05 1 0 5\nhillrabbit\nm\n12\n",  // not an installed track
+      // Lengths and starts the race's step arithmetic would overflow on.
+      "DV05 0 0 2147483647 100\nrabbithill\n",
+      "DV05 0 2147483647 5 100\nrabbithill\n",
+      "DV05 0 0 5 -2147483647\nrabbithill\n",
+      "DV05 0 0 5 2147483647\nrabbithill\n",
+      "DV05 0 -1 5 100\nrabbithill\n",
+      "DV05 0 0 -1 100\nrabbithill\n",
       "",
   };
   for (const char *text : cases) {

@@ -5,8 +5,10 @@
 // Every bike part is modelled in the rest pose of the stock geometry and
 // moved into the frame of the body that carries it, since the renderer
 // places each model at its body. Forward is -z, up is +y.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,15 +64,32 @@ std::string zm1(const MeshBuilder &m, float shininess, const float specular[3]) 
 
 Vec3 rel(Vec3 p, const float *origin) { return {p.x - origin[0], p.y - origin[1], p.z - origin[2]}; }
 
+// How finely round parts are cut: level 0 is the model drawn near; each
+// level up halves the segments of every round part, down to the fewest that
+// still read as round at the distance the level is drawn from.
+struct Detail {
+  int level;
+  int cut(int full, int fewest) const { return std::max(fewest, full >> level); }
+};
+constexpr Detail kFull = {0};
+
+// The levels written beside a model as "<stem>_lod<n>.zm", drawn from 2^n
+// feet on at the default model detail: 32 and 64 feet, where a wheel is
+// some 27 and 13 pixels across on a 1024-wide screen. Past the second every
+// round part is down to its fewest segments.
+constexpr int kFirstLodPower = 5;
+constexpr int kLodLevels = 2;
+
 // The bike's own parts in rest-pose coordinates of the stock geometry.
 struct BikeModels {
   std::string frame, side_plates, fork_upper, fork_lower, swingarm, front_plate;
 };
 
-BikeModels bike_part_models(const BikeDefinition &d) {
+BikeModels bike_part_models(const BikeDefinition &d, Detail detail) {
   const float *chassis = d.chassis_position, *head = d.steering_head, *bottom = d.fork_bottom;
   const float *arm = d.swingarm_position, *pivot = d.swingarm_pivot;
   BikeModels out;
+  const int round = detail.cut(8, 3), thin = detail.cut(6, 3);
 
   MeshBuilder frame;
   auto c = [&](Vec3 p) { return rel(p, chassis); };
@@ -82,13 +101,13 @@ BikeModels bike_part_models(const BikeDefinition &d) {
   mesh_box(&frame, c({0, 1.72f, 3.3f}), {0.62f, 0.85f, 1.05f}, kDark);  // engine
   mesh_box(&frame, c({0, 2.1f, 2.55f}), {0.7f, 0.6f, 0.12f}, kMetal);   // radiator face
   for (float x : {-0.22f, 0.22f}) {
-    mesh_tube(&frame, c({x, head[1] - 0.1f, head[2] + 0.1f}), c({x, 1.3f, 2.75f}), 0.07f, 8, kMetal);
-    mesh_tube(&frame, c({x, head[1] - 0.05f, head[2] + 0.15f}), c({x, 2.55f, 4.3f}), 0.07f, 8, kMetal);
-    mesh_tube(&frame, c({x, 2.55f, 4.3f}), c({x, 2.75f, 5.6f}), 0.05f, 6, kMetal);
+    mesh_tube(&frame, c({x, head[1] - 0.1f, head[2] + 0.1f}), c({x, 1.3f, 2.75f}), 0.07f, round, kMetal);
+    mesh_tube(&frame, c({x, head[1] - 0.05f, head[2] + 0.15f}), c({x, 2.55f, 4.3f}), 0.07f, round, kMetal);
+    mesh_tube(&frame, c({x, 2.55f, 4.3f}), c({x, 2.75f, 5.6f}), 0.05f, thin, kMetal);
   }
-  mesh_tube(&frame, c({0, 1.55f, 4.25f}), c({0, 2.5f, 3.95f}), 0.11f, 8, kAccent);      // shock
-  mesh_tube(&frame, c({0.36f, 1.9f, 2.6f}), c({0.4f, 1.45f, 3.4f}), 0.09f, 8, kMetal);  // header pipe
-  mesh_tube(&frame, c({0.4f, 1.45f, 3.4f}), c({0.38f, 2.6f, 5.5f}), 0.12f, 8, kMetal);  // silencer
+  mesh_tube(&frame, c({0, 1.55f, 4.25f}), c({0, 2.5f, 3.95f}), 0.11f, round, kAccent);      // shock
+  mesh_tube(&frame, c({0.36f, 1.9f, 2.6f}), c({0.4f, 1.45f, 3.4f}), 0.09f, round, kMetal);  // header pipe
+  mesh_tube(&frame, c({0.4f, 1.45f, 3.4f}), c({0.38f, 2.6f, 5.5f}), 0.12f, round, kMetal);  // silencer
   out.frame = zm1(frame, 24, kSheen);
 
   MeshBuilder sides;
@@ -103,15 +122,15 @@ BikeModels bike_part_models(const BikeDefinition &d) {
   MeshBuilder upper;
   auto h = [&](Vec3 p) { return rel(p, head); };
   float spacing = d.fork_spacing * 0.5f;
-  for (float x : {-spacing, spacing}) mesh_tube(&upper, h(along(0.55f, x)), h(along(1.55f, x)), 0.1f, 8, kMetal);
+  for (float x : {-spacing, spacing}) mesh_tube(&upper, h(along(0.55f, x)), h(along(1.55f, x)), 0.1f, round, kMetal);
   mesh_box(&upper, h(along(1.35f, 0)), {2 * spacing + 0.3f, 0.12f, 0.35f}, kDark);  // triple clamp
-  mesh_tube(&upper, h(along(1.4f, 0)), h({0, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}), 0.06f, 6, kMetal);
+  mesh_tube(&upper, h(along(1.4f, 0)), h({0, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}), 0.06f, thin, kMetal);
   mesh_tube(&upper, h({d.left_grip[0], head[1] + d.left_grip[1], head[2] + d.left_grip[2]}),
-            h({d.right_grip[0], head[1] + d.right_grip[1], head[2] + d.right_grip[2]}), 0.055f, 8, kMetal);
+            h({d.right_grip[0], head[1] + d.right_grip[1], head[2] + d.right_grip[2]}), 0.055f, round, kMetal);
   for (float x : {d.left_grip[0], d.right_grip[0]}) {
     float inner = x < 0 ? x + 0.35f : x - 0.35f;
     mesh_tube(&upper, h({x, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}),
-              h({inner, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}), 0.08f, 8, kDark);
+              h({inner, head[1] + d.left_grip[1], head[2] + d.left_grip[2]}), 0.08f, round, kDark);
   }
   mesh_box(&upper, h({0, d.front_wheel.axle[1] + 1.25f, d.front_wheel.axle[2] - 0.15f}), {0.38f, 0.06f, 1.4f},
            kMain);  // front fender
@@ -120,7 +139,7 @@ BikeModels bike_part_models(const BikeDefinition &d) {
   MeshBuilder lower;
   auto b = [&](Vec3 p) { return rel(p, bottom); };
   for (float x : {-spacing, spacing}) {
-    mesh_tube(&lower, b(along(0.75f, x)), b({x, d.front_wheel.axle[1], d.front_wheel.axle[2]}), 0.125f, 8, kDark);
+    mesh_tube(&lower, b(along(0.75f, x)), b({x, d.front_wheel.axle[1], d.front_wheel.axle[2]}), 0.125f, round, kDark);
   }
   out.fork_lower = zm1(lower, 16, kSheen);
 
@@ -128,10 +147,10 @@ BikeModels bike_part_models(const BikeDefinition &d) {
   auto s = [&](Vec3 p) { return rel(p, arm); };
   const float *axle = d.rear_wheel.axle;
   for (float x : {-0.36f, 0.36f}) {
-    mesh_tube(&swing, s({x, pivot[1], pivot[2]}), s({x, axle[1], axle[2]}), 0.085f, 8, kMetal);
+    mesh_tube(&swing, s({x, pivot[1], pivot[2]}), s({x, axle[1], axle[2]}), 0.085f, round, kMetal);
   }
   mesh_box(&swing, s({0, pivot[1] - 0.05f, pivot[2] + 0.3f}), {0.8f, 0.18f, 0.25f}, kMetal);
-  mesh_tube(&swing, s({0.42f, axle[1], axle[2] - 0.9f}), s({0.42f, axle[1] + 0.1f, axle[2]}), 0.05f, 6, kDark);
+  mesh_tube(&swing, s({0.42f, axle[1], axle[2] - 0.9f}), s({0.42f, axle[1] + 0.1f, axle[2]}), 0.05f, thin, kDark);
   out.swingarm = zm1(swing, 16, kSheen);
 
   MeshBuilder plate;
@@ -141,18 +160,22 @@ BikeModels bike_part_models(const BikeDefinition &d) {
 }
 
 // A wheel in its own frame: tyre, rim, hub and two sets of spokes, axis x.
-std::string wheel_model(float ring_radius, float tube_radius) {
+// Spokes a pixel wide or less are left out of the distant levels.
+std::string wheel_model(float ring_radius, float tube_radius, Detail detail) {
+  const int around = detail.cut(32, 8);
   MeshBuilder tyre;
-  mesh_ring(&tyre, {0, 0, 0}, {1, 0, 0}, ring_radius, tube_radius, 32, 10, kMain);
+  mesh_ring(&tyre, {0, 0, 0}, {1, 0, 0}, ring_radius, tube_radius, around, detail.cut(10, 4), kMain);
   MeshBuilder metal;
   float rim = ring_radius - tube_radius * 0.75f;
-  mesh_ring(&metal, {0, 0, 0}, {1, 0, 0}, rim, 0.05f, 32, 6, kMetal);
-  mesh_tube(&metal, {-0.22f, 0, 0}, {0.22f, 0, 0}, 0.16f, 10, kDark);
-  for (int i = 0; i < 16; i++) {
+  mesh_ring(&metal, {0, 0, 0}, {1, 0, 0}, rim, 0.05f, around, detail.cut(6, 3), kMetal);
+  mesh_tube(&metal, {-0.22f, 0, 0}, {0.22f, 0, 0}, 0.16f, detail.cut(10, 4), kDark);
+  const int spokes = detail.level < 2 ? 16 : 0;
+  for (int i = 0; i < spokes; i++) {
     float angle = (float)TWO_PI * (float)i / 16;
     float x = (i & 1) ? 0.16f : -0.16f;
     mesh_tube(&metal, {x, 0.15f * std::cos(angle), 0.15f * std::sin(angle)},
-              {x * 0.3f, rim * std::cos(angle + 0.3f), rim * std::sin(angle + 0.3f)}, 0.018f, 4, kAccent, false);
+              {x * 0.3f, rim * std::cos(angle + 0.3f), rim * std::sin(angle + 0.3f)}, 0.018f, detail.cut(4, 3), kAccent,
+              false);
   }
   return "ZM1\n" + mesh_zm_text(tyre, 2, 1, kMatte, 0) + mesh_zm_text(metal, 48, 1, kSheen, 0);
 }
@@ -172,31 +195,33 @@ enum {
 
 // The rider in the bind pose of the joint-point table: arms straight out
 // along x at the shoulders, legs straight down from the hips.
-std::string rider_body(const BikeDefinition &d, bool with_torso) {
+std::string rider_body(const BikeDefinition &d, bool with_torso, Detail detail) {
   const float(*joint)[3] = d.joint_points;
   float shoulder_y = joint[BONE_LEFT_UPPER_ARM][1], hip_y = joint[BONE_LEFT_THIGH][1];
   float knee_y = joint[BONE_LEFT_SHIN][1], foot_y = knee_y - d.shin;
+  const int round = detail.cut(8, 3);
   MeshBuilder m;
   if (with_torso) {
     m.bone = BONE_TORSO;
     mesh_box(&m, {0, (shoulder_y + hip_y) * 0.5f + 0.05f, 0.01f}, {0.95f, shoulder_y - hip_y + 0.2f, 0.55f}, kMain);
-    mesh_box(&m, {0, hip_y + 0.05f, 0.01f}, {0.85f, 0.35f, 0.6f}, kDark);                    // pants top
-    mesh_tube(&m, {0, shoulder_y, 0.01f}, {0, shoulder_y + 0.25f, 0.01f}, 0.14f, 8, kMain);  // neck
+    mesh_box(&m, {0, hip_y + 0.05f, 0.01f}, {0.85f, 0.35f, 0.6f}, kDark);                        // pants top
+    mesh_tube(&m, {0, shoulder_y, 0.01f}, {0, shoulder_y + 0.25f, 0.01f}, 0.14f, round, kMain);  // neck
   }
   for (int side = 0; side < 2; side++) {
     float sign = side ? 1.0f : -1.0f;
     m.bone = side ? BONE_RIGHT_UPPER_ARM : BONE_LEFT_UPPER_ARM;
     mesh_tube(&m, {sign * 0.42f, shoulder_y, 0.01f}, {sign * std::fabs(joint[BONE_LEFT_FOREARM][0]), shoulder_y, 0.01f},
-              0.15f, 8, kMain);
+              0.15f, round, kMain);
     m.bone = side ? BONE_RIGHT_FOREARM : BONE_LEFT_FOREARM;
     float elbow = std::fabs(joint[BONE_LEFT_FOREARM][0]), wrist = elbow + d.forearm;
-    mesh_tube(&m, {sign * elbow, shoulder_y, 0.01f}, {sign * (wrist - 0.1f), shoulder_y, 0.01f}, 0.13f, 8, kMain);
-    mesh_ball(&m, {sign * wrist, shoulder_y, 0.01f}, {0.14f, 0.12f, 0.12f}, 8, 5, kAccent);  // glove
+    mesh_tube(&m, {sign * elbow, shoulder_y, 0.01f}, {sign * (wrist - 0.1f), shoulder_y, 0.01f}, 0.13f, round, kMain);
+    mesh_ball(&m, {sign * wrist, shoulder_y, 0.01f}, {0.14f, 0.12f, 0.12f}, detail.cut(8, 4), detail.cut(5, 3),
+              kAccent);  // glove
     float hip_x = sign * std::fabs(joint[BONE_LEFT_THIGH][0]);
     m.bone = side ? BONE_RIGHT_THIGH : BONE_LEFT_THIGH;
-    mesh_tube(&m, {hip_x, hip_y, 0.01f}, {hip_x, knee_y, 0.01f}, 0.21f, 8, kDark);
+    mesh_tube(&m, {hip_x, hip_y, 0.01f}, {hip_x, knee_y, 0.01f}, 0.21f, round, kDark);
     m.bone = side ? BONE_RIGHT_SHIN : BONE_LEFT_SHIN;
-    mesh_tube(&m, {hip_x, knee_y, 0.01f}, {hip_x, foot_y + 0.75f, 0.01f}, 0.17f, 8, kDark);
+    mesh_tube(&m, {hip_x, knee_y, 0.01f}, {hip_x, foot_y + 0.75f, 0.01f}, 0.17f, round, kDark);
     mesh_box(&m, {hip_x, foot_y + 0.4f, -0.05f}, {0.32f, 0.8f, 0.5f}, kMetal);  // boot
   }
   return "ZM2\n" + std::to_string(RIDER_BONES) + " rider\n" + mesh_zm_text(m, 6, 1, kMatte, RIDER_BONES);
@@ -213,9 +238,9 @@ std::string rider_plate(const BikeDefinition &d) {
 }
 
 // A helmet looking along -z: shell, visor peak, goggles and chin bar.
-std::string rider_head(void) {
+std::string rider_head(Detail detail) {
   MeshBuilder shell;
-  mesh_ball(&shell, {0, 0, 0}, {0.5f, 0.55f, 0.6f}, 14, 9, kMain);
+  mesh_ball(&shell, {0, 0, 0}, {0.5f, 0.55f, 0.6f}, detail.cut(14, 6), detail.cut(9, 4), kMain);
   mesh_box(&shell, {0, 0.38f, -0.62f}, {0.7f, 0.06f, 0.45f}, kAccent);  // peak
   mesh_box(&shell, {0, -0.32f, -0.5f}, {0.45f, 0.3f, 0.25f}, kMain);    // chin bar
   MeshBuilder goggles;
@@ -288,6 +313,14 @@ std::string stem_of(const char *frame_model) {
   return s.substr(0, s.size() - std::string("_frame.zm").size());
 }
 
+// The lower-detail levels of one model, beside "<stem>.zm".
+void write_levels(const std::string &stem, const std::function<std::string(Detail)> &model_at) {
+  for (int level = 1; level <= kLodLevels; level++) {
+    int power = kFirstLodPower + level - 1;
+    write_model(stem + "_lod" + std::to_string(power) + ".zm", model_at(Detail{level}));
+  }
+}
+
 }  // namespace
 
 void gen_models(void) {
@@ -297,25 +330,38 @@ void gen_models(void) {
     const BikeDefinition &d = *bike_definitions[i];
     std::string stem = stem_of(d.frame_model);
     if (stems.insert(stem).second) {
-      BikeModels m = bike_part_models(d);
+      BikeModels m = bike_part_models(d, kFull);
       write_model(stem + "_frame.zm", m.frame);
       write_model(stem + "_side_plates.zm", m.side_plates);
       write_model(stem + "_fork_upper.zm", m.fork_upper);
       write_model(stem + "_fork_lower.zm", m.fork_lower);
       write_model(stem + "_swingarm.zm", m.swingarm);
       write_model(stem + "_front_plate.zm", m.front_plate);
+      // The plates are flat boxes already: only the round parts get levels.
+      write_levels(stem + "_frame", [&](Detail l) { return bike_part_models(d, l).frame; });
+      write_levels(stem + "_fork_upper", [&](Detail l) { return bike_part_models(d, l).fork_upper; });
+      write_levels(stem + "_fork_lower", [&](Detail l) { return bike_part_models(d, l).fork_lower; });
+      write_levels(stem + "_swingarm", [&](Detail l) { return bike_part_models(d, l).swingarm; });
     }
     std::string texture = std::string(d.bike_texture + 1);
     texture = texture.substr(0, texture.size() - 4);
     if (textures.insert(texture).second) bike_texture(texture, texture, brand_colour(texture));
   }
 
-  write_model("front_wheel.zm", wheel_model(first.front_wheel.ring_radius, first.front_wheel.tube_radius));
-  write_model("rear_wheel.zm", wheel_model(first.rear_wheel.ring_radius, first.rear_wheel.tube_radius));
-  write_model("rider_body.zm", rider_body(first, true));
-  write_model("rider_body_fp.zm", rider_body(first, false));
+  auto front = [&](Detail l) { return wheel_model(first.front_wheel.ring_radius, first.front_wheel.tube_radius, l); };
+  auto rear = [&](Detail l) { return wheel_model(first.rear_wheel.ring_radius, first.rear_wheel.tube_radius, l); };
+  auto body_at = [&](Detail l) { return rider_body(first, true, l); };
+  write_model("front_wheel.zm", front(kFull));
+  write_model("rear_wheel.zm", rear(kFull));
+  write_model("rider_body.zm", body_at(kFull));
+  // The first-person body is only ever drawn at the viewer's own eye.
+  write_model("rider_body_fp.zm", rider_body(first, false, kFull));
   write_model("rider_plate.zm", rider_plate(first));
-  write_model("rider_head.zm", rider_head());
+  write_model("rider_head.zm", rider_head(kFull));
+  write_levels("front_wheel", front);
+  write_levels("rear_wheel", rear);
+  write_levels("rider_body", body_at);
+  write_levels("rider_head", rider_head);
   write_model("startgate.zm", start_gate());
 
   const Skin wheels = {{28, 28, 30}, {60, 60, 64}, {190, 190, 196}, {210, 210, 215}};
