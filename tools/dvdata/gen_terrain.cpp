@@ -16,6 +16,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/track_lighting.h"
+#include "tools/dvdata/art_canvas.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/track_desc.h"
 
@@ -27,14 +28,6 @@ const int N = 2 * TILES + 1;
 const float CELL = 2.0f;
 const float FIELD = 1024.0f;
 
-// Deterministic integer hash noise in 0..1.
-float hash_noise(int x, int y, int seed) {
-  uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + (uint32_t)seed * 2147483647u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return (float)(h & 0xFFFFFF) / 16777215.0f;
-}
-
 // Smooth value noise over a wrapping grid of the given period (pixels).
 float value_noise(float x, float y, int period, int seed) {
   int x0 = (int)floorf(x), y0 = (int)floorf(y);
@@ -42,7 +35,7 @@ float value_noise(float x, float y, int period, int seed) {
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
   auto at = [&](int i, int j) {
-    return hash_noise(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    return art_hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
   };
   float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
   float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
@@ -298,7 +291,7 @@ std::string tile_image(const TrackGround &ground, int kind) {
     for (int x = 0; x < size; x++) {
       float broad = value_noise(x / 16.0f, y / 16.0f, 8, 11 + kind);
       float fine = value_noise(x / 4.0f, y / 4.0f, 32, 23 + kind);
-      float grain = hash_noise(x, y, 37 + kind);
+      float grain = art_hash(x, y, 37 + kind);
       float shade = 0.78f + 0.25f * broad + 0.12f * fine + 0.08f * grain;
       if (!ground.blades && grain > 0.985f) shade *= 0.6f;                                 // clods and stones
       if (ground.blades) shade *= 0.85f + 0.3f * value_noise(x / 1.5f, y / 6.0f, 85, 41);  // blades
@@ -319,7 +312,7 @@ std::string decal_image(bool start_line) {
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {
       uint8_t *p = &pixels[((size_t)y * w + x) * 4];
-      float grain = hash_noise(x, y, start_line ? 51 : 53);
+      float grain = art_hash(x, y, start_line ? 51 : 53);
       if (start_line) {
         bool band = y >= 24 && y < 40;
         p[0] = p[1] = p[2] = 236;
