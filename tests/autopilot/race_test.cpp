@@ -55,6 +55,22 @@ float time_over_laps(const RiderRecord *rider, int k) {
 
 class AutopilotRace : public RabbithillField {
  protected:
+  // One rider on a one-lap race, raced until `seconds` after the drop.
+  static RiderRecord *ride_alone(int seconds) {
+    int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
+    sim_tick = 5;
+    session_start(lineup, 0, 0, 0, 1, 0);
+    while (sim_tick < race_start_tick + seconds * 128) race_step();
+    return riders[0];
+  }
+
+  // Lays the rider's bike on its side at (x, z), the rider aboard.
+  static void lay_down(RiderRecord *rider, float x, float z) {
+    bike_rest_pose(rider);
+    bike_rotate_about_origin(rider, 0, 0, 1, (float)M_PI_2);
+    bike_translate(rider, x, terrain_height_at(terrain, x, z) + 1, z);
+  }
+
   // The quickest normal lap the table knows, from the quickest recorded
   // line of every normal-lap row. (The first lap's lines count from the
   // session start, the wait at the gate included.)
@@ -185,18 +201,12 @@ TEST_F(AutopilotRace, InterlockedBikesArePartedAndBothFinish) {
 // there until the stuck check: it stands on its path again well before that
 // check would fire, and still finishes.
 TEST_F(AutopilotRace, FallenBikeIsStoodUpOnItsPathAndFinishes) {
-  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
-  sim_tick = 5;
-  session_start(lineup, 0, 0, 0, 1, 0);
-  while (sim_tick < race_start_tick + 25 * 128) race_step();
-  RiderRecord *a = riders[0];
+  RiderRecord *a = ride_alone(25);
   dBodyID chassis = bike_get_chassis_body(a);
   const dReal *p = dBodyGetPosition(chassis), *v = dBodyGetLinearVel(chassis);
   float x = (float)p[0], z = (float)p[2];
   ASSERT_GT(hypot(v[0], v[2]), 20) << "racing when it falls";
-  bike_rest_pose(a);
-  bike_rotate_about_origin(a, 0, 0, 1, (float)M_PI_2);
-  bike_translate(a, x, terrain_height_at(terrain, x, z) + 1, z);
+  lay_down(a, x, z);
   int fallen_step = sim_tick;
   ASSERT_GT(fabsf(bike_lean_angle(chassis)), 1.2f);
   int standing = -1;
@@ -244,29 +254,22 @@ int nearest_path_point(RiderRecord *rider) {
 // landed on it. It is set down a run-up short of the take-off, and rides the
 // jump.
 TEST_F(AutopilotRace, ABikeFallenOnAJumpsRunUpIsSetDownShortOfItAndRidesIt) {
-  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
-  sim_tick = 5;
-  session_start(lineup, 0, 0, 0, 1, 0);
-  RiderRecord *a = riders[0];
+  RiderRecord *a = ride_alone(10);
   dBodyID chassis = bike_get_chassis_body(a);
-  // Ride until a jump's take-off lies a second or so of line ahead, on the
-  // ground and at speed.
+  // Ride on until a jump's take-off lies a second or so of line ahead, on
+  // the ground and at speed.
   int jump = -1;
-  while (sim_tick < race_start_tick + 90 * 128) {
+  while (jump < 0 && sim_tick < race_start_tick + 90 * 128) {
     race_step();
-    if (sim_tick < race_start_tick + 10 * 128 || a->rear.contact.depth <= 0) continue;
-    int k = nearest_path_point(a);
-    jump = airborne_from(a, k);
-    if (jump >= 0 && jump - k >= 3 && jump - k <= 5) break;
+    if (a->rear.contact.depth <= 0) continue;
+    int k = nearest_path_point(a), next = airborne_from(a, k);
+    if (next >= 0 && next - k >= 3 && next - k <= 5) jump = next;
   }
   ASSERT_GE(jump, 0) << "no jump on the lap";
   const LinePoint *take_off = &vorl_array_items<LinePoint>(&a->autopilot_path)[jump];
   float lip[2] = {take_off->x, take_off->z};
   const dReal *p = dBodyGetPosition(chassis);
-  float x = (float)p[0], z = (float)p[2];
-  bike_rest_pose(a);
-  bike_rotate_about_origin(a, 0, 0, 1, (float)M_PI_2);
-  bike_translate(a, x, terrain_height_at(terrain, x, z) + 1, z);
+  lay_down(a, (float)p[0], (float)p[2]);
   int set_down = -1;
   for (int step = 0; step < 10 * 128 && set_down < 0; step++) {
     race_step();
@@ -295,11 +298,7 @@ TEST_F(AutopilotRace, ABikeFallenOnAJumpsRunUpIsSetDownShortOfItAndRidesIt) {
 // it: riders waited at the start for minutes. Held fast off its path, it is
 // set down standing on its path within seconds, not left there.
 TEST_F(AutopilotRace, ABikeCaughtStandingOffItsPathIsSetDownOnIt) {
-  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
-  sim_tick = 5;
-  session_start(lineup, 0, 0, 0, 1, 0);
-  while (sim_tick < race_start_tick + 25 * 128) race_step();
-  RiderRecord *a = riders[0];
+  RiderRecord *a = ride_alone(25);
   dBodyID chassis = bike_get_chassis_body(a);
   const dReal *p = dBodyGetPosition(chassis), *v = dBodyGetLinearVel(chassis);
   double speed = hypot(v[0], v[2]);
