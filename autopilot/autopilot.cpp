@@ -67,19 +67,11 @@ const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
 // Slower than this (ft/s), the line stood still where it was recorded.
 const float kSetDownLineSpeed = 1;
-// A bike is set down at least this many path points (a quarter second of
-// line each) short of the next jump's take-off: the time the jump approach
-// takes, so it runs up to the take-off as the line does.
-const int kSetDownRunUpPoints = (int)(kTakeOffTime * 4);
 // A bike leaning further than this (rad), slower than this (ft/s), with its
 // cursor this many steps old, has fallen over and lies still.
 const float kFallenLean = (float)(3 * PI / 8);
 const float kFallenSpeed = 2;
 const int kFallenSteps = 128;
-// A bike standing that still, upright or not, with its cursor this many
-// steps old (longer than a crash and the remount after it), is caught on
-// something.
-const int kCaughtSteps = 10 * 128;
 // Below this speed a finished rider whose path has run out has stopped.
 const float kParkedSpeed = 1;
 const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE | OPTION_FRONT_ANTILOCK |
@@ -247,17 +239,12 @@ void hold_at_gate(RiderRecord *rider, float throttle) {
   rider->throttle = crashed(rider) ? 0 : throttle;
 }
 
-// The start runs from the session start to this long after the gate drops.
-constexpr float kStartSeconds = 5;
-
-bool starting(void) { return (float)(sim_tick * SIM_DT) < (float)(race_start_tick * SIM_DT) + kStartSeconds; }
-
 // 1 while the start sequence has the rider; 0 for normal driving.
 int start_sequence(RiderRecord *rider) {
-  if (!starting()) return 0;
   float t = (float)(sim_tick * SIM_DT);
   float drop = (float)(race_start_tick * SIM_DT);
   float ready = (float)(gate_ready_tick * SIM_DT);
+  if (!(t < drop + 5)) return 0;
   if (rider->start_timer == 0) rider->start_timer = 2 * random_fraction();
   if (t < ready) {
     // Revving at the gate: blips of 0.25 to 0.75 s every 2 to 2.5 s.
@@ -604,25 +591,6 @@ int path_direction_at(RiderRecord *rider, int k, float direction[2]) {
   return 0;
 }
 
-// The first point from `from` back where a bike may be set down: on the
-// ground, where the line moved, clear of every other bike and, with
-// `run_up`, far enough short of the next jump to take it at speed. A bike
-// set down on a jump's face, in its gap or just short of its lip rolled into
-// the gap and crashed there, again and again, while the riders behind landed
-// on it. -1 when there is none.
-int set_down_point(RiderRecord *rider, int from, bool run_up) {
-  const LinePoint *pts = path_points(rider);
-  for (int k = from; k >= 0; k--) {
-    if (!(pts[k].speed >= kSetDownLineSpeed)) continue;
-    if (run_up) {
-      int jump = airborne_ahead(rider, k);
-      if (jump >= 0 && jump - k < kSetDownRunUpPoints) continue;
-    }
-    if (clear_of_bikes(rider, &pts[k])) return k;
-  }
-  return -1;
-}
-
 // Sets the rider down again on its own path, standing, facing along the
 // path and lifted clear of the ground, at the path point nearest the chassis,
 // or when other bikes lie there the first clear point back. Never where the
@@ -645,8 +613,8 @@ int set_down_on_path(RiderRecord *rider) {
     }
   }
   if (nearest < 0) return 0;
-  int k = set_down_point(rider, nearest, true);
-  if (k < 0) k = set_down_point(rider, nearest, false);
+  int k = nearest;
+  while (k >= 0 && (!(fabsf(pts[k].speed) >= kSetDownLineSpeed) || !clear_of_bikes(rider, &pts[k]))) k--;
   if (k < 0) return 0;
   float direction[2];
   float yaw = path_direction_at(rider, k, direction) ? atan2f(-direction[0], -direction[1]) : 0;
@@ -682,16 +650,11 @@ int part_from_interlock(RiderRecord *rider) {
 // the throttle; it would lie there until the stuck check, then circle back
 // to its line at walking pace. The rider picks it up instead: once it has
 // lain still for a while it is set down standing on its path, as after a
-// parting. So is a bike caught upright: one beached on a dropped start gate
-// or on another bike with its rear wheel in the air, or its front wheel
-// against an edge, stands there with the throttle cut or its rear wheel
-// spinning, and the stuck checks' pull never lifted it off. Ejected riders
-// keep to the crash.
+// parting. Ejected riders keep to the crash.
 int stand_up_fallen(RiderRecord *rider) {
   if (crashed(rider) || rider->finished || sim_tick - rider->last_cursor_step <= kFallenSteps) return 0;
-  if (!(chassis_speed(rider) < kFallenSpeed)) return 0;
-  bool fallen = fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > kFallenLean;
-  if (!fallen && (starting() || sim_tick - rider->last_cursor_step <= kCaughtSteps)) return 0;
+  if (!(fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > kFallenLean) || !(chassis_speed(rider) < kFallenSpeed))
+    return 0;
   return set_down_on_path(rider);
 }
 
