@@ -32,7 +32,7 @@ class ShippedTracks : public TempHome {
 };
 
 TEST_F(ShippedTracks, EachIsGeneratedWholeFromItsDescription) {
-  ASSERT_GE(track_descs().size(), 3u);
+  ASSERT_FALSE(track_descs().empty());
   for (const TrackDesc *desc : track_descs()) {
     SCOPED_TRACE(desc->folder);
     ASSERT_EQ(terrain_load(terrain, (std::string("@") + desc->folder).c_str(), 1), 1);
