@@ -409,6 +409,12 @@ void session_start(const int *lineup, int play_demo, int record, int time_limit,
   if (record) demo_open_recording();
   particles_reset();
   autopilot_new_session();
+  for (int slot = 0; slot < MAX_RIDERS; slot++) {
+    if (riders[slot] && rider_kinds[slot] == RIDER_AUTOPILOT) {
+      autopilot_report_missing_lines();
+      break;
+    }
+  }
 
   console_messagef("%d MB texture memory used\n", (int)(texture_memory_used / 1048576));
   textures_purge();

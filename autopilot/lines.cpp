@@ -214,6 +214,14 @@ int line_table_rows(void) { return line_table ? first_lap_sections + lap_section
 
 LineRecord *line_table_row(int row) { return &line_table[(size_t)row * LINE_SLOTS]; }
 
+int line_table_has_lines(void) {
+  int rows = line_table_rows();
+  for (int i = 0; i < rows * LINE_SLOTS; i++) {
+    if (line_table[i].count > 0) return 1;
+  }
+  return 0;
+}
+
 void line_table_clear(void) {
   int rows = line_table_rows();
   for (int i = 0; i < rows * LINE_SLOTS; i++) line_record_clear(&line_table[i]);

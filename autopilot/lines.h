@@ -48,6 +48,8 @@ extern const char *const lines_file_names[3];
 void line_record_clear(LineRecord *record);
 // Frees the points of every record of the table and clears it.
 void line_table_clear(void);
+// 1 when some row of the table holds a line.
+int line_table_has_lines(void);
 // An empty table of rows rows (the section counts already set), numbering
 // new lines from 0 again.
 void line_table_create(size_t rows);
@@ -77,7 +79,12 @@ void autopilot_read_lines_file(int skill);
 // 1 when a record was read (into record, or dropped when it is NULL); 0 when
 // the file breaks off or is refused here, the record then empty.
 int autopilot_read_line_record(FileStream *stream, LineRecord *record);
+// Written only with learn_lines, and only when the table holds a line: an
+// empty table has nothing to teach.
 void autopilot_write_lines_file(const char *name);
+// Says on the console, once per track, that the robots have no lines for the
+// loaded timed track and so wait at the gate, and how to teach them.
+void autopilot_report_missing_lines(void);
 // The load-time pruning of the crowded first-lap rows.
 void autopilot_prune_lines(void);
 // Chooses the preferred lines of modes 0 to 2.

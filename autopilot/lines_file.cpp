@@ -180,7 +180,9 @@ void autopilot_prune_lines(void) {
 
 void autopilot_write_lines_file(const char *name) {
   int rows = line_table_rows();
-  if (!learn_lines || rows <= 0 || !name) return;
+  // A table without a line learned nothing; written, it would only stand in
+  // for a file that teaches the robots something.
+  if (!learn_lines || rows <= 0 || !name || !line_table_has_lines()) return;
   char *path = track_file_name(name);
   FileStream *stream = fs_open_replace(path);
   free(path);
@@ -207,4 +209,15 @@ void autopilot_write_lines_file(const char *name) {
   }
   uselocale(previous);
   fs_finish_replace(stream);
+}
+
+void autopilot_report_missing_lines(void) {
+  // Interned, so a track reloaded under its name is the same track.
+  static const char *reported_track = nullptr;
+  if (!track_dir || line_table_rows() <= 0 || line_table_has_lines() || track_dir == reported_track) return;
+  reported_track = track_dir;
+  // Two lines: a console line holds 127 characters.
+  console_messagef("The robots have no lines for %.40s, so they wait at the gate.\n", track_dir);
+  console_messagef("Teach them: ride clean laps with \"--learn\", or run \"learnlines --home <game folder> %.40s\".\n",
+                   track_dir);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "bike/bike.h"
 #include "bike/collide.h"
 #include "bike/physics_world.h"
+#include "core/console.h"
 #include "core/fs.h"
 #include "net/reliable.h"
 #include "race/gate_progress.h"
@@ -200,6 +202,47 @@ TEST_F(Session, CrowdedLinesArePrunedOnce) {
   int held = 0;
   for (int i = 0; i < LINE_SLOTS; i++) held += line_table_row(0)[i].count > 0;
   EXPECT_EQ(held, 44);
+}
+
+// A track whose robots have no lines (a copy without its lines files, or
+// lines files with no line in them) says so on the console once, with how to
+// teach them: the robots there would otherwise stand at the gate with
+// nothing said. A track with lines, or a race without robots, says nothing;
+// and learning there writes no empty lines files.
+TEST_F(Session, ATrackWithoutLinesSaysOnceWhyTheRobotsWait) {
+  auto said = [](const char *track) {
+    std::string text = std::string("The robots have no lines for ") + track + ",";
+    int n = 0;
+    for (const auto &line : console_ring) n += strncmp(line, text.c_str(), text.size()) == 0;
+    return n;
+  };
+  learn_lines = 1;
+  start({2, 2});
+  EXPECT_EQ(said("rabbithill"), 0) << "the shipped lines";
+
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(DV_GAME_DIR) + "/rabbithill")) {
+    std::string name = entry.path().filename();
+    if (name.rfind("lines_", 0) != 0) write_file(home_dir() + "bare/" + name, read_file(entry.path()));
+  }
+  static const char *bare[] = {"bare"};
+  track_folders = bare;
+  start({2, 2});
+  start({2, 2});
+  EXPECT_EQ(said("bare"), 1) << "a copy without lines files, said once";
+  session_end();
+  EXPECT_FALSE(std::filesystem::exists(home_dir() + "bare/lines_novice")) << "an empty lines file written";
+  physics_world_create();
+
+  std::string empty = "ct03 " + std::to_string(28) + "\n";
+  for (int r = 0; r < 28; r++) empty += "0\n";
+  write_file(home_dir() + "rabbithill/lines_novice", empty);
+  static const char *rabbithill[] = {"rabbithill"};
+  track_folders = rabbithill;
+  start({1});
+  EXPECT_EQ(said("rabbithill"), 0) << "no robots in the race";
+  start({1, 2});
+  EXPECT_EQ(said("rabbithill"), 1) << "lines files with no line";
+  learn_lines = 0;
 }
 
 }  // namespace

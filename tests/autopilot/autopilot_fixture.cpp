@@ -1,7 +1,9 @@
 #include "tests/autopilot/autopilot_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/session.h"
 #include "app/track_scan.h"
@@ -18,18 +20,36 @@ std::vector<LinePoint> straight_points(float x, float z, float dx, float dz, int
   return points;
 }
 
-void RabbithillField::SetUp() {
+void TrackField::SetUp() {
   TempHome::SetUp();
   use_game_data();
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
   track_object_grid_startup();
   ASSERT_GT(track_scan(), 0);
-  ASSERT_GE(track_find("rabbithill"), 0);
-  track_choice.index = track_find("rabbithill");
 }
 
-void RabbithillField::TearDown() {
+void TrackField::choose_track(const std::string &folder) {
+  ASSERT_GE(track_find(folder.c_str()), 0) << folder;
+  track_choice.index = track_find(folder.c_str());
+}
+
+void RabbithillField::SetUp() {
+  TrackField::SetUp();
+  choose_track("rabbithill");
+}
+
+std::vector<std::string> shipped_tracks(void) {
+  std::vector<std::string> tracks;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(DV_GAME_DIR, error)) {
+    if (std::filesystem::is_regular_file(entry.path() / "terrain.hf")) tracks.push_back(entry.path().filename());
+  }
+  std::sort(tracks.begin(), tracks.end());
+  return tracks;
+}
+
+void TrackField::TearDown() {
   session_end();
   free(terrain);
   terrain = nullptr;

@@ -4,6 +4,7 @@
 
 #include <ode/ode.h>
 
+#include <string>
 #include <vector>
 
 #include "autopilot/lines.h"
@@ -42,13 +43,23 @@ class BareBike : public LineTable {
   RiderRecord *other_ = nullptr;
 };
 
-// The generated rabbithill chosen for a session, over a fresh terrain and
-// physics world; the session ends with the case.
-class RabbithillField : public TempHome {
+// The generated data set over a fresh terrain and physics world, a track
+// chosen for the sessions; the session ends with the case.
+class TrackField : public TempHome {
  protected:
   void SetUp() override;
   void TearDown() override;
+  void choose_track(const std::string &folder);
 };
+
+// The same with rabbithill chosen.
+class RabbithillField : public TrackField {
+ protected:
+  void SetUp() override;
+};
+
+// The folder of every track the generated data set ships, in name order.
+std::vector<std::string> shipped_tracks(void);
 
 // An empty table for the current first_lap_sections and lap_sections, and
 // its release.

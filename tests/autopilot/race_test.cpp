@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,30 @@ struct RaceOutcome {
   int finished = 0;
   int crossed_the_line = 0;  // finished on a lap line, not flagged where it stood
   int ended_step = -1;       // -1 when the results never became final
-  float winner_time = 0, slowest_time = 0, winner_average_lap = 0;
+  float winner_time = 0, winner_average_lap = 0;
+  // The longest time of a rider over the laps it rode, which a lapped rider
+  // rode fewer of.
+  float slowest_time = 0;
+  // The largest ratio of a rider's time to the winner's over the same number
+  // of laps, the rider's completed ones: a lapped rider is measured over the
+  // laps it rode, not let off by them. Printed with each race and held to
+  // no bound: in a forty-rider field a lapped robot can take more than twice
+  // the winner's time over its laps.
+  float slowest_ratio = 0;
+  int lapped = 0;  // riders flagged with fewer laps than the winner
   float best_learned_lap = 0;
 };
+
+// Seconds a rider took over its first k laps; 0 when one is unknown.
+float time_over_laps(const RiderRecord *rider, int k) {
+  float total = 0;
+  for (int lap = 1; lap <= k; lap++) {
+    float t = bike_lap_time(rider, lap);
+    if (t <= 0) return 0;
+    total += t;
+  }
+  return total;
+}
 
 class AutopilotRace : public RabbithillField {
  protected:
@@ -66,19 +89,26 @@ class AutopilotRace : public RabbithillField {
     out.results = read_file(home_dir() + "results.txt");
     // The first line carries the wall-clock date of the race.
     out.results.erase(0, out.results.find('\n') + 1);
+    const RiderRecord *winner = final_order[0].slot >= 0 ? riders[final_order[0].slot] : nullptr;
+    if (winner && winner->finished) {
+      out.winner_time = time_over_laps(winner, laps);
+      float later = 0;
+      for (int lap = 2; lap <= laps; lap++) later += bike_lap_time(winner, lap);
+      if (laps > 1) out.winner_average_lap = later / (float)(laps - 1);
+    }
     for (int i = 0; i < count; i++) {
       const RiderRecord *rider = riders[i];
       if (!rider || !rider->finished) continue;
       out.finished++;
       if (rider->gates_passed > 0 && is_lap_line(rider->gates_passed - 1)) out.crossed_the_line++;
+      int k = bike_laps_completed(rider) < laps ? bike_laps_completed(rider) : laps;
+      if (k < laps) out.lapped++;
+      float own = time_over_laps(rider, k), best = winner ? time_over_laps(winner, k) : 0;
+      // A rider flagged before its first lap was done is as slow as it gets.
+      float ratio = k > 0 && own > 0 && best > 0 ? own / best : 1e9f;
+      if (ratio > out.slowest_ratio) out.slowest_ratio = ratio;
       float total = 0;
       for (int lap = 1; lap <= laps; lap++) total += bike_lap_time(rider, lap);
-      if (final_order[0].slot == i) {
-        out.winner_time = total;
-        float later = 0;
-        for (int lap = 2; lap <= laps; lap++) later += bike_lap_time(rider, lap);
-        if (laps > 1) out.winner_average_lap = later / (float)(laps - 1);
-      }
       if (total > out.slowest_time) out.slowest_time = total;
     }
     return out;
@@ -97,12 +127,12 @@ class AutopilotRace : public RabbithillField {
       std::string number = bike_get_number_text(riders[i]);
       EXPECT_NE(race.results.find(number), std::string::npos) << "rider " << number << " in results.txt";
     }
-    ASSERT_GT(race.best_learned_lap, 0) << "rabbithill ships learned lines";
+    ASSERT_GT(race.best_learned_lap, 0) << "the track ships learned lines";
     EXPECT_GT(race.winner_time, 0);
     if (laps > 1) {
       EXPECT_NEAR(race.winner_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
     }
-    EXPECT_LE(race.slowest_time, 2 * race.winner_time);
+    EXPECT_LE(race.slowest_time, 2 * race.winner_time) << race.lapped << " lapped";
   }
 };
 
@@ -240,18 +270,26 @@ TEST_F(AutopilotRaceTwiceLong, TwentyRidersFinishThreeLapsTheSameWayTwice) {
 }
 
 struct FieldCase {
+  std::string track;
   int riders;
   int laps;
   uint32_t seed;
 };
 
-// Every field size with the same run of seeds, taken in order.
+void PrintTo(const FieldCase &c, std::ostream *out) {
+  *out << c.track << ", " << c.riders << " riders, " << c.laps << " laps, seed " << c.seed;
+}
+
+// Every shipped track, every field size on it with the same run of seeds,
+// taken in order.
 std::vector<FieldCase> field_cases(void) {
   const struct { int riders, laps; } fields[] = {{8, 2}, {20, 3}, {40, 3}};
   const uint32_t seeds = 12;
   std::vector<FieldCase> cases;
-  for (const auto &field : fields) {
-    for (uint32_t seed = 1; seed <= seeds; seed++) cases.push_back({field.riders, field.laps, seed});
+  for (const std::string &track : shipped_tracks()) {
+    for (const auto &field : fields) {
+      for (uint32_t seed = 1; seed <= seeds; seed++) cases.push_back({track, field.riders, field.laps, seed});
+    }
   }
   return cases;
 }
@@ -260,13 +298,20 @@ class AutopilotRaceLong : public AutopilotRace, public ::testing::WithParamInter
 
 TEST_P(AutopilotRaceLong, EveryRiderFinishes) {
   const FieldCase &c = GetParam();
-  expect_sound_race(run(c.seed, c.riders, c.laps), c.riders, c.laps);
+  choose_track(c.track);
+  RaceOutcome race = run(c.seed, c.riders, c.laps);
+  // The figures the table is judged by, for the log.
+  printf("%s %d riders seed %u: winner pace %.3f of the best learned lap, slowest %.3f of the winner, %d lapped\n",
+         c.track.c_str(), c.riders, c.seed,
+         race.best_learned_lap > 0 ? race.winner_average_lap / race.best_learned_lap : 0, race.slowest_ratio,
+         race.lapped);
+  expect_sound_race(race, c.riders, c.laps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, AutopilotRaceLong, ::testing::ValuesIn(field_cases()),
                          [](const ::testing::TestParamInfo<FieldCase> &info) {
-                           return std::to_string(info.param.riders) + "Riders" + std::to_string(info.param.laps) +
-                                  "LapsSeed" + std::to_string(info.param.seed);
+                           return info.param.track + std::to_string(info.param.riders) + "Riders" +
+                                  std::to_string(info.param.laps) + "LapsSeed" + std::to_string(info.param.seed);
                          });
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "terrain/track_lighting.h"
 #include "tests/common/temp_home.h"
 #include "tests/common/test_terrain.h"
-#include "tools/dvdata/rabbithill_layout.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(Rabbithill, LoadsHeadlessWithItsGroundTypesAndDecals) {
   EXPECT_GT(terrain->friction_value[0][0], terrain->friction_value[2][0]);  // dirt grips better than grass
   EXPECT_EQ(terrain->decals.count, 4);
   // The start gate stands on dirt, the infield hill is grass.
-  EXPECT_EQ(terrain_ground_type_at(terrain, RABBITHILL_START.x, RABBITHILL_START.z), 0);
+  EXPECT_EQ(terrain_ground_type_at(terrain, rabbithill_desc().start.x, rabbithill_desc().start.z), 0);
   EXPECT_EQ(terrain_ground_type_at(terrain, 520, 650), 2);
   EXPECT_GT(terrain_height_at(terrain, 520, 650), terrain_height_at(terrain, 520, 560) + 10);
   // The generated files hold only what their readers know.
@@ -83,13 +83,13 @@ TEST_F(Rabbithill, ShadingIsWhatTheGameComputesFromThoseHeights) {
   EXPECT_EQ(memcmp(terrain->shading, file.data() + header.size(), bytes), 0);
   // Rebaked here with the track's light, the same bytes come out.
   TrackLighting saved = track_lighting;
-  float l = sqrtf(RABBITHILL_SUN_VECTOR[0] * RABBITHILL_SUN_VECTOR[0] +
-                  RABBITHILL_SUN_VECTOR[1] * RABBITHILL_SUN_VECTOR[1] +
-                  RABBITHILL_SUN_VECTOR[2] * RABBITHILL_SUN_VECTOR[2]);
+  float l = sqrtf(rabbithill_desc().sun_vector[0] * rabbithill_desc().sun_vector[0] +
+                  rabbithill_desc().sun_vector[1] * rabbithill_desc().sun_vector[1] +
+                  rabbithill_desc().sun_vector[2] * rabbithill_desc().sun_vector[2]);
   for (int c = 0; c < 3; c++) {
-    track_lighting.sun_vector[c] = RABBITHILL_SUN_VECTOR[c] / l;
-    track_lighting.sun_color[c] = RABBITHILL_SUN_COLOR[c];
-    track_lighting.ambient[c] = RABBITHILL_AMBIENT[c];
+    track_lighting.sun_vector[c] = rabbithill_desc().sun_vector[c] / l;
+    track_lighting.sun_color[c] = rabbithill_desc().sun_color[c];
+    track_lighting.ambient[c] = rabbithill_desc().ambient[c];
   }
   std::vector<uint8_t> loaded(terrain->shading, terrain->shading + bytes);
   terrain_recompute_shading(terrain, 0, 0, 512, 512);
@@ -122,10 +122,10 @@ TEST_F(Rabbithill, HeightQueryAgreesWithTheCollisionTriangles) {
 }
 
 TEST_F(Rabbithill, TheCentreLineIsAClosedLapOnTheField) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+  const std::vector<TrackPoint> &line = track_centre_line(rabbithill_desc());
   ASSERT_GT(line.size(), 500u);
-  EXPECT_NEAR(line[0].x, RABBITHILL_START.x, 0.01f);
-  EXPECT_NEAR(line[0].z, RABBITHILL_START.z, 0.01f);
+  EXPECT_NEAR(line[0].x, rabbithill_desc().start.x, 0.01f);
+  EXPECT_NEAR(line[0].z, rabbithill_desc().start.z, 0.01f);
   for (size_t i = 0; i < line.size(); i++) {
     const TrackPoint &a = line[i], &b = line[(i + 1) % line.size()];
     EXPECT_LT(hypotf(b.x - a.x, b.z - a.z), 4.5f);

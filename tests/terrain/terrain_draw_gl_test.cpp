@@ -27,7 +27,7 @@
 #include "tests/common/gl_window.h"
 #include "tests/common/temp_home.h"
 #include "tests/common/terrain_gl_objects.h"
-#include "tools/dvdata/rabbithill_layout.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 
@@ -57,13 +57,13 @@ class TerrainDrawGl : public TempHome {
     ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
     gl_objects_give_textures(terrain);
     gl_objects_give_hardware(terrain);
-    terrain->camera_position[0] = RABBITHILL_START.x, terrain->camera_position[2] = RABBITHILL_START.z;
+    terrain->camera_position[0] = rabbithill_desc().start.x, terrain->camera_position[2] = rabbithill_desc().start.z;
     for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
   }
   // From above the start gate, pitched down by pitch degrees while looking
   // along +x (90: straight down, screen up along +x).
   std::vector<uint8_t> draw_from_start(float height, float pitch) {
-    float x = RABBITHILL_START.x, z = RABBITHILL_START.z;
+    float x = rabbithill_desc().start.x, z = rabbithill_desc().start.z;
     float eye[3] = {x, terrain_height_at(terrain, x, z) + height, z};
     float radians = pitch * (float)M_PI / 180;
     for (int i = 0; i < 3; i++) terrain->camera_position[i] = eye[i];
@@ -165,10 +165,10 @@ TEST_F(TerrainDrawGl, RabbithillFromAboveTheStartShowsItsTiles) {
   // Under the eye: the start gate's tile, lit by its shading (stored at half
   // intensity, multiplied in twice). It must match that ground type better
   // than any other type of the track.
-  int here = terrain_ground_type_at(terrain, RABBITHILL_START.x, RABBITHILL_START.z);
+  int here = terrain_ground_type_at(terrain, rabbithill_desc().start.x, rabbithill_desc().start.z);
   int n = terrain->vertices_per_side;
-  size_t vertex = (size_t)(RABBITHILL_START.z / terrain->cell_size) * n +
-                  (size_t)(RABBITHILL_START.x / terrain->cell_size);
+  size_t vertex = (size_t)(rabbithill_desc().start.z / terrain->cell_size) * n +
+                  (size_t)(rabbithill_desc().start.x / terrain->cell_size);
   double centre[3] = {0, 0, 0};
   for (int y = VIEW / 2 - 2; y < VIEW / 2 + 2; y++)
     for (int x = VIEW / 2 - 2; x < VIEW / 2 + 2; x++)

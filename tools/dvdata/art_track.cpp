@@ -5,7 +5,7 @@
 #include "tools/dvdata/art.h"
 #include "tools/dvdata/art_scenery.h"
 #include "tools/dvdata/generators.h"
-#include "tools/dvdata/rabbithill_layout.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 

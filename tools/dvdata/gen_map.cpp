@@ -1,16 +1,17 @@
-// Rabbithill's "map.png": the lap drawn over the field for the HUD.
+// A track's "map.png": the lap drawn over the field for the HUD.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tools/dvdata/generators.h"
-#include "tools/dvdata/rabbithill_layout.h"
 #include "tools/dvdata/track_art.h"
+#include "tools/dvdata/track_desc.h"
 
-void gen_map(void) {
+void gen_map(const TrackDesc &desc) {
   const int size = 128;
   const float field = 1024.0f;
   std::vector<uint8_t> rgb((size_t)size * size * 3, 0);
-  for (const TrackPoint &p : rabbithill_centre_line()) {
+  for (const TrackPoint &p : track_centre_line(desc)) {
     int cx = (int)(p.x / field * size), cy = (int)(p.z / field * size);
     for (int y = cy - 1; y <= cy + 1; y++) {
       for (int x = cx - 1; x <= cx + 1; x++) {
@@ -20,5 +21,5 @@ void gen_map(void) {
       }
     }
   }
-  data_write("rabbithill/map.png", art_png_rgb(rgb, size, size));
+  data_write(std::string(desc.folder) + "/map.png", art_png_rgb(rgb, size, size));
 }

@@ -363,8 +363,6 @@ void gen_models(void) {
   write_levels("rider_body", body_at);
   write_levels("rider_head", rider_head);
   write_model("startgate.zm", start_gate());
-  write_model("rabbithill/haybale.zm", hay_bale());
-  write_model("rabbithill/tyres.zm", tyre_stack());
 
   const Skin wheels = {{28, 28, 30}, {60, 60, 64}, {190, 190, 196}, {210, 210, 215}};
   const Skin body = {{230, 230, 235}, {40, 40, 60}, {30, 30, 30}, {220, 30, 30}};
@@ -419,4 +417,9 @@ void gen_models(void) {
       bike_texture(short_name + "-classic", texture, {brand.r, (uint8_t)(brand.g / 2 + 100), brand.b});
     }
   }
+}
+
+void track_statue_models(const std::string &folder) {
+  write_model(folder + "/haybale.zm", hay_bale());
+  write_model(folder + "/tyres.zm", tyre_stack());
 }

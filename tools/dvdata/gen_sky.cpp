@@ -1,15 +1,16 @@
 // The sky box every track falls back to ("sky-n.ppm" .. "sky-u.ppm" and the
 // reflection map "sky-env.ppm"): a haze at the horizon deepening to blue
 // overhead, with the sun drawn where rabbithill's light comes from, so the
-// lens flare finds a white pixel there.
+// lens flare finds a white pixel there. A track with a sky of its own gets
+// its faces drawn the same way with its own colours and sun.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/dvdata/generators.h"
-#include "tools/dvdata/rabbithill_layout.h"
 #include "tools/dvdata/track_art.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 
@@ -28,10 +29,15 @@ const double kFaces[5][3][3] = {
 };
 const char *const kNames[5] = {"sky-n.ppm", "sky-e.ppm", "sky-s.ppm", "sky-w.ppm", "sky-u.ppm"};
 
-void sky_colour(const double d[3], const double sun[3], uint8_t out[3]) {
+struct SkyColours {
+  double zenith[3], horizon[3];
+};
+const SkyColours kSharedSky = {{70, 120, 200}, {200, 215, 230}};
+
+void sky_colour(const SkyColours &sky, const double d[3], const double sun[3], uint8_t out[3]) {
   double up = d[1] > 0 ? d[1] : 0;
   double haze = pow(1 - up, 3);
-  const double zenith[3] = {70, 120, 200}, horizon[3] = {200, 215, 230};
+  const double *zenith = sky.zenith, *horizon = sky.horizon;
   double c[3];
   for (int i = 0; i < 3; i++) c[i] = zenith[i] + haze * (horizon[i] - zenith[i]);
   double s = d[0] * sun[0] + d[1] * sun[1] + d[2] * sun[2];
@@ -48,7 +54,7 @@ void sky_colour(const double d[3], const double sun[3], uint8_t out[3]) {
 // a seam instead of breaking off in a hard edge.
 double face_position(int texel) { return ((double)texel + 0.5 - kSkyInset) / (kSize - 2 * kSkyInset); }
 
-std::string face(const double f[3][3], const double sun[3]) {
+std::string face(const SkyColours &sky, const double f[3][3], const double sun[3]) {
   std::vector<uint8_t> rgb((size_t)kSize * kSize * 3);
   for (int row = 0; row < kSize; row++) {
     for (int column = 0; column < kSize; column++) {
@@ -56,7 +62,7 @@ std::string face(const double f[3][3], const double sun[3]) {
       for (int i = 0; i < 3; i++) d[i] = f[0][i] + u * f[1][i] + v * f[2][i];
       double length = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       for (double &c : d) c /= length;
-      sky_colour(d, sun, &rgb[((size_t)row * kSize + column) * 3]);
+      sky_colour(sky, d, sun, &rgb[((size_t)row * kSize + column) * 3]);
     }
   }
   return art_ppm(rgb, kSize, kSize);
@@ -76,17 +82,30 @@ std::string flare(void) {
   return art_ppm(rgb, kSize, kSize);
 }
 
-}  // namespace
-
-void gen_sky(void) {
-  double sun[3] = {RABBITHILL_SUN_VECTOR[0], RABBITHILL_SUN_VECTOR[1], RABBITHILL_SUN_VECTOR[2]};
+// The six faces of a sky box drawn with a track's sun, written under the
+// given prefix.
+void write_sky(const std::string &prefix, const SkyColours &sky, const float sun_vector[3]) {
+  double sun[3] = {sun_vector[0], sun_vector[1], sun_vector[2]};
   double length = sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   for (double &c : sun) c /= length;
-  for (int i = 0; i < 5; i++) data_write(kNames[i], face(kFaces[i], sun));
+  for (int i = 0; i < 5; i++) data_write(prefix + kNames[i], face(sky, kFaces[i], sun));
   // The reflection map: the sky seen from the side, without the sun.
   const double no_sun[3] = {0, -1, 0};
-  data_write("sky-env.ppm", face(kFaces[0], no_sun));
-  data_write("rabbithill/flare.ppm", flare());
+  data_write(prefix + "sky-env.ppm", face(sky, kFaces[0], no_sun));
+}
+
+}  // namespace
+
+void gen_sky(void) { write_sky("", kSharedSky, rabbithill_desc().sun_vector); }
+
+void gen_track_sky(const TrackDesc &desc) {
+  const std::string folder = std::string(desc.folder) + "/";
+  if (desc.sky.own) {
+    SkyColours sky;
+    for (int i = 0; i < 3; i++) sky.zenith[i] = desc.sky.zenith[i], sky.horizon[i] = desc.sky.horizon[i];
+    write_sky(folder, sky, desc.sun_vector);
+  }
+  data_write(folder + "flare.ppm", flare());
 }
 
 // The title picture, twice as wide as high: an evening sky over a dark

@@ -7,6 +7,7 @@
 #include "core/rmd160.h"
 #include "tools/dvdata/generators.h"
 #include "tools/dvdata/output.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 
@@ -54,17 +55,23 @@ int main(int argc, char **argv) {
   output_set_game_dir(argv[1]);
 
   gen_base_files();
-  gen_rabbithill_terrain();
+  gen_roost();
   gen_shapes();
-  gen_timing_gates();
-  gen_statues();
-  gen_billboards();
+  gen_start_gate();
   gen_sky();
   gen_title();
   gen_models();
-  gen_lighting();
-  gen_flaggers();
-  gen_map();
+  for (const TrackDesc *track : track_descs()) {
+    gen_track_terrain(*track);
+    gen_timing_gates(*track);
+    gen_statues(*track);
+    gen_billboards(*track);
+    gen_track_sky(*track);
+    gen_lighting(*track);
+    gen_flaggers(*track);
+    gen_map(*track);
+    gen_centre_line(*track);
+  }
   gen_fonts();
   gen_hud_images();
   gen_series();

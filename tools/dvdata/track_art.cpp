@@ -2,10 +2,6 @@
 
 #include <png.h>
 
-#include <cmath>
-
-#include "tools/dvdata/rabbithill_layout.h"
-
 std::string art_ppm(const std::vector<uint8_t> &rgb, int width, int height) {
   std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   out.append(reinterpret_cast<const char *>(rgb.data()), rgb.size());
@@ -60,28 +56,4 @@ std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height) 
 
 std::string art_png_rgba(const std::vector<uint8_t> &rgba, int width, int height) {
   return encode_png(rgba, width, height, PNG_COLOR_TYPE_RGB_ALPHA, 4);
-}
-
-float art_lap_length(void) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
-  const std::vector<float> &along = rabbithill_centre_distance();
-  const TrackPoint &a = line.back(), &b = line.front();
-  return along.back() + sqrtf((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
-}
-
-void art_point_at(float distance, TrackPoint *point, float direction[2]) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
-  const std::vector<float> &along = rabbithill_centre_distance();
-  float lap = art_lap_length();
-  distance = fmodf(distance, lap);
-  if (distance < 0) distance += lap;
-  size_t n = line.size(), best = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (fabsf(along[i] - distance) < fabsf(along[best] - distance)) best = i;
-  }
-  *point = line[best];
-  const TrackPoint &a = line[(best + n - 1) % n], &b = line[(best + 1) % n];
-  float dx = b.x - a.x, dz = b.z - a.z, l = sqrtf(dx * dx + dz * dz);
-  direction[0] = l > 0 ? dx / l : 1;
-  direction[1] = l > 0 ? dz / l : 0;
 }

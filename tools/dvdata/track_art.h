@@ -1,12 +1,9 @@
-// Helpers of the sample track's object generators: simple images, and the
-// points along the centre line that gates and objects are placed by.
+// Simple images for the track objects' generators.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct TrackPoint;
 
 // A binary PPM of width x height RGB pixels.
 std::string art_ppm(const std::vector<uint8_t> &rgb, int width, int height);
@@ -16,9 +13,3 @@ std::string art_plain_ppm(int width, int height, uint8_t r, uint8_t g, uint8_t b
 std::string art_png_rgb(const std::vector<uint8_t> &rgb, int width, int height);
 // An 8-bit RGBA PNG.
 std::string art_png_rgba(const std::vector<uint8_t> &rgba, int width, int height);
-
-// The centre-line point nearest a distance along the lap, and the unit
-// direction of travel there.
-void art_point_at(float distance, TrackPoint *point, float direction[2]);
-// Length of one lap of the centre line.
-float art_lap_length(void);

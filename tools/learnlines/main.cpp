@@ -1,15 +1,28 @@
-// learnlines <game folder>: teaches the sample track's autopilot lines. A few
-// riders ride real bikes round rabbithill headless, each steered by a small
-// line-following controller toward a point ahead on the track's centre line
-// (at its own offset and pace), exactly as a player's inputs would. They are
-// recorded like players, the game's own learning turns their laps into
-// lines, and the game's own writer stores them as the three lines files of
-// the track, which are then moved into the game folder. Lines learned this
-// way hold what the bike really did: its speeds, its leans, and its flights
-// over the jumps.
+// learnlines [--home] <game folder> [<track>]: teaches a track's autopilot
+// lines. A few riders ride real bikes round the track headless, each steered
+// by a small line-following controller toward a point ahead on the track's
+// centre line (at its own offset and pace), exactly as a player's inputs
+// would. They are recorded like players, the game's own learning turns their
+// laps into lines, and the game's own writer stores them as the three lines
+// files of the track. Lines learned this way hold what the bike really did:
+// its speeds, its leans, and its flights over the jumps.
+//
+// The centre line is the track's "centreline" file when it has one (every
+// track the data set ships), and otherwise a line smoothed through its
+// checkpoints in lap order, so a track made in the editor can be taught too.
+//
+// Without a track every track of the game folder with a centre line is
+// taught, each in a process of its own started from the same state, so each
+// track's lines depend on that track alone. The lines go into the game
+// folder; with "--home" the player's own copy of the track is ridden when
+// there is one, and its lines go into the player's track folder, where the
+// game looks first.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,16 +33,21 @@
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/fs.h"
+#include "core/fs_scanf.h"
 #include "core/mt.h"
+#include "core/string_pool.h"
 #include "core/vec.h"
 #include "race/gate_progress.h"
 #include "race/race_step.h"
 #include "race/results.h"
 #include "race/rider_slots.h"
 #include "terrain/terrain.h"
-#include "tools/dvdata/rabbithill_layout.h"
+#include "tools/dvdata/track_desc.h"
 #include "track/object_grid.h"
 #include "track/track.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,11 +80,28 @@ struct Rider {
   int gates;
 };
 const int kMaxRiders = 4;
-// The race itself, the second rider far enough behind never to meet the
-// first.
-const Rider kRace[2] = {{9, 0, 1.0f, 0, 0}, {14, 5, 0.96f, -2.5f, 0}};
 // Gate positions a lone start rides: the first section and a little more.
 const int kStartGatesRidden = 5;
+
+// What the riders ride by: the centre line (points 4 ft apart, in riding
+// order from the start, closed) and the offset of every start gate from the
+// middle of the start line, to the right.
+struct Course {
+  std::vector<TrackPoint> line;
+  std::vector<float> lanes;
+};
+Course course;
+
+// The race itself, from two gates either side of the middle of the first row
+// of gates (a row ends where the offsets start again from the left), the
+// second rider far enough behind never to meet the first.
+void race_riders(Rider out[2]) {
+  size_t row = 1;
+  while (row < course.lanes.size() && course.lanes[row] > course.lanes[row - 1]) row++;
+  int middle = (int)row / 2;
+  out[0] = {middle - 1, 0, 1.0f, 0, 0};
+  out[1] = {middle + 4, 5, 0.96f, -2.5f, 0};
+}
 
 // After the race, one short start from every other gate, each alone: an
 // autopilot rider takes the first line starting nearest its own gate, and
@@ -76,17 +111,19 @@ const int kStartGatesRidden = 5;
 // Every session begins with the lines written back by the one before, as the
 // game's own races do.
 std::vector<std::vector<Rider>> sessions(void) {
-  std::vector<std::vector<Rider>> list = {{kRace[0], kRace[1]}};
-  for (int slot = 0; slot < RABBITHILL_START_GATES; slot++) {
-    if (slot == kRace[0].slot || slot == kRace[1].slot) continue;
+  Rider race[2];
+  race_riders(race);
+  std::vector<std::vector<Rider>> list = {{race[0], race[1]}};
+  for (int slot = 0; slot < (int)course.lanes.size(); slot++) {
+    if (slot == race[0].slot || slot == race[1].slot) continue;
     float pace = slot % 2 ? 0.98f : 1.0f;
-    list.push_back({{slot, 0, pace, rabbithill_start_gate_across(slot) * 0.3f, kStartGatesRidden}});
+    list.push_back({{slot, 0, pace, course.lanes[(size_t)slot] * 0.3f, kStartGatesRidden}});
   }
   return list;
 }
 
 TrackPoint centre(int i) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+  const std::vector<TrackPoint> &line = course.line;
   int n = (int)line.size();
   return line[((i % n) + n) % n];
 }
@@ -118,7 +155,7 @@ std::vector<char> rollers;
 
 // Rollers are where steep faces keep changing between up and down.
 void find_rollers(void) {
-  int n = (int)rabbithill_centre_line().size();
+  int n = (int)course.line.size();
   std::vector<int> face((size_t)n), roller_face((size_t)n);
   for (int i = 0; i < n; i++) {
     TrackPoint a = centre(i), b = centre(i + 1);
@@ -152,7 +189,7 @@ void find_rollers(void) {
 
 // A rider's offset: from its own gate's, across the start, to its lane's.
 float lane_offset(const Rider *rider, int index) {
-  float gate = rabbithill_start_gate_across(rider->slot);
+  float gate = course.lanes[(size_t)rider->slot];
   float t = index < 0 ? 1 : clampf(1 - (float)index / 60, 0, 1);
   return rider->offset + (gate - rider->offset) * t;
 }
@@ -218,7 +255,7 @@ int learn_session(const std::vector<Rider> &group, int first) {
   for (int i = 0; i < count; i++) lineup[group[i].slot] = LINEUP_AUTOPILOT;
   session_start(lineup, 0, 0, 0, kLaps, 0);
   if (!line_table || !track_has_timing()) {
-    fprintf(stderr, "learnlines: rabbithill has no timing\n");
+    fprintf(stderr, "learnlines: %s has no timing\n", track_dir ? track_dir : "the track");
     return 0;
   }
   // Lines files left in the game folder by an earlier run must not teach
@@ -254,6 +291,76 @@ int learn_session(const std::vector<Rider> &group, int first) {
   return 1;
 }
 
+// The track's own centre line and start lanes, from its "centreline" file;
+// false when it has none or the file does not read whole.
+bool read_centre_line_file(const char *track, Course *out) {
+  std::string name = std::string("@") + track + "/centreline";
+  FileStream *in = fs_open(name.c_str(), "rb");
+  if (!in) return false;
+  Course read;
+  int lanes = 0, points = 0;
+  bool ok = fs_scanf(in, " lanes %d", &lanes) == 1 && lanes > 0 && lanes <= START_GATES_MAX;
+  for (int i = 0; ok && i < lanes; i++) {
+    float across;
+    ok = fs_scanf(in, " %f", &across) == 1;
+    read.lanes.push_back(across);
+  }
+  ok = ok && fs_scanf(in, " points %d", &points) == 1 && points >= 3 && points <= 1000000;
+  for (int i = 0; ok && i < points; i++) {
+    TrackPoint p;
+    ok = fs_scanf(in, " %f %f", &p.x, &p.z) == 2;
+    read.line.push_back(p);
+  }
+  fs_close(in);
+  if (ok) *out = read;
+  return ok;
+}
+
+// A track without a centre line (one made in the editor): a closed line
+// smoothed through its checkpoints in the order a normal lap takes them,
+// 4 ft between points, started where it passes nearest the middle of the
+// start gates; the lanes are the gates' offsets across the start heading.
+bool course_through_gates(const char *track, Course *out) {
+  track_dir = string_intern(track);
+  bool loaded = track_load() && track_has_timing() && gate_sequence_lap >= 2;
+  Course made;
+  if (loaded) {
+    std::vector<TrackPoint> corners;
+    for (int i = 0; i < gate_sequence_lap; i++) {
+      const TimingGate &gate = track_timing_gates[gate_sequence[gate_sequence_first_lap + i] % GATE_NO_SWITCH];
+      corners.push_back({gate.position[0], gate.position[2]});
+    }
+    made.line = track_smooth_closed_line(corners);
+    // The start: the middle of the gates, or where the lap line stands.
+    float sx = track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH].position[0];
+    float sz = track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH].position[2];
+    if (start_gate_count > 0) {
+      sx = sz = 0;
+      for (int g = 0; g < start_gate_count; g++) sx += start_gate_pos[g][0], sz += start_gate_pos[g][2];
+      sx /= (float)start_gate_count, sz /= (float)start_gate_count;
+    }
+    size_t first = 0;
+    float nearest = 1e30f;
+    for (size_t i = 0; i < made.line.size(); i++) {
+      float d = (made.line[i].x - sx) * (made.line[i].x - sx) + (made.line[i].z - sz) * (made.line[i].z - sz);
+      if (d < nearest) nearest = d, first = i;
+    }
+    std::rotate(made.line.begin(), made.line.begin() + (long)first, made.line.end());
+    TrackPoint a = made.line[0], b = made.line[1 % made.line.size()];
+    float dx = b.x - a.x, dz = b.z - a.z, length = sqrtf(dx * dx + dz * dz);
+    if (length > 0) dx /= length, dz /= length;
+    for (int g = 0; g < start_gate_count; g++) {
+      made.lanes.push_back((start_gate_pos[g][0] - sx) * -dz + (start_gate_pos[g][2] - sz) * dx);
+    }
+    if (made.lanes.empty()) made.lanes.push_back(0);
+  }
+  track_free();
+  track_dir = nullptr;
+  if (!loaded || made.line.size() < 3) return false;
+  *out = made;
+  return true;
+}
+
 int copy_file(const std::string &from, const std::string &to) {
   FILE *in = fopen(from.c_str(), "rb");
   if (!in) return 0;
@@ -268,20 +375,39 @@ int copy_file(const std::string &from, const std::string &to) {
   return ok;
 }
 
-}  // namespace
+// The player's own data folder, as the game finds it.
+std::string player_folder(void) {
+  const char *xdg = getenv("XDG_DATA_HOME"), *home = getenv("HOME");
+  if (xdg && xdg[0]) return std::string(xdg) + "/Dorvane";
+  return home && home[0] ? std::string(home) + "/.local/share/Dorvane" : std::string();
+}
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: learnlines <game folder>\n");
-    return 2;
-  }
-  std::string game = argv[1];
+// Teaches one track and writes its three lines files. The sessions always
+// run in a scratch home, so nothing of the player's (results, config, log)
+// is touched. With "--home" the player's own copy of the track, when there
+// is one, is ridden, and the lines go back into the player's track folder,
+// where the game looks first; otherwise into the game folder. 0 on success.
+int learn_track(const std::string &game, const std::string &track, bool into_home) {
+  std::string target = game + "/" + track;
+  std::string player = into_home ? player_folder() : std::string();
   char pattern[] = "/tmp/learnlines-XXXXXX";
   if (!mkdtemp(pattern)) {
     perror("learnlines");
     return 1;
   }
   std::string home = pattern;
+  if (into_home) {
+    target = player + "/" + track;
+    std::error_code error;
+    std::filesystem::create_directories(home + "/Dorvane/" + track, error);
+    for (const auto &entry : std::filesystem::directory_iterator(target, error)) {
+      std::string name = entry.path().filename();
+      if (entry.is_regular_file() && name.rfind("lines_", 0) != 0) {
+        std::filesystem::copy_file(entry.path(), home + "/Dorvane/" + track + "/" + name, error);
+      }
+    }
+    std::filesystem::create_directories(target, error);
+  }
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_DATA_HOME", home.c_str(), 1);
   setenv("DV_HOME", game.c_str(), 1);
@@ -291,11 +417,15 @@ int main(int argc, char **argv) {
   terrain = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
   physics_world_create();
   track_object_grid_startup();
-  if (track_scan() <= 0 || track_find("rabbithill") < 0) {
-    fprintf(stderr, "learnlines: no rabbithill in %s\n", game.c_str());
+  if (track_scan() <= 0 || track_find(track.c_str()) < 0) {
+    fprintf(stderr, "learnlines: no track %s in %s\n", track.c_str(), game.c_str());
     return 1;
   }
-  track_choice.index = track_find("rabbithill");
+  if (!read_centre_line_file(track.c_str(), &course) && !course_through_gates(track.c_str(), &course)) {
+    fprintf(stderr, "learnlines: %s has no centre line and no timing gates to ride by\n", track.c_str());
+    return 1;
+  }
+  track_choice.index = track_find(track.c_str());
 
   learn_lines = 1;
   std::vector<std::vector<Rider>> list = sessions();
@@ -306,18 +436,67 @@ int main(int argc, char **argv) {
   for (int r = 0; r < line_table_rows(); r++) {
     for (int i = 0; i < LINE_SLOTS; i++) lines += line_table_row(r)[i].count > 0;
   }
-  int ok = 1;
+  int ok = lines > 0;
   for (const char *name : lines_file_names) {
     autopilot_write_lines_file(name);
-    std::string from = home + "/Dorvane/rabbithill/" + name;
-    ok &= copy_file(from, game + "/rabbithill/" + name);
+    ok &= copy_file(home + "/Dorvane/" + track + "/" + name, target + "/" + name);
   }
-  printf("learnlines: %d lines over %d rows in %d steps\n", lines, line_table_rows(), steps_ridden);
+  printf("learnlines: %s: %d lines over %d rows in %d steps\n", track.c_str(), lines, line_table_rows(), steps_ridden);
   learn_lines = 0;
   lines_file_skill = -1;
   session_end();
-  std::string cleanup = home + "/Dorvane/rabbithill";
-  for (const char *name : lines_file_names) remove((cleanup + "/" + name).c_str());
-  if (!ok) fprintf(stderr, "learnlines: could not write the lines files\n");
+  std::filesystem::remove_all(home);
+  if (!ok) fprintf(stderr, "learnlines: could not teach %s its lines\n", track.c_str());
   return ok ? 0 : 1;
+}
+
+// Every track of the game folder with a centre line, each taught in a child
+// process forked from this untouched state, all at once.
+int learn_every_track(const std::string &game) {
+  std::vector<std::string> tracks;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(game, error)) {
+    if (std::filesystem::is_regular_file(entry.path() / "centreline")) tracks.push_back(entry.path().filename());
+  }
+  std::sort(tracks.begin(), tracks.end());
+  if (tracks.empty()) {
+    fprintf(stderr, "learnlines: no track with a centre line in %s\n", game.c_str());
+    return 1;
+  }
+  fflush(stdout);
+  std::vector<pid_t> children;
+  for (const std::string &track : tracks) {
+    pid_t child = fork();
+    if (child < 0) {
+      perror("learnlines");
+      return 1;
+    }
+    if (child == 0) {
+      int status = learn_track(game, track, false);
+      fflush(stdout);
+      _exit(status);
+    }
+    children.push_back(child);
+  }
+  int failed = 0;
+  for (pid_t child : children) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = 1;
+  }
+  return failed;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool into_home = argc > 1 && strcmp(argv[1], "--home") == 0;
+  int first = into_home ? 2 : 1;
+  int left = argc - first;
+  if (left < 1 || left > 2 || (into_home && left != 2)) {
+    fprintf(stderr, "usage: learnlines <game folder> [<track>]\n       learnlines --home <game folder> <track>\n");
+    return 2;
+  }
+  std::string game = argv[first];
+  if (left == 1) return learn_every_track(game);
+  return learn_track(game, argv[first + 1], into_home);
 }

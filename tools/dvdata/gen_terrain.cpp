@@ -1,5 +1,5 @@
-// The terrain of the sample track "rabbithill": heights shaped from the
-// layout's centre line, three ground types with their tile images, the
+// A track's terrain files: heights shaped from its description's centre
+// line, land and features, its ground types with their tile images, the
 // tilemap, shadows, the shading baked by the game's own code, decals and the
 // description.
 #include <png.h>
@@ -16,8 +16,9 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_shading.h"
 #include "terrain/track_lighting.h"
+#include "tools/dvdata/art_canvas.h"
 #include "tools/dvdata/generators.h"
-#include "tools/dvdata/rabbithill_layout.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 
@@ -25,22 +26,7 @@ const int LEVELS = 8;
 const int TILES = 1 << LEVELS;
 const int N = 2 * TILES + 1;
 const float CELL = 2.0f;
-const float HALF_WIDTH = RABBITHILL_TRACK_WIDTH / 2;
-const float SHOULDER = 16.0f;  // graded ground between the track edge and the grass
-// The start straight is wide enough for the whole gate from just behind it,
-// and narrows to the track's width by the first turn.
-const float START_HALF_WIDTH = RABBITHILL_START_GATE_SPACING * RABBITHILL_START_GATES / 2 + 4;
-const float START_APRON_BEHIND = 30.0f, START_APRON_FULL = 60.0f, START_APRON_END = 260.0f;
-
-enum { GROUND_DIRT, GROUND_LOAM, GROUND_GRASS };
-
-// Deterministic integer hash noise in 0..1.
-float hash_noise(int x, int y, int seed) {
-  uint32_t h = (uint32_t)x * 374761393u + (uint32_t)y * 668265263u + (uint32_t)seed * 2147483647u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return (float)(h & 0xFFFFFF) / 16777215.0f;
-}
+const float FIELD = 1024.0f;
 
 // Smooth value noise over a wrapping grid of the given period (pixels).
 float value_noise(float x, float y, int period, int seed) {
@@ -49,32 +35,40 @@ float value_noise(float x, float y, int period, int seed) {
   fx = fx * fx * (3 - 2 * fx);
   fy = fy * fy * (3 - 2 * fy);
   auto at = [&](int i, int j) {
-    return hash_noise(((i % period) + period) % period, ((j % period) + period) % period, seed);
+    return art_hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
   };
   float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
   float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
   return a + (b - a) * fy;
 }
 
-// The land around the track: gentle swells, a low bank round the field's edge
-// and the hill in the infield.
-float natural_ground(float x, float z) {
-  float h = 4.0f * sinf(x * 0.0061f + 0.7f) * cosf(z * 0.0049f + 0.2f) + 2.5f * sinf((x - z) * 0.0093f) +
-            1.2f * sinf(x * 0.031f) * sinf(z * 0.027f);
-  float edge = fminf(fminf(x, 1024 - x), fminf(z, 1024 - z));
-  if (edge < 70) h += 9.0f * (1 - edge / 70) * (1 - edge / 70);
-  float hx = x - 520, hz = z - 650;
-  float d = sqrtf(hx * hx + hz * hz) / 110;
-  if (d < 1) h += 22.0f * 0.5f * (1 + cosf((float)PI * d));
+float swell_height(const TrackSwell &w, float x, float z) {
+  switch (w.form) {
+    case WAVE_SIN_X_COS_Z: return w.amplitude * sinf(x * w.rate_x + w.phase_x) * cosf(z * w.rate_z + w.phase_z);
+    case WAVE_SIN_DIAGONAL: return w.amplitude * sinf((x - z) * w.rate_x);
+    case WAVE_SIN_X_SIN_Z: return w.amplitude * sinf(x * w.rate_x) * sinf(z * w.rate_z);
+    case WAVE_TILT: return w.amplitude * (x * w.rate_x + z * w.rate_z);
+  }
+  return 0;
+}
+
+// The land around the track: its swells, the bank round the field's edge
+// and its hills.
+float natural_ground(const TrackDesc &desc, float x, float z) {
+  float h = 0;
+  for (const TrackSwell &w : desc.swells) h += swell_height(w, x, z);
+  float edge = fminf(fminf(x, FIELD - x), fminf(z, FIELD - z));
+  float reach = desc.edge_bank_reach;
+  if (edge < reach) h += desc.edge_bank_height * (1 - edge / reach) * (1 - edge / reach);
+  for (const TrackHill &hill : desc.hills) {
+    float hx = x - hill.centre.x, hz = z - hill.centre.z;
+    float d = sqrtf(hx * hx + hz * hz) / hill.radius;
+    if (d < 1) h += hill.height * 0.5f * (1 + cosf((float)PI * d));
+  }
   return h;
 }
 
-struct Knot {
-  float along;  // ft from the feature's start
-  float height;
-};
-
-float profile(const std::vector<Knot> &knots, float s) {
+float profile(const std::vector<TrackKnot> &knots, float s) {
   if (s <= knots.front().along || s >= knots.back().along) return 0;
   for (size_t i = 1; i < knots.size(); i++) {
     if (s <= knots[i].along) {
@@ -86,58 +80,61 @@ float profile(const std::vector<Knot> &knots, float s) {
 }
 
 // Where along the lap the centre line passes nearest to a point.
-float distance_near(float x, float z) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+float distance_near(const TrackDesc &desc, TrackPoint point) {
+  const std::vector<TrackPoint> &line = track_centre_line(desc);
   size_t best = 0;
   float best_d2 = 1e30f;
   for (size_t i = 0; i < line.size(); i++) {
-    float d2 = (line[i].x - x) * (line[i].x - x) + (line[i].z - z) * (line[i].z - z);
+    float d2 = (line[i].x - point.x) * (line[i].x - point.x) + (line[i].z - point.z) * (line[i].z - point.z);
     if (d2 < best_d2) best_d2 = d2, best = i;
   }
-  return rabbithill_centre_distance()[best];
+  return track_centre_distance(desc)[best];
 }
 
-struct Features {
-  float rhythm_start, rhythm_end;
-  float tabletop, double_jump, step_up;
-  std::vector<Knot> tabletop_shape, double_shape, step_up_shape;
+struct RollerSpan {
+  float start, end;
 };
 
-Features place_features(void) {
+// The lap distances the description's features start at.
+struct Features {
+  std::vector<RollerSpan> rollers;
+  std::vector<float> jumps;
+};
+
+Features place_features(const TrackDesc &desc) {
   Features f;
-  f.rhythm_start = distance_near(626, 485);
-  f.rhythm_end = distance_near(356, 517);
-  f.tabletop = distance_near(392, 785);
-  f.double_jump = distance_near(590, 794);
-  f.step_up = distance_near(900, 470);
-  // Takeoff face, a table long enough to case safely, and a landing slope.
-  f.tabletop_shape = {{0, 0}, {24, 6}, {64, 6}, {100, 0}};
-  // A steep takeoff, a flat gap to clear, and a long landing face.
-  f.double_shape = {{0, 0}, {22, 7}, {30, 0}, {62, 0}, {70, 7}, {102, 0}};
-  // Up a short face onto a plateau, then a long run back down.
-  f.step_up_shape = {{0, 0}, {18, 5}, {88, 5}, {150, 0}};
+  for (const TrackRollers &r : desc.rollers)
+    f.rollers.push_back({distance_near(desc, r.from), distance_near(desc, r.to)});
+  for (const TrackJump &j : desc.jumps) f.jumps.push_back(distance_near(desc, j.anchor));
   return f;
 }
 
-float feature_height(const Features &f, float s) {
-  float h = 0;
-  if (s > f.rhythm_start && s < f.rhythm_end) {
-    float u = s - f.rhythm_start;
-    float length = f.rhythm_end - f.rhythm_start;
-    float taper = fminf(1.0f, fminf(u, length - u) / 12);
-    // Low and long: a bike rolls them at pace; taller, shorter ones kick the
-    // rear up off every crest and put the nose into the next face.
-    h += 1.5f * taper * (0.5f - 0.5f * cosf(2 * (float)PI * u / 24));
+bool in_rollers(const Features &f, float s) {
+  for (const RollerSpan &span : f.rollers) {
+    if (s > span.start && s < span.end) return true;
   }
-  h += profile(f.tabletop_shape, s - f.tabletop);
-  h += profile(f.double_shape, s - f.double_jump);
-  h += profile(f.step_up_shape, s - f.step_up);
+  return false;
+}
+
+float feature_height(const TrackDesc &desc, const Features &f, float s) {
+  float h = 0;
+  for (size_t i = 0; i < desc.rollers.size(); i++) {
+    const TrackRollers &r = desc.rollers[i];
+    const RollerSpan &span = f.rollers[i];
+    if (s > span.start && s < span.end) {
+      float u = s - span.start;
+      float length = span.end - span.start;
+      float taper = fminf(1.0f, fminf(u, length - u) / r.taper);
+      h += r.height * taper * (0.5f - 0.5f * cosf(2 * (float)PI * u / r.wavelength));
+    }
+  }
+  for (size_t i = 0; i < desc.jumps.size(); i++) h += profile(desc.jumps[i].shape, s - f.jumps[i]);
   return h;
 }
 
 // Banking: turns lean the track into them, raising the outside of the turn.
-std::vector<float> bank_slopes(void) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+std::vector<float> bank_slopes(const TrackDesc &desc) {
+  const std::vector<TrackPoint> &line = track_centre_line(desc);
   size_t n = line.size();
   std::vector<float> slope(n);
   for (size_t i = 0; i < n; i++) {
@@ -147,7 +144,7 @@ std::vector<float> bank_slopes(void) {
     while (turn > (float)PI) turn -= 2 * (float)PI;
     while (turn < -(float)PI) turn += 2 * (float)PI;
     float curvature = turn / 16;
-    slope[i] = fmaxf(-0.5f, fminf(0.5f, curvature * 45));
+    slope[i] = fmaxf(-desc.bank_limit, fminf(desc.bank_limit, curvature * desc.bank_gain));
   }
   // Smoothed so the berms build and fade rather than switch on.
   std::vector<float> smooth(n);
@@ -160,28 +157,34 @@ std::vector<float> bank_slopes(void) {
 }
 
 // The ground under the track's centre, averaged along the lap so that the
-// swells of the land become long gentle grades.
-std::vector<float> graded_base(void) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
+// swells of the land become long grades.
+std::vector<float> graded_base(const TrackDesc &desc) {
+  const std::vector<TrackPoint> &line = track_centre_line(desc);
   size_t n = line.size();
+  int reach = desc.grade_reach;
   std::vector<float> raw(n), smooth(n);
-  for (size_t i = 0; i < n; i++) raw[i] = natural_ground(line[i].x, line[i].z);
+  for (size_t i = 0; i < n; i++) raw[i] = natural_ground(desc, line[i].x, line[i].z);
   for (size_t i = 0; i < n; i++) {
     float sum = 0;
-    for (int k = -10; k <= 10; k++) sum += raw[(i + n + k) % n];
-    smooth[i] = sum / 21;
+    for (int k = -reach; k <= reach; k++) sum += raw[(i + n * (size_t)reach + k) % n];
+    smooth[i] = sum / (float)(2 * reach + 1);
   }
   return smooth;
 }
 
+float start_half_width(const TrackDesc &desc) {
+  return desc.start_gate_spacing * (float)track_start_gates_per_row(desc) / 2 + 4;
+}
+
 // Half the track's width at lap distance s.
-float half_width_at(float s) {
-  float lap = rabbithill_centre_distance().back();
+float half_width_at(const TrackDesc &desc, float s) {
+  float lap = track_centre_distance(desc).back();
+  float half = desc.track_width / 2, start_half = start_half_width(desc);
   if (s > lap / 2) s -= lap;
-  if (s < -START_APRON_BEHIND || s > START_APRON_END) return HALF_WIDTH;
-  if (s < START_APRON_FULL) return START_HALF_WIDTH;
-  float t = (s - START_APRON_FULL) / (START_APRON_END - START_APRON_FULL);
-  return START_HALF_WIDTH + (HALF_WIDTH - START_HALF_WIDTH) * t;
+  if (s < -desc.apron_behind || s > desc.apron_end) return half;
+  if (s < desc.apron_full) return start_half;
+  float t = (s - desc.apron_full) / (desc.apron_end - desc.apron_full);
+  return start_half + (half - start_half) * t;
 }
 
 struct Field {
@@ -191,9 +194,10 @@ struct Field {
   std::vector<float> lap_distance;
 };
 
-Field shape_field(void) {
-  const std::vector<TrackPoint> &line = rabbithill_centre_line();
-  const std::vector<float> &along = rabbithill_centre_distance();
+Field shape_field(const TrackDesc &desc) {
+  const std::vector<TrackPoint> &line = track_centre_line(desc);
+  const std::vector<float> &along = track_centre_distance(desc);
+  const float half_width = desc.track_width / 2;
   size_t count = (size_t)N * N;
   Field field;
   field.heights.resize(count);
@@ -201,7 +205,7 @@ Field shape_field(void) {
   field.bank.assign(count, 0);
   field.lap_distance.assign(count, 0);
   std::vector<int> nearest(count, -1);
-  int reach = (int)((START_HALF_WIDTH + SHOULDER) / CELL) + 3;
+  int reach = (int)((start_half_width(desc) + desc.shoulder) / CELL) + 3;
   for (size_t p = 0; p < line.size(); p++) {
     int ci = (int)lroundf(line[p].x / CELL), cj = (int)lroundf(line[p].z / CELL);
     for (int j = cj - reach; j <= cj + reach; j++) {
@@ -217,15 +221,15 @@ Field shape_field(void) {
       }
     }
   }
-  Features features = place_features();
-  std::vector<float> slope = bank_slopes();
-  std::vector<float> base = graded_base();
+  Features features = place_features(desc);
+  std::vector<float> slope = bank_slopes(desc);
+  std::vector<float> base = graded_base(desc);
   size_t points = line.size();
   for (int j = 0; j < N; j++) {
     for (int i = 0; i < N; i++) {
       size_t v = (size_t)j * N + i;
       float x = (float)i * CELL, z = (float)j * CELL;
-      float natural = natural_ground(x, z);
+      float natural = natural_ground(desc, x, z);
       int p = nearest[v];
       if (p < 0) {
         field.heights[v] = natural;
@@ -238,13 +242,13 @@ Field shape_field(void) {
       float rx = x - c.x, rz = z - c.z;
       float s = along[p] + rx * dx + rz * dz;
       float lateral = rx * -dz + rz * dx;  // positive on the inside of a left turn
-      float edge_lateral = fmaxf(-HALF_WIDTH, fminf(HALF_WIDTH, lateral));
-      float surface = base[p] + feature_height(features, s) - edge_lateral * slope[p];
+      float edge_lateral = fmaxf(-half_width, fminf(half_width, lateral));
+      float surface = base[p] + feature_height(desc, features, s) - edge_lateral * slope[p];
       float d = field.track_distance[v];
-      float half = half_width_at(s);
+      float half = half_width_at(desc, s);
       float h = surface;
       if (d > half) {
-        float t = fminf(1.0f, (d - half) / SHOULDER);
+        float t = fminf(1.0f, (d - half) / desc.shoulder);
         t = t * t * (3 - 2 * t);
         h = surface + (natural - surface) * t;
       }
@@ -280,20 +284,19 @@ std::string png_bytes(const std::vector<uint8_t> &pixels, int width, int height,
 
 // Seamless ground tiles: a base colour broken up by two scales of noise, plus
 // clods for the dirt types and blades for the grass.
-std::string tile_image(int kind) {
+std::string tile_image(const TrackGround &ground, int kind) {
   const int size = 128;
   std::vector<uint8_t> pixels((size_t)size * size * 3);
-  const float colours[3][3] = {{134, 101, 70}, {98, 74, 52}, {78, 114, 48}};
   for (int y = 0; y < size; y++) {
     for (int x = 0; x < size; x++) {
       float broad = value_noise(x / 16.0f, y / 16.0f, 8, 11 + kind);
       float fine = value_noise(x / 4.0f, y / 4.0f, 32, 23 + kind);
-      float grain = hash_noise(x, y, 37 + kind);
+      float grain = art_hash(x, y, 37 + kind);
       float shade = 0.78f + 0.25f * broad + 0.12f * fine + 0.08f * grain;
-      if (kind != GROUND_GRASS && grain > 0.985f) shade *= 0.6f;                                  // clods and stones
-      if (kind == GROUND_GRASS) shade *= 0.85f + 0.3f * value_noise(x / 1.5f, y / 6.0f, 85, 41);  // blades
+      if (!ground.blades && grain > 0.985f) shade *= 0.6f;                                 // clods and stones
+      if (ground.blades) shade *= 0.85f + 0.3f * value_noise(x / 1.5f, y / 6.0f, 85, 41);  // blades
       for (int c = 0; c < 3; c++) {
-        float v = colours[kind][c] * shade;
+        float v = ground.colour[c] * shade;
         pixels[((size_t)y * size + x) * 3 + c] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
       }
     }
@@ -309,7 +312,7 @@ std::string decal_image(bool start_line) {
   for (int y = 0; y < h; y++) {
     for (int x = 0; x < w; x++) {
       uint8_t *p = &pixels[((size_t)y * w + x) * 4];
-      float grain = hash_noise(x, y, start_line ? 51 : 53);
+      float grain = art_hash(x, y, start_line ? 51 : 53);
       if (start_line) {
         bool band = y >= 24 && y < 40;
         p[0] = p[1] = p[2] = 236;
@@ -340,35 +343,17 @@ std::string roost_image(void) {
   return png_bytes(pixels, size, size, 4);
 }
 
-// The tileinfo format has no comments; the three ground types are: hard-packed
-// track dirt (the most grip, a dark roost); loam in the turns and the rhythm
-// section (softer, digs and ruts); grass off the track (slippery when fast,
-// little to throw).
-const char TILEINFO[] =
-    "texture @rabbithill/dirt.png\n"
-    "friction 1.05 1\n"
-    "friction 1.0 40\n"
-    "friction 0.92 100\n"
-    "roll_resist 4 12 1\n"
-    "roll_resist 5 14 60\n"
-    "roost count=12 dig=1.2 size=0.25 r=118 g=90 b=62\n"
-    "erode_depth 0.8\n"
-    "addtile\n"
-    "texture @rabbithill/loam.png\n"
-    "friction 0.98 1\n"
-    "friction 0.9 60\n"
-    "roll_resist 6 18 1\n"
-    "roost count=18 dig=1.6 size=0.3 grow=5 r=92 g=70 b=48\n"
-    "erode_depth 1.4\n"
-    "erode_radius 5\n"
-    "addtile\n"
-    "texture @rabbithill/grass.png\n"
-    "friction 0.82 1\n"
-    "friction 0.7 50\n"
-    "roll_resist 8 20 1\n"
-    "roost count=5 dig=0.4 size=0.2 r=70 g=104 b=44\n"
-    "erode_depth 0.3\n"
-    "addtile\n";
+// The tileinfo format has no comments: each ground type is its texture, the
+// description's lines for it and "addtile".
+std::string tileinfo_text(const TrackDesc &desc) {
+  std::string text;
+  for (const TrackGround &ground : desc.grounds) {
+    text += std::string("texture @") + desc.folder + "/" + ground.name + ".png\n";
+    text += ground.tileinfo;
+    text += "addtile\n";
+  }
+  return text;
+}
 
 std::string ppm_bytes(const char *magic, const uint8_t *data, size_t bytes) {
   char header[64];
@@ -401,8 +386,9 @@ std::vector<uint8_t> cast_shadows(const Terrain *t, const float sun[3]) {
 
 }  // namespace
 
-void gen_rabbithill_terrain(void) {
-  Field field = shape_field();
+void gen_track_terrain(const TrackDesc &desc) {
+  const std::string folder = std::string(desc.folder) + "/";
+  Field field = shape_field(desc);
   size_t count = (size_t)N * N;
   float low = field.heights[0], high = field.heights[0];
   for (float h : field.heights) low = fminf(low, h), high = fmaxf(high, h);
@@ -424,11 +410,11 @@ void gen_rabbithill_terrain(void) {
   uint8_t *png;
   size_t png_size;
   if (!image_encode_png_gray16(samples.data(), N, N, &png, &png_size)) {
-    fprintf(stderr, "dvdata: can't encode the rabbithill heights\n");
+    fprintf(stderr, "dvdata: can't encode the %s heights\n", desc.folder);
     exit(1);
   }
-  data_write("rabbithill/terrain.hf", header);
-  data_write("rabbithill/terrain.png", std::string((const char *)png, png_size));
+  data_write(folder + "terrain.hf", header);
+  data_write(folder + "terrain.png", std::string((const char *)png, png_size));
   free(png);
 
   // Shadows and shading through the game's own terrain code.
@@ -440,64 +426,68 @@ void gen_rabbithill_terrain(void) {
   t->use_shaders = 0;
   t->heights = heights.data();
   float sun[3];
-  float length = sqrtf(RABBITHILL_SUN_VECTOR[0] * RABBITHILL_SUN_VECTOR[0] +
-                       RABBITHILL_SUN_VECTOR[1] * RABBITHILL_SUN_VECTOR[1] +
-                       RABBITHILL_SUN_VECTOR[2] * RABBITHILL_SUN_VECTOR[2]);
-  for (int c = 0; c < 3; c++) sun[c] = RABBITHILL_SUN_VECTOR[c] / length;
+  const float *sv = desc.sun_vector;
+  float length = sqrtf(sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+  for (int c = 0; c < 3; c++) sun[c] = sv[c] / length;
   std::vector<uint8_t> shadows = cast_shadows(t, sun);
   std::vector<uint8_t> shading(count * 3);
   t->shadows = shadows.data();
   t->shading = shading.data();
   memcpy(track_lighting.sun_vector, sun, sizeof sun);
-  memcpy(track_lighting.sun_color, RABBITHILL_SUN_COLOR, sizeof track_lighting.sun_color);
-  memcpy(track_lighting.ambient, RABBITHILL_AMBIENT, sizeof track_lighting.ambient);
+  memcpy(track_lighting.sun_color, desc.sun_color, sizeof track_lighting.sun_color);
+  memcpy(track_lighting.ambient, desc.ambient, sizeof track_lighting.ambient);
   terrain_recompute_shading(t, 0, 0, N - 1, N - 1);
   t->heights = nullptr;
   t->shadows = nullptr;
   t->shading = nullptr;
-  data_write("rabbithill/shadingx2.ppm", ppm_bytes("P6", shading.data(), shading.size()));
+  data_write(folder + "shadingx2.ppm", ppm_bytes("P6", shading.data(), shading.size()));
   std::vector<uint8_t> light(count);
   for (size_t v = 0; v < count; v++) light[v] = (uint8_t)(255 - shadows[v]);
-  data_write("rabbithill/shadows.pgm", ppm_bytes("P5", light.data(), light.size()));
+  data_write(folder + "shadows.pgm", ppm_bytes("P5", light.data(), light.size()));
 
-  // Dirt on the racing line, loam where bikes dig (berms, rollers, the
-  // edges), grass beyond.
-  Features features = place_features();
-  std::string tilemap((size_t)TILES * TILES, (char)GROUND_GRASS);
+  // The track's own ground on the riding line, berm ground in the steeper
+  // turns, roller ground over rollers, edge ground along the edges, and the
+  // natural ground beyond.
+  Features features = place_features(desc);
+  std::string tilemap((size_t)TILES * TILES, (char)desc.ground_off);
   for (int tz = 0; tz < TILES; tz++) {
     for (int tx = 0; tx < TILES; tx++) {
       size_t v = (size_t)(2 * tz + 1) * N + (2 * tx + 1);
       float d = field.track_distance[v];
       float s = field.lap_distance[v];
-      float half = half_width_at(s);
-      int g = GROUND_GRASS;
+      float half = half_width_at(desc, s);
+      int g = desc.ground_off;
       if (d < half) {
-        bool rhythm = s > features.rhythm_start && s < features.rhythm_end;
-        g = fabsf(field.bank[v]) > 0.2f || rhythm ? GROUND_LOAM : GROUND_DIRT;
+        if (in_rollers(features, s)) {
+          g = desc.ground_rollers;
+        } else {
+          g = fabsf(field.bank[v]) > desc.berm_ground_bank ? desc.ground_berm : desc.ground_track;
+        }
       } else if (d < half + 5) {
-        g = GROUND_LOAM;
+        g = desc.ground_edge;
       }
       tilemap[(size_t)tz * TILES + tx] = (char)g;
     }
   }
-  data_write("rabbithill/tilemap", tilemap);
-  data_write("rabbithill/tileinfo", TILEINFO);
-  data_write("rabbithill/dirt.png", tile_image(GROUND_DIRT));
-  data_write("rabbithill/loam.png", tile_image(GROUND_LOAM));
-  data_write("rabbithill/grass.png", tile_image(GROUND_GRASS));
-  data_write("roost.png", roost_image());
+  data_write(folder + "tilemap", tilemap);
+  data_write(folder + "tileinfo", tileinfo_text(desc));
+  for (size_t kind = 0; kind < desc.grounds.size(); kind++) {
+    data_write(folder + desc.grounds[kind].name + ".png", tile_image(desc.grounds[kind], (int)kind));
+  }
 
-  // The start line across the straight in front of the gate, and braking
-  // marks into the first turn and the hairpin.
-  data_write("rabbithill/startline.png", decal_image(true));
-  data_write("rabbithill/tyremarks.png", decal_image(false));
-  char decals[512];
-  snprintf(decals, sizeof decals,
-           "[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n[%f %f] %f %f %f %s\n",
-           RABBITHILL_START.x + 12, RABBITHILL_START.z, (float)HALF_PI, 6.0f, 4.0f, "@rabbithill/startline.png",  //
-           672.0f, 222.0f, 0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png",                                        //
-           760.0f, 300.0f, 0.9f, 10.0f, 0.5f, "@rabbithill/tyremarks.png",                                        //
-           170.0f, 96.0f, -0.2f, 12.0f, 0.5f, "@rabbithill/tyremarks.png");
-  data_write("rabbithill/decals", decals);
-  data_write("rabbithill/desc", "Rabbit Hill\n");
+  data_write(folder + "startline.png", decal_image(true));
+  data_write(folder + "tyremarks.png", decal_image(false));
+  std::string decals;
+  for (const TrackDecal &decal : desc.decals) {
+    char line[256];
+    snprintf(line, sizeof line, "[%f %f] %f %f %f @%s%s.png\n", decal.x, decal.z, decal.angle, decal.length,
+             decal.width, folder.c_str(), decal.image);
+    decals += line;
+  }
+  data_write(folder + "decals", decals);
+  std::string description = std::string(desc.name) + "\n";
+  if (desc.long_name) description += std::string(desc.long_name) + "\n";
+  data_write(folder + "desc", description);
 }
+
+void gen_roost(void) { data_write("roost.png", roost_image()); }
