@@ -209,6 +209,8 @@ struct FallenCase {
   float slide;  // ft/s the fallen bike is kept sliding at, across its heading
 };
 
+void PrintTo(const FallenCase &c, std::ostream *out) { *out << c.name; }
+
 class FallenBike : public AutopilotRace, public ::testing::WithParamInterface<FallenCase> {};
 
 TEST_P(FallenBike, IsStoodUpOnItsPathAndFinishes) {
