@@ -274,6 +274,29 @@ int nearest_path_point(RiderRecord *rider) {
   return best;
 }
 
+// Rides the rider on until, on the ground, a jump's take-off lies between
+// `least` and `most` points of its path ahead of the nearest point; that
+// nearest point, -1 when the lap has no such place.
+int ride_to_a_jump(RiderRecord *rider, int least, int most) {
+  while (sim_tick < race_start_tick + 90 * 128) {
+    race_step();
+    if (rider->rear.contact.depth <= 0) continue;
+    int k = nearest_path_point(rider), next = airborne_from(rider, k);
+    if (k >= 2 && next >= 0 && next - k >= least && next - k <= most) return k;
+  }
+  return -1;
+}
+
+// Races on until the rider's fallen bike stands again; the path point it
+// stands nearest, -1 when it never stood up within ten seconds.
+int point_stood_up_at(RiderRecord *rider) {
+  for (int step = 0; step < 10 * 128; step++) {
+    race_step();
+    if (fabsf(bike_lean_angle(bike_get_chassis_body(rider))) < 0.3f) return nearest_path_point(rider);
+  }
+  return -1;
+}
+
 // A bike that falls over on a jump's run-up is not stood up there: set down
 // short of the lip it rolled off the lip at walking pace, into the gap,
 // crashed, was stood up there again and crashed again, and the riders behind
@@ -284,23 +307,13 @@ TEST_F(AutopilotRace, ABikeFallenOnAJumpsRunUpIsSetDownShortOfItAndRidesIt) {
   dBodyID chassis = bike_get_chassis_body(a);
   // Ride on until a jump's take-off lies a second or so of line ahead, on
   // the ground and at speed.
-  int jump = -1;
-  while (jump < 0 && sim_tick < race_start_tick + 90 * 128) {
-    race_step();
-    if (a->rear.contact.depth <= 0) continue;
-    int k = nearest_path_point(a), next = airborne_from(a, k);
-    if (next >= 0 && next - k >= 3 && next - k <= 5) jump = next;
-  }
-  ASSERT_GE(jump, 0) << "no jump on the lap";
-  const LinePoint *take_off = &vorl_array_items<LinePoint>(&a->autopilot_path)[jump];
+  int k = ride_to_a_jump(a, 3, 5);
+  ASSERT_GE(k, 0) << "no jump on the lap";
+  const LinePoint *take_off = &vorl_array_items<LinePoint>(&a->autopilot_path)[airborne_from(a, k)];
   float lip[2] = {take_off->x, take_off->z};
   const dReal *p = dBodyGetPosition(chassis);
   lay_down(a, (float)p[0], (float)p[2]);
-  int set_down = -1;
-  for (int step = 0; step < 10 * 128 && set_down < 0; step++) {
-    race_step();
-    if (fabsf(bike_lean_angle(chassis)) < 0.3f) set_down = nearest_path_point(a);
-  }
+  int set_down = point_stood_up_at(a);
   ASSERT_GE(set_down, 0) << "never stood up";
   int next = airborne_from(a, set_down);
   ASSERT_GE(next, 0);
@@ -326,13 +339,7 @@ TEST_F(AutopilotRace, ABikeFallenOnAJumpsRunUpIsSetDownShortOfItAndRidesIt) {
 TEST_F(AutopilotRace, WithNoRunUpOnItsPathAFallenBikeIsSetDownAtThePathsStart) {
   RiderRecord *a = ride_alone(10);
   dBodyID chassis = bike_get_chassis_body(a);
-  int k = -1;
-  while (k < 0 && sim_tick < race_start_tick + 90 * 128) {
-    race_step();
-    if (a->rear.contact.depth <= 0) continue;
-    int at = nearest_path_point(a), next = airborne_from(a, at);
-    if (at >= 2 && next >= 0 && next - at >= 6 && next - at <= 8) k = at;
-  }
+  int k = ride_to_a_jump(a, 6, 8);
   ASSERT_GE(k, 0) << "no jump on the lap";
   // The path from two points behind the bike on.
   GrowableArray *path = &a->autopilot_path;
@@ -344,11 +351,7 @@ TEST_F(AutopilotRace, WithNoRunUpOnItsPathAFallenBikeIsSetDownAtThePathsStart) {
   ASSERT_LT(airborne_from(a, 0), 12) << "the path still holds a run-up";
   const dReal *p = dBodyGetPosition(chassis);
   lay_down(a, (float)p[0], (float)p[2]);
-  int set_down = -1;
-  for (int step = 0; step < 10 * 128 && set_down < 0; step++) {
-    race_step();
-    if (fabsf(bike_lean_angle(chassis)) < 0.3f) set_down = nearest_path_point(a);
-  }
+  int set_down = point_stood_up_at(a);
   ASSERT_GE(set_down, 0) << "never stood up";
   EXPECT_EQ(set_down, 0) << "set down nearer the lip than the path begins";
 }
