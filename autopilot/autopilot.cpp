@@ -67,11 +67,22 @@ const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
 // Slower than this (ft/s), the line stood still where it was recorded.
 const float kSetDownLineSpeed = 1;
+// A bike is set down at least this many path points (a quarter second of
+// line each) short of the next jump's take-off: the time the jump approach
+// takes, so it runs up to the take-off as the line does.
+const int kSetDownRunUpPoints = (int)(kTakeOffTime * 4);
 // A bike leaning further than this (rad), slower than this (ft/s), with its
-// cursor this many steps old, has fallen over and lies still.
+// cursor this many steps old, has fallen over. No grip holds that lean; the
+// speed stays below the recovery's slowest band, which drives a bike lying on
+// its side along at walking pace: one that had to lie still was dragged about
+// the start on its side for the rest of the race.
 const float kFallenLean = (float)(3 * PI / 8);
-const float kFallenSpeed = 2;
+const float kFallenSpeed = 8;
 const int kFallenSteps = 128;
+// A bike standing that still, upright or not, with its cursor this many
+// steps old (longer than a crash and the remount after it), is caught on
+// something.
+const int kCaughtSteps = 10 * 128;
 // Below this speed a finished rider whose path has run out has stopped.
 const float kParkedSpeed = 1;
 const int kForcedOptions = OPTION_STOP_WHEELIES_CUT | OPTION_STOP_WHEELIES_BRAKE | OPTION_FRONT_ANTILOCK |
@@ -239,12 +250,17 @@ void hold_at_gate(RiderRecord *rider, float throttle) {
   rider->throttle = crashed(rider) ? 0 : throttle;
 }
 
+// The start runs from the session start to this long after the gate drops.
+constexpr float kStartSeconds = 5;
+
+bool starting(void) { return (float)(sim_tick * SIM_DT) < (float)(race_start_tick * SIM_DT) + kStartSeconds; }
+
 // 1 while the start sequence has the rider; 0 for normal driving.
 int start_sequence(RiderRecord *rider) {
+  if (!starting()) return 0;
   float t = (float)(sim_tick * SIM_DT);
   float drop = (float)(race_start_tick * SIM_DT);
   float ready = (float)(gate_ready_tick * SIM_DT);
-  if (!(t < drop + 5)) return 0;
   if (rider->start_timer == 0) rider->start_timer = 2 * random_fraction();
   if (t < ready) {
     // Revving at the gate: blips of 0.25 to 0.75 s every 2 to 2.5 s.
@@ -591,15 +607,46 @@ int path_direction_at(RiderRecord *rider, int k, float direction[2]) {
   return 0;
 }
 
+// 1 when a bike may be set down at path point k: on the ground, where the
+// line moved, clear of every other bike and, with `run_up`, far enough short
+// of the next jump to take it at speed. A bike set down on a jump's face, in
+// its gap or just short of its lip rolled into the gap and crashed there,
+// again and again, while the riders behind landed on it.
+bool may_set_down_at(RiderRecord *rider, int k, bool run_up) {
+  const LinePoint *p = &path_points(rider)[k];
+  if (!(p->speed >= kSetDownLineSpeed)) return false;
+  if (run_up) {
+    int jump = airborne_ahead(rider, k);
+    if (jump >= 0 && jump - k < kSetDownRunUpPoints) return false;
+  }
+  return clear_of_bikes(rider, p);
+}
+
+// Where on its path a fallen bike is set down, given the path point nearest
+// it; -1 when there is nowhere. The first point from there back with a
+// run-up to the next jump. A path that starts too close to a jump for any
+// run-up (a line just picked for a section that begins on a jump's approach)
+// gives its earliest point: the longest run at the jump there is, where the
+// point nearest the lip had the bike roll off it at walking pace and crash
+// in the gap for the rest of the race.
+int set_down_point(RiderRecord *rider, int nearest) {
+  for (int k = nearest; k >= 0; k--) {
+    if (may_set_down_at(rider, k, true)) return k;
+  }
+  for (int k = 0; k <= nearest; k++) {
+    if (may_set_down_at(rider, k, false)) return k;
+  }
+  return -1;
+}
+
 // Sets the rider down again on its own path, standing, facing along the
-// path and lifted clear of the ground, at the path point nearest the chassis,
-// or when other bikes lie there the first clear point back. Never where the
-// line stood still: the first lap's line starts with the wait at the gate,
-// and a bike set down there, behind the fallen gate and among the start
-// crowd, was knocked over again and again and never left. Never ahead: the
-// cursor runs up to 60 ft on, and a bike carried past a gate it has not
-// reached must ride a whole lap to reach it again. 1 when the rider was
-// moved.
+// path and lifted clear of the ground, at the point `set_down_point` gives.
+// Never where the line stood still: the first lap's line starts with the
+// wait at the gate, and a bike set down there, behind the fallen gate and
+// among the start crowd, was knocked over again and again and never left.
+// Never ahead: the cursor runs up to 60 ft on, and a bike carried past a
+// gate it has not reached must ride a whole lap to reach it again. 1 when
+// the rider was moved.
 int set_down_on_path(RiderRecord *rider) {
   int n = rider->autopilot_path.count;
   const LinePoint *pts = path_points(rider);
@@ -613,8 +660,7 @@ int set_down_on_path(RiderRecord *rider) {
     }
   }
   if (nearest < 0) return 0;
-  int k = nearest;
-  while (k >= 0 && (!(fabsf(pts[k].speed) >= kSetDownLineSpeed) || !clear_of_bikes(rider, &pts[k]))) k--;
+  int k = set_down_point(rider, nearest);
   if (k < 0) return 0;
   float direction[2];
   float yaw = path_direction_at(rider, k, direction) ? atan2f(-direction[0], -direction[1]) : 0;
@@ -650,11 +696,16 @@ int part_from_interlock(RiderRecord *rider) {
 // the throttle; it would lie there until the stuck check, then circle back
 // to its line at walking pace. The rider picks it up instead: once it has
 // lain still for a while it is set down standing on its path, as after a
-// parting. Ejected riders keep to the crash.
+// parting. So is a bike caught upright: one beached on a dropped start gate
+// or on another bike with its rear wheel in the air, or its front wheel
+// against an edge, stands there with the throttle cut or its rear wheel
+// spinning, and the stuck checks' pull never lifted it off. Ejected riders
+// keep to the crash.
 int stand_up_fallen(RiderRecord *rider) {
   if (crashed(rider) || rider->finished || sim_tick - rider->last_cursor_step <= kFallenSteps) return 0;
-  if (!(fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > kFallenLean) || !(chassis_speed(rider) < kFallenSpeed))
-    return 0;
+  if (!(chassis_speed(rider) < kFallenSpeed)) return 0;
+  bool fallen = fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > kFallenLean;
+  if (!fallen && (starting() || sim_tick - rider->last_cursor_step <= kCaughtSteps)) return 0;
   return set_down_on_path(rider);
 }
 

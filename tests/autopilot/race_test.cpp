@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/fs.h"
+#include "platform/vorl_array.h"
 #include "race/gate_progress.h"
 #include "race/race_step.h"
 #include "race/results.h"
@@ -33,14 +35,9 @@ struct RaceOutcome {
   int crossed_the_line = 0;  // finished on a lap line, not flagged where it stood
   int ended_step = -1;       // -1 when the results never became final
   float winner_time = 0, winner_average_lap = 0;
-  // The longest time of a rider over the laps it rode, which a lapped rider
-  // rode fewer of.
-  float slowest_time = 0;
   // The largest ratio of a rider's time to the winner's over the same number
   // of laps, the rider's completed ones: a lapped rider is measured over the
-  // laps it rode, not let off by them. Printed with each race and held to
-  // no bound: in a forty-rider field a lapped robot can take more than twice
-  // the winner's time over its laps.
+  // laps it rode, not let off by them.
   float slowest_ratio = 0;
   int lapped = 0;  // riders flagged with fewer laps than the winner
   float best_learned_lap = 0;
@@ -59,6 +56,22 @@ float time_over_laps(const RiderRecord *rider, int k) {
 
 class AutopilotRace : public RabbithillField {
  protected:
+  // One rider on a one-lap race, raced until `seconds` after the drop.
+  static RiderRecord *ride_alone(int seconds) {
+    int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
+    sim_tick = 5;
+    session_start(lineup, 0, 0, 0, 1, 0);
+    while (sim_tick < race_start_tick + seconds * 128) race_step();
+    return riders[0];
+  }
+
+  // Lays the rider's bike on its side at (x, z), the rider aboard.
+  static void lay_down(RiderRecord *rider, float x, float z) {
+    bike_rest_pose(rider);
+    bike_rotate_about_origin(rider, 0, 0, 1, (float)M_PI_2);
+    bike_translate(rider, x, terrain_height_at(terrain, x, z) + 1, z);
+  }
+
   // The quickest normal lap the table knows, from the quickest recorded
   // line of every normal-lap row. (The first lap's lines count from the
   // session start, the wait at the gate included.)
@@ -107,9 +120,6 @@ class AutopilotRace : public RabbithillField {
       // A rider flagged before its first lap was done is as slow as it gets.
       float ratio = k > 0 && own > 0 && best > 0 ? own / best : 1e9f;
       if (ratio > out.slowest_ratio) out.slowest_ratio = ratio;
-      float total = 0;
-      for (int lap = 1; lap <= laps; lap++) total += bike_lap_time(rider, lap);
-      if (total > out.slowest_time) out.slowest_time = total;
     }
     return out;
   }
@@ -132,7 +142,7 @@ class AutopilotRace : public RabbithillField {
     if (laps > 1) {
       EXPECT_NEAR(race.winner_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
     }
-    EXPECT_LE(race.slowest_time, 2 * race.winner_time) << race.lapped << " lapped";
+    EXPECT_LE(race.slowest_ratio, 2) << race.lapped << " lapped";
   }
 };
 
@@ -190,24 +200,39 @@ TEST_F(AutopilotRace, InterlockedBikesArePartedAndBothFinish) {
 // A bike laid on its side with its rider aboard reads as airborne to the
 // driver, which cuts the throttle. The rider picks it up instead of lying
 // there until the stuck check: it stands on its path again well before that
-// check would fire, and still finishes.
-TEST_F(AutopilotRace, FallenBikeIsStoodUpOnItsPathAndFinishes) {
-  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT};
-  sim_tick = 5;
-  session_start(lineup, 0, 0, 0, 1, 0);
-  while (sim_tick < race_start_tick + 25 * 128) race_step();
-  RiderRecord *a = riders[0];
+// check would fire, and still finishes. So it does when it does not lie
+// still: the recovery drives a bike lying on its side along at walking pace,
+// and one that had to lie still first was dragged about on its side, falling
+// off again at every remount, for the rest of the race.
+struct FallenCase {
+  const char *name;
+  float slide;  // ft/s the fallen bike is kept sliding at, across its heading
+};
+
+void PrintTo(const FallenCase &c, std::ostream *out) { *out << c.name; }
+
+class FallenBike : public AutopilotRace, public ::testing::WithParamInterface<FallenCase> {};
+
+TEST_P(FallenBike, IsStoodUpOnItsPathAndFinishes) {
+  RiderRecord *a = ride_alone(25);
   dBodyID chassis = bike_get_chassis_body(a);
   const dReal *p = dBodyGetPosition(chassis), *v = dBodyGetLinearVel(chassis);
   float x = (float)p[0], z = (float)p[2];
-  ASSERT_GT(hypot(v[0], v[2]), 20) << "racing when it falls";
-  bike_rest_pose(a);
-  bike_rotate_about_origin(a, 0, 0, 1, (float)M_PI_2);
-  bike_translate(a, x, terrain_height_at(terrain, x, z) + 1, z);
+  double speed = hypot(v[0], v[2]);
+  ASSERT_GT(speed, 20) << "racing when it falls";
+  float across[2] = {(float)(v[2] / speed), (float)(-v[0] / speed)};
+  lay_down(a, x, z);
   int fallen_step = sim_tick;
   ASSERT_GT(fabsf(bike_lean_angle(chassis)), 1.2f);
   int standing = -1;
   for (int step = 0; step < 10 * 128 && standing < 0; step++) {
+    if (fabsf(bike_lean_angle(chassis)) > 1.2f) {
+      for (int b = 0; b < BIKE_BODY_COUNT; b++) {
+        dBodyID body = a->bodies[b];
+        if (!body || b == BODY_RIDER) continue;
+        dBodySetLinearVel(body, GetParam().slide * across[0], dBodyGetLinearVel(body)[1], GetParam().slide * across[1]);
+      }
+    }
     race_step();
     if (fabsf(bike_lean_angle(chassis)) < 0.3f) standing = sim_tick;
   }
@@ -217,10 +242,156 @@ TEST_F(AutopilotRace, FallenBikeIsStoodUpOnItsPathAndFinishes) {
   const dReal *q = dBodyGetPosition(chassis);
   // The cursor it was steering for lies up to 60 ft on: the rider is set
   // down on its path where it fell, not carried there.
-  EXPECT_LT(hypot(q[0] - x, q[2] - z), 15) << "set down where it fell";
+  EXPECT_LT(hypot(q[0] - x, q[2] - z), 15 + 3 * GetParam().slide) << "set down where it fell";
   for (int step = 0; step < kStepLimit && !results_final; step++) race_step();
   EXPECT_TRUE(results_final);
   EXPECT_EQ(a->finished, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FallenBike,
+                         ::testing::Values(FallenCase{"LyingStill", 0}, FallenCase{"DraggedAtWalkingPace", 5}),
+                         [](const ::testing::TestParamInfo<FallenCase> &info) { return std::string(info.param.name); });
+
+// Index of the first airborne stretch of the rider's path at or after point
+// k, -1 when none is.
+int airborne_from(RiderRecord *rider, int k) {
+  const LinePoint *pts = vorl_array_items<LinePoint>(&rider->autopilot_path);
+  for (int j = k; j + 1 < rider->autopilot_path.count; j++) {
+    if (pts[j].speed < 0 && pts[j + 1].speed < 0) return j;
+  }
+  return -1;
+}
+
+int nearest_path_point(RiderRecord *rider) {
+  const LinePoint *pts = vorl_array_items<LinePoint>(&rider->autopilot_path);
+  const dReal *c = dBodyGetPosition(bike_get_chassis_body(rider));
+  int best = -1;
+  double gap = 0;
+  for (int k = 0; k < rider->autopilot_path.count; k++) {
+    double d = hypot(pts[k].x - c[0], pts[k].z - c[2]);
+    if (best < 0 || d < gap) best = k, gap = d;
+  }
+  return best;
+}
+
+// Rides the rider on until, on the ground, a jump's take-off lies between
+// `least` and `most` points of its path ahead of the nearest point; that
+// nearest point, -1 when the lap has no such place.
+int ride_to_a_jump(RiderRecord *rider, int least, int most) {
+  while (sim_tick < race_start_tick + 90 * 128) {
+    race_step();
+    if (rider->rear.contact.depth <= 0) continue;
+    int k = nearest_path_point(rider), next = airborne_from(rider, k);
+    if (k >= 2 && next >= 0 && next - k >= least && next - k <= most) return k;
+  }
+  return -1;
+}
+
+// Races on until the rider's fallen bike stands again; the path point it
+// stands nearest, -1 when it never stood up within ten seconds.
+int point_stood_up_at(RiderRecord *rider) {
+  for (int step = 0; step < 10 * 128; step++) {
+    race_step();
+    if (fabsf(bike_lean_angle(bike_get_chassis_body(rider))) < 0.3f) return nearest_path_point(rider);
+  }
+  return -1;
+}
+
+// A bike that falls over on a jump's run-up is not stood up there: set down
+// short of the lip it rolled off the lip at walking pace, into the gap,
+// crashed, was stood up there again and crashed again, and the riders behind
+// landed on it. It is set down a run-up short of the take-off, and rides the
+// jump.
+TEST_F(AutopilotRace, ABikeFallenOnAJumpsRunUpIsSetDownShortOfItAndRidesIt) {
+  RiderRecord *a = ride_alone(10);
+  dBodyID chassis = bike_get_chassis_body(a);
+  // Ride on until a jump's take-off lies a second or so of line ahead, on
+  // the ground and at speed.
+  int k = ride_to_a_jump(a, 3, 5);
+  ASSERT_GE(k, 0) << "no jump on the lap";
+  const LinePoint *take_off = &vorl_array_items<LinePoint>(&a->autopilot_path)[airborne_from(a, k)];
+  float lip[2] = {take_off->x, take_off->z};
+  const dReal *p = dBodyGetPosition(chassis);
+  lay_down(a, (float)p[0], (float)p[2]);
+  int set_down = point_stood_up_at(a);
+  ASSERT_GE(set_down, 0) << "never stood up";
+  int next = airborne_from(a, set_down);
+  ASSERT_GE(next, 0);
+  EXPECT_GE(next - set_down, 12) << "set down " << next - set_down << " points short of the take-off";
+  // It rides over the lip and on without falling.
+  bool at_lip = false, past = false;
+  for (int step = 0; step < 20 * 128 && !past; step++) {
+    race_step();
+    ASSERT_EQ(a->crash_timer, 0) << "crashed " << (sim_tick - race_start_tick) * SIM_DT << " s after the drop";
+    const dReal *q = dBodyGetPosition(chassis);
+    double gap = hypot(q[0] - lip[0], q[2] - lip[1]);
+    if (gap < 30) at_lip = true;
+    past = at_lip && gap > 150;
+  }
+  EXPECT_TRUE(past) << "never rode past the jump";
+}
+
+// A path that begins too close to a jump for any run-up, as a line picked
+// for a section that starts on a jump's approach does: the fallen bike was
+// set down by the lip, rolled off it at walking pace into the gap, crashed
+// there and was set down by the lip again for the rest of the race. It is
+// set down as far back as its path reaches.
+TEST_F(AutopilotRace, WithNoRunUpOnItsPathAFallenBikeIsSetDownAtThePathsStart) {
+  RiderRecord *a = ride_alone(10);
+  dBodyID chassis = bike_get_chassis_body(a);
+  int k = ride_to_a_jump(a, 6, 8);
+  ASSERT_GE(k, 0) << "no jump on the lap";
+  // The path from two points behind the bike on.
+  GrowableArray *path = &a->autopilot_path;
+  LinePoint *pts = vorl_array_items<LinePoint>(path);
+  int drop = k - 2;
+  memmove(pts, pts + drop, sizeof(LinePoint) * (size_t)(path->count - drop));
+  path->count -= drop;
+  a->path_cursor -= drop;
+  ASSERT_LT(airborne_from(a, 0), 12) << "the path still holds a run-up";
+  const dReal *p = dBodyGetPosition(chassis);
+  lay_down(a, (float)p[0], (float)p[2]);
+  int set_down = point_stood_up_at(a);
+  ASSERT_GE(set_down, 0) << "never stood up";
+  EXPECT_EQ(set_down, 0) << "set down nearer the lip than the path begins";
+}
+
+// A bike caught upright off its line (beached on a dropped start gate or on
+// another bike, its front wheel against an edge) stood there with the
+// throttle cut or its wheel spinning, and the stuck checks' pull never freed
+// it: riders waited at the start for minutes. Held fast off its path, it is
+// set down standing on its path within seconds, not left there.
+TEST_F(AutopilotRace, ABikeCaughtStandingOffItsPathIsSetDownOnIt) {
+  RiderRecord *a = ride_alone(25);
+  dBodyID chassis = bike_get_chassis_body(a);
+  const dReal *p = dBodyGetPosition(chassis), *v = dBodyGetLinearVel(chassis);
+  double speed = hypot(v[0], v[2]);
+  ASSERT_GT(speed, 20) << "racing when it is caught";
+  // Thirty feet to the side of where it rides, facing the way it went.
+  float x = (float)(p[0] + 30 * v[2] / speed), z = (float)(p[2] - 30 * v[0] / speed);
+  float yaw = atan2f((float)-v[0], (float)-v[2]);
+  auto hold = [&]() {
+    bike_rest_pose(a);
+    bike_rotate_about_origin(a, 0, 1, 0, yaw);
+    bike_translate(a, x, terrain_height_at(terrain, x, z) + 1.5f, z);
+  };
+  hold();
+  int caught = sim_tick, freed = -1;
+  while (sim_tick < caught + 18 * 128 && freed < 0) {
+    race_step();
+    const dReal *q = dBodyGetPosition(chassis);
+    if (hypot(q[0] - x, q[2] - z) > 10) {
+      freed = sim_tick;
+    } else {
+      hold();
+    }
+  }
+  ASSERT_GE(freed, 0) << "left caught off its path";
+  EXPECT_LT(freed - caught, 13 * 128) << "left until the stuck checks";
+  EXPECT_LT(fabsf(bike_lean_angle(chassis)), 0.3f) << "standing";
+  const LinePoint *on = &vorl_array_items<LinePoint>(&a->autopilot_path)[nearest_path_point(a)];
+  const dReal *q = dBodyGetPosition(chassis);
+  EXPECT_LT(hypot(on->x - q[0], on->z - q[2]), 8) << "set down on its path";
 }
 
 // Forty riders leave the gate in a crowd, and some fall in it. One knocked

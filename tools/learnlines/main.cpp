@@ -92,6 +92,13 @@ struct Course {
 };
 Course course;
 
+// The race riders ride this far (ft) either side of the centre line. Their
+// lines are the robots' choice on every lap: two bikes side by side on lines
+// closer than a bike's width and its lean touch bars, and one of them falls
+// (on lines 2.5 ft apart most of a forty-rider field's falls were such
+// touches).
+const float kRaceLineOffset = 2.5f;
+
 // The race itself, from two gates either side of the middle of the first row
 // of gates (a row ends where the offsets start again from the left), the
 // second rider far enough behind never to meet the first.
@@ -99,8 +106,8 @@ void race_riders(Rider out[2]) {
   size_t row = 1;
   while (row < course.lanes.size() && course.lanes[row] > course.lanes[row - 1]) row++;
   int middle = (int)row / 2;
-  out[0] = {middle - 1, 0, 1.0f, 0, 0};
-  out[1] = {middle + 4, 5, 0.96f, -2.5f, 0};
+  out[0] = {middle - 1, 0, 1.0f, kRaceLineOffset, 0};
+  out[1] = {middle + 4, 5, 0.96f, -kRaceLineOffset, 0};
 }
 
 // After the race, one short start from every other gate, each alone: an
