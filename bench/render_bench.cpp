@@ -28,6 +28,7 @@
 #include "bench/game_folder.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
+#include "core/console.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
 #include "gfx/settings.h"
@@ -99,8 +100,13 @@ bool open_field(benchmark::State &state, int robots) {
   if (field == robots) return true;
   int lineup[MAX_RIDERS] = {};
   for (int i = 0; i < robots; i++) lineup[i] = LINEUP_AUTOPILOT;
+  // The roster is shuffled by the race clock: every field starts from the
+  // clock of a game just opened, whichever field raced before it.
+  sim_tick = 0;
   session_start(lineup, 0, 0, 0, 3, 0);
   for (int i = 0; i < kRaceSeconds * 128; i++) race_step();
+  // Thirty seconds in, the start's console notices have long gone.
+  console_clear();
   viewed_slot = 0;
   field = robots;
   return true;
