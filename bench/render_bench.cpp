@@ -58,7 +58,8 @@ constexpr int kSettlingFrames = 400;
 const char *folders[] = {"rabbithill"};
 VorlWindow *window = nullptr;
 MainLoopState loop;
-int field = 0;  // robots in the running session
+int field = 0;          // robots in the running session
+int settled_view = -1;  // the view whose terrain textures are all in
 
 // The window, the game's drawing set-up, made once.
 bool open_window(void) {
@@ -109,6 +110,7 @@ bool open_field(benchmark::State &state, int robots) {
   console_clear();
   viewed_slot = 0;
   field = robots;
+  settled_view = -1;
   return true;
 }
 
@@ -118,12 +120,17 @@ void draw_picture(int view) {
   frame_loop_draw_picture(&loop);
 }
 
-// The picture of a settled frame: the terrain composes one texture a frame
-// after the camera moves, so the frame is drawn until every one is in.
-void write_picture(int view, const std::string &name) {
+// The terrain composes one texture a frame after the camera moves: every
+// case measures the settled frame, once every one is in.
+void settle(int view) {
+  if (settled_view == view) return;
+  for (int i = 0; i < kSettlingFrames; i++) draw_picture(view);
+  settled_view = view;
+}
+
+void write_picture(const std::string &name) {
   const char *folder = getenv("DV_FRAME_PICTURES");
   if (!folder || !*folder) return;
-  for (int i = 0; i < kSettlingFrames; i++) draw_picture(view);
   std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -144,8 +151,8 @@ void BM_Frame(benchmark::State &state, int view, const char *name) {
   int robots = (int)state.range(0);
   if (!open_field(state, robots)) return;
   vorl_begin_frame(window);
-  draw_picture(view);
-  write_picture(view, std::string(name) + "-" + std::to_string(robots));
+  settle(view);
+  write_picture(std::string(name) + "-" + std::to_string(robots));
   show();
   for (auto _ : state) {
     draw_picture(view);
@@ -170,6 +177,7 @@ void BM_FrameFloor(benchmark::State &state, int view) {
   }
   for (int i = 0; i < track_statues.count; i++)
     frame_floor_know_model(vorl_array_items<Statue>(&track_statues)[i].model);
+  settle(view);
   frame_floor_record_begin();
   draw_picture(view);
   frame_floor_record_end();
@@ -217,7 +225,7 @@ void enter_view(void) {
 void BM_Part(benchmark::State &state, void (*part)(void)) {
   if (!open_field(state, (int)state.range(0))) return;
   vorl_begin_frame(window);
-  draw_picture(VIEW_CHASE);
+  settle(VIEW_CHASE);
   for (auto _ : state) {
     enter_view();
     part();
