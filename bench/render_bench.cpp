@@ -207,7 +207,7 @@ void BM_ClearAndShow(benchmark::State &state) {
   vorl_end_frame(window);
 }
 
-// One part of the last chase frame, in its world transform.
+// One part of the last frame of a view, in its world transform.
 void enter_view(void) {
   float rotation[9], view[16];
   for (int i = 0; i < 9; i++) rotation[i] = camera_state.rotation[i / 3][i % 3];
@@ -222,10 +222,10 @@ void enter_view(void) {
   view_volume_set_frame(eye, rotation);
 }
 
-void BM_Part(benchmark::State &state, void (*part)(void)) {
+void BM_Part(benchmark::State &state, int view, void (*part)(void)) {
   if (!open_field(state, (int)state.range(0))) return;
   vorl_begin_frame(window);
-  settle(VIEW_CHASE);
+  settle(view);
   for (auto _ : state) {
     enter_view();
     part();
@@ -235,9 +235,13 @@ void BM_Part(benchmark::State &state, void (*part)(void)) {
   vorl_end_frame(window);
 }
 
+// On the bike the viewed rider's own bike is seen as its rider sees it.
 void bikes(void) {
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
-    if (riders[slot]) render_draw_bike_and_rider(riders[slot], BIKE_VIEW_OUTSIDE, camera_state.position);
+    bool own = slot == viewed_slot && loop.view_mode == VIEW_ON_BIKE;
+    if (riders[slot]) {
+      render_draw_bike_and_rider(riders[slot], own ? BIKE_VIEW_FIRST_PERSON : BIKE_VIEW_OUTSIDE, camera_state.position);
+    }
   }
   if (shaders_active) shader_use(SHADER_FIXED);
 }
@@ -262,14 +266,16 @@ void hud(void) {
     auto floor = [](const char *name, int view) {
       return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_FrameFloor(s, view); });
     };
-    auto part = [](const char *name, void (*draw)(void)) {
-      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_Part(s, draw); });
+    auto part = [](const char *name, void (*draw)(void), int view = VIEW_CHASE) {
+      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_Part(s, view, draw); });
     };
     for (benchmark::internal::Benchmark *b :
          {frame("BM_FrameChase", VIEW_CHASE), floor("BM_FrameChaseFloor", VIEW_CHASE),
           frame("BM_FrameOnBike", VIEW_ON_BIKE), floor("BM_FrameOnBikeFloor", VIEW_ON_BIKE),
           part("BM_Terrain", render_terrain), part("BM_BikesAndRiders", bikes), part("BM_Statues", statues),
           part("BM_Billboards", billboards), part("BM_Hud", hud),
+          part("BM_TerrainOnBike", render_terrain, VIEW_ON_BIKE), part("BM_BikesAndRidersOnBike", bikes, VIEW_ON_BIKE),
+          part("BM_StatuesOnBike", statues, VIEW_ON_BIKE), part("BM_BillboardsOnBike", billboards, VIEW_ON_BIKE),
           benchmark::RegisterBenchmark("BM_ClearAndShow", BM_ClearAndShow)}) {
       // The driver's threads draw the picture: the wall clock is the measure.
       b->ArgName("riders")->Arg(robots)->Unit(benchmark::kMillisecond)->UseRealTime();
