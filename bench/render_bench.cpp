@@ -28,6 +28,7 @@
 #include "bench/game_folder.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
+#include "core/console.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
 #include "gfx/settings.h"
@@ -57,7 +58,8 @@ constexpr int kSettlingFrames = 400;
 const char *folders[] = {"rabbithill"};
 VorlWindow *window = nullptr;
 MainLoopState loop;
-int field = 0;  // robots in the running session
+int field = 0;          // robots in the running session
+int settled_view = -1;  // the view whose terrain textures are all in
 
 // The window, the game's drawing set-up, made once.
 bool open_window(void) {
@@ -99,10 +101,16 @@ bool open_field(benchmark::State &state, int robots) {
   if (field == robots) return true;
   int lineup[MAX_RIDERS] = {};
   for (int i = 0; i < robots; i++) lineup[i] = LINEUP_AUTOPILOT;
+  // The roster is shuffled by the race clock: every field starts from the
+  // clock of a game just opened, whichever field raced before it.
+  sim_tick = 0;
   session_start(lineup, 0, 0, 0, 3, 0);
   for (int i = 0; i < kRaceSeconds * 128; i++) race_step();
+  // Thirty seconds in, the start's console notices have long gone.
+  console_clear();
   viewed_slot = 0;
   field = robots;
+  settled_view = -1;
   return true;
 }
 
@@ -112,12 +120,17 @@ void draw_picture(int view) {
   frame_loop_draw_picture(&loop);
 }
 
-// The picture of a settled frame: the terrain composes one texture a frame
-// after the camera moves, so the frame is drawn until every one is in.
-void write_picture(int view, const std::string &name) {
+// The terrain composes one texture a frame after the camera moves: every
+// case measures the settled frame, once every one is in.
+void settle(int view) {
+  if (settled_view == view) return;
+  for (int i = 0; i < kSettlingFrames; i++) draw_picture(view);
+  settled_view = view;
+}
+
+void write_picture(const std::string &name) {
   const char *folder = getenv("DV_FRAME_PICTURES");
   if (!folder || !*folder) return;
-  for (int i = 0; i < kSettlingFrames; i++) draw_picture(view);
   std::vector<uint8_t> pixels((size_t)kWidth * kHeight * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -138,8 +151,8 @@ void BM_Frame(benchmark::State &state, int view, const char *name) {
   int robots = (int)state.range(0);
   if (!open_field(state, robots)) return;
   vorl_begin_frame(window);
-  draw_picture(view);
-  write_picture(view, std::string(name) + "-" + std::to_string(robots));
+  settle(view);
+  write_picture(std::string(name) + "-" + std::to_string(robots));
   show();
   for (auto _ : state) {
     draw_picture(view);
@@ -164,6 +177,7 @@ void BM_FrameFloor(benchmark::State &state, int view) {
   }
   for (int i = 0; i < track_statues.count; i++)
     frame_floor_know_model(vorl_array_items<Statue>(&track_statues)[i].model);
+  settle(view);
   frame_floor_record_begin();
   draw_picture(view);
   frame_floor_record_end();
@@ -193,7 +207,7 @@ void BM_ClearAndShow(benchmark::State &state) {
   vorl_end_frame(window);
 }
 
-// One part of the last chase frame, in its world transform.
+// One part of the last frame of a view, in its world transform.
 void enter_view(void) {
   float rotation[9], view[16];
   for (int i = 0; i < 9; i++) rotation[i] = camera_state.rotation[i / 3][i % 3];
@@ -208,10 +222,10 @@ void enter_view(void) {
   view_volume_set_frame(eye, rotation);
 }
 
-void BM_Part(benchmark::State &state, void (*part)(void)) {
+void BM_Part(benchmark::State &state, int view, void (*part)(void)) {
   if (!open_field(state, (int)state.range(0))) return;
   vorl_begin_frame(window);
-  draw_picture(VIEW_CHASE);
+  settle(view);
   for (auto _ : state) {
     enter_view();
     part();
@@ -221,9 +235,13 @@ void BM_Part(benchmark::State &state, void (*part)(void)) {
   vorl_end_frame(window);
 }
 
+// On the bike the viewed rider's own bike is seen as its rider sees it.
 void bikes(void) {
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
-    if (riders[slot]) render_draw_bike_and_rider(riders[slot], BIKE_VIEW_OUTSIDE, camera_state.position);
+    bool own = slot == viewed_slot && loop.view_mode == VIEW_ON_BIKE;
+    if (riders[slot]) {
+      render_draw_bike_and_rider(riders[slot], own ? BIKE_VIEW_FIRST_PERSON : BIKE_VIEW_OUTSIDE, camera_state.position);
+    }
   }
   if (shaders_active) shader_use(SHADER_FIXED);
 }
@@ -248,14 +266,16 @@ void hud(void) {
     auto floor = [](const char *name, int view) {
       return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_FrameFloor(s, view); });
     };
-    auto part = [](const char *name, void (*draw)(void)) {
-      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_Part(s, draw); });
+    auto part = [](const char *name, void (*draw)(void), int view = VIEW_CHASE) {
+      return benchmark::RegisterBenchmark(name, [=](benchmark::State &s) { BM_Part(s, view, draw); });
     };
     for (benchmark::internal::Benchmark *b :
          {frame("BM_FrameChase", VIEW_CHASE), floor("BM_FrameChaseFloor", VIEW_CHASE),
           frame("BM_FrameOnBike", VIEW_ON_BIKE), floor("BM_FrameOnBikeFloor", VIEW_ON_BIKE),
           part("BM_Terrain", render_terrain), part("BM_BikesAndRiders", bikes), part("BM_Statues", statues),
           part("BM_Billboards", billboards), part("BM_Hud", hud),
+          part("BM_TerrainOnBike", render_terrain, VIEW_ON_BIKE), part("BM_BikesAndRidersOnBike", bikes, VIEW_ON_BIKE),
+          part("BM_StatuesOnBike", statues, VIEW_ON_BIKE), part("BM_BillboardsOnBike", billboards, VIEW_ON_BIKE),
           benchmark::RegisterBenchmark("BM_ClearAndShow", BM_ClearAndShow)}) {
       // The driver's threads draw the picture: the wall clock is the measure.
       b->ArgName("riders")->Arg(robots)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -50,18 +50,19 @@ namespace {
   "  viewer = eye.xyz / eye.w;\n"                                            \
   "  gl_Position = gl_ModelViewProjectionMatrix * p;\n"
 
-#define LIT_VARYINGS        \
-  "varying vec3 light;\n"   \
-  "varying vec4 diffuse;\n" \
-  "varying vec4 ambient;\n"
+// The light's direction and the material's terms are the same over a whole
+// draw: worked out where they are used rather than carried as varyings,
+// which the software renderer sets up for every triangle and interpolates
+// at every pixel.
+#define LIGHT_DIRECTION "  vec3 light = normalize(gl_LightSource[0].position.xyz);\n"
+#define MATERIAL_TERMS                                                       \
+  LIGHT_DIRECTION                                                            \
+  "  vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n" \
+  "  vec4 ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"  \
+  "      + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"              \
+  "  ambient.a = min(ambient.a, 1.0);\n"
 
-#define LIT_VERTEX_TERMS                                                \
-  "  light = normalize(gl_LightSource[0].position.xyz);\n"              \
-  "  diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n" \
-  "  ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient\n"  \
-  "      + gl_LightModel.ambient * gl_FrontMaterial.ambient;\n"         \
-  "  ambient.a = min(ambient.a, 1.0);\n"                                \
-  "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+#define LIT_VERTEX_TERMS "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
 
 #define FOG_FUNCTION                                                               \
   "vec4 fogged(vec4 c) {\n"                                                        \
@@ -94,14 +95,12 @@ namespace {
   "  vec2 tc = 0.5 + d * acos(clamp(v.y, -1.0, 1.0)) / 6.283185307179586;\n" \
   "  gl_FragColor = texture2D(tex, tc) * gl_Color;\n"
 
-const char kLitVertex[] = MODEL_VERTEX_HEAD LIT_VARYINGS "void main() {\n" MODEL_VERTEX_POSE LIT_VERTEX_TERMS "}\n";
+const char kLitVertex[] = MODEL_VERTEX_HEAD "void main() {\n" MODEL_VERTEX_POSE LIT_VERTEX_TERMS "}\n";
 
 const char kLitFragment[] = GLSL_HEAD
     "uniform sampler2D tex;\n"
     "varying vec3 normal;\n"
-    "varying vec3 viewer;\n" LIT_VARYINGS FOG_FUNCTION
-    "void main() {\n"
-    "  vec3 n = normalize(normal);\n" LIGHT_TERMS
+    "varying vec3 viewer;\n" FOG_FUNCTION "void main() {\n" MATERIAL_TERMS "  vec3 n = normalize(normal);\n" LIGHT_TERMS
     "  vec4 c = (ambient + diffuse * ndl) * texture2D(tex, gl_TexCoord[0].st)\n"
     "      + gl_FrontMaterial.specular * gl_LightSource[0].specular * pow(rdl, gl_FrontMaterial.shininess);\n"
     "  gl_FragColor = fogged(c);\n"
@@ -119,7 +118,7 @@ const char kEnvFragment[] = GLSL_HEAD
     "void main() {\n"
     "  vec3 n = normalize(normal);\n" ENV_LOOKUP "}\n";
 
-const char kNormLitVertex[] = MODEL_VERTEX_HEAD LIT_VARYINGS
+const char kNormLitVertex[] = MODEL_VERTEX_HEAD
     "varying vec3 tangent;\n"
     "void main() {\n" MODEL_VERTEX_POSE LIT_VERTEX_TERMS
     "  tangent = gl_NormalMatrix * t;\n"
@@ -130,7 +129,7 @@ const char kNormLitFragment[] = GLSL_HEAD
     "uniform sampler2D nmap;\n"
     "varying vec3 normal;\n"
     "varying vec3 viewer;\n"
-    "varying vec3 tangent;\n" LIT_VARYINGS FOG_FUNCTION "void main() {\n" NORMAL_MAPPED LIGHT_TERMS
+    "varying vec3 tangent;\n" FOG_FUNCTION "void main() {\n" MATERIAL_TERMS NORMAL_MAPPED LIGHT_TERMS
     "  vec4 c = (ambient + diffuse * ndl) * texture2D(tex, gl_TexCoord[0].st)\n"
     "      + gl_FrontMaterial.specular * gl_LightSource[0].specular * pow(rdl, gl_FrontMaterial.shininess);\n"
     "  gl_FragColor = fogged(c);\n"
@@ -161,7 +160,7 @@ const char kNormSpecLitFragment[] = GLSL_HEAD
     "uniform sampler2D smap;\n"
     "varying vec3 normal;\n"
     "varying vec3 viewer;\n"
-    "varying vec3 tangent;\n" LIT_VARYINGS FOG_FUNCTION "void main() {\n" NORMAL_MAPPED LIGHT_TERMS
+    "varying vec3 tangent;\n" FOG_FUNCTION "void main() {\n" MATERIAL_TERMS NORMAL_MAPPED LIGHT_TERMS
     "  vec4 s = texture2D(smap, gl_TexCoord[0].st);\n"
     "  float e = s.a * 128.0 + 0.125;\n"
     "  if (e >= 127.875) e = gl_FrontMaterial.shininess;\n"
@@ -203,12 +202,9 @@ const char kTerrainNormalsFragment[] = GLSL_HEAD
     "  gl_FragColor = vec4((n.x + 1.0) * 0.5, keep, (n.z + 1.0) * 0.5, t.a);\n"
     "}\n";
 
-const char kTerrainVertex[] = GLSL_HEAD LIT_VARYINGS
+const char kTerrainVertex[] = GLSL_HEAD
     "varying vec3 viewer;\n"
     "void main() {\n"
-    "  light = normalize(gl_LightSource[0].position.xyz);\n"
-    "  diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"
-    "  ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient;\n"
     "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
     "  vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
     "  viewer = eye.xyz / eye.w;\n"
@@ -219,8 +215,9 @@ const char kTerrainFragment[] = GLSL_HEAD
     "uniform sampler2D tex;\n"
     "uniform sampler2D nmap;\n"
     "uniform sampler2D smap;\n"
-    "varying vec3 viewer;\n" LIT_VARYINGS FOG_FUNCTION
-    "void main() {\n"
+    "varying vec3 viewer;\n" FOG_FUNCTION "void main() {\n" LIGHT_DIRECTION
+    "  vec4 diffuse = gl_FrontMaterial.diffuse * gl_LightSource[0].diffuse;\n"
+    "  vec4 ambient = gl_FrontMaterial.ambient * gl_LightSource[0].ambient;\n"
     "  vec4 nm = texture2D(nmap, gl_TexCoord[0].st);\n"
     "  float len = nm.y;\n"
     "  vec3 n = vec3(nm.x * 2.0 - 1.0, 0.0, nm.z * 2.0 - 1.0);\n"

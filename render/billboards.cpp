@@ -8,6 +8,7 @@
 #include "core/vec.h"
 #include "render/render_settings.h"
 #include "render/render_stats.h"
+#include "render/view_volume.h"
 #include "track/track.h"
 
 namespace {
@@ -32,6 +33,19 @@ float cross2(const float p[2], const float q[2]) { return p[0] * q[1] - p[1] * q
 
 bool overlap(const Footprint &b, const Footprint &m) {
   return cross2(b.minus, m.plus) > 0 && cross2(b.plus, m.minus) < 0;
+}
+
+// Keeps the listed sprites the view can see: one wholly outside it costs the
+// driver its vertices and clipping for no pixel.
+int keep_seen(const Billboard *billboards, int *list, int n) {
+  int kept = 0;
+  for (int i = 0; i < n; i++) {
+    const Billboard *b = &billboards[list[i]];
+    float up = fabsf(b->width) / 2, side = fabsf(b->height * b->width) / 2;
+    const float centre[3] = {b->x, b->y + b->width / 2, b->z};
+    if (view_volume_sees(&render_view_volume, centre, sqrtf(up * up + side * side))) list[kept++] = list[i];
+  }
+  return kept;
 }
 
 }  // namespace
@@ -100,7 +114,7 @@ void render_draw_billboards(const float eye[3], const float rotation[9]) {
   int count = track_billboards.count;
   if (count <= 0 || billboard_sort_scratch.count < 2 * count) return;
   int *list = vorl_array_items<int>(&billboard_sort_scratch), *other = list + count;
-  int n = billboards_list(billboards, count, eye, back, list);
+  int n = keep_seen(billboards, list, billboards_list(billboards, count, eye, back, list));
   billboards_radix_sort(list, other, n, billboards);
   float right[3] = {back[2], 0, -back[0]};
   // Looking straight up or down there is no side to face the sprites to.

@@ -48,7 +48,14 @@ constexpr float kAlphaCutoff = 0.75f;
 constexpr float kLineFade = 0.001f;
 constexpr float kLineMinAlpha = 0.0625f;
 
-void draw_sky(void) {
+// Drawn after the ground, only where nothing has been drawn yet: every
+// fragment at the far end of the depth range passes only over the cleared
+// depth, so the sky under the ground is never textured.
+void draw_sky(const float view[16]) {
+  glPushMatrix();
+  glLoadMatrixf(view);
+  glDepthRange(1, 1);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
@@ -66,7 +73,9 @@ void draw_sky(void) {
     glEnd();
   }
   glPopMatrix();
+  glPopMatrix();
   glDepthMask(GL_TRUE);
+  glDepthRange(0, 1);
 }
 
 int view_mode_of(int slot, int viewed_slot) {
@@ -150,12 +159,8 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
-  if (flat_shading) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glClear(GL_DEPTH_BUFFER_BIT);
-    draw_sky();
-  }
+  glClear(flat_shading ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
+  glColor4f(1, 1, 1, 1);
   if (fog_density > 0) glEnable(GL_FOG);
 
   glTranslatef(-eye[0], -eye[1], -eye[2]);
@@ -163,6 +168,12 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
 
   // Drawn farthest first with depth always passing, so near ground covers far.
   render_terrain();
+  if (!flat_shading) {
+    // The sky takes no fog.
+    glDisable(GL_FOG);
+    draw_sky(view);
+    if (fog_density > 0) glEnable(GL_FOG);
+  }
 
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_ALPHA_TEST);

@@ -8,8 +8,11 @@
 #   scripts/frame-bench.sh [build folder] [repetitions] [extra benchmark options...]
 #   scripts/frame-bench.sh --pictures <build folder> <folder>
 #       writes each frame case's settled picture as <folder>/<case>.png
-#   scripts/frame-bench.sh --compare <folder> <folder>
-#       compares two builds' pictures pixel for pixel
+#   scripts/frame-bench.sh --compare <folder> <folder> [<maps folder>] [<build folder>]
+#       compares two builds' pictures pixel for pixel; of pictures that
+#       differ it tells how many pixels and by how much (the build's
+#       picturediff tool, build/ by default), with a map of the differences
+#       as <maps folder>/<case>.png when one is named
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +34,9 @@ case "${1:-}" in
     ls "$3"
     ;;
   --compare)
+    maps=${4:-}
+    tool=${5:-build}/tools/picturediff/picturediff
+    [ -n "$maps" ] && mkdir -p "$maps"
     differ=0
     for picture in "$2"/*.png; do
       name=$(basename "$picture")
@@ -40,8 +46,12 @@ case "${1:-}" in
       elif cmp -s "$picture" "$3/$name"; then
         echo "$name: the same, pixel for pixel"
       else
-        echo "$name: differs"
         differ=1
+        if [ -x "$tool" ]; then
+          echo "$name: $("$tool" "$picture" "$3/$name" ${maps:+"$maps/$name"} || true)"
+        else
+          echo "$name: differs"
+        fi
       fi
     done
     exit $differ

@@ -242,27 +242,37 @@ void draw_node(Walk &w, int level, int x, int z) {
 // GL state of the fan drawing: the last bound composited texture, and the
 // fans drawn with it so far as one list of triangles. One draw per texture
 // instead of one per fan spares the driver hundreds of calls a frame; the
-// triangles, their order and their corners are the fans' own.
+// triangles, their order and their corners are the fans' own. Each corner is
+// sent once and the triangles index it, so that the driver shades a fan's
+// centre once, not once for every triangle round it.
 struct Bound {
   int texture;
   int level;
-  std::vector<float> positions;  // 3 per corner
-  std::vector<float> texcoords;  // 2 per corner
+  std::vector<float> positions;   // 3 per corner
+  std::vector<float> texcoords;   // 2 per corner
+  std::vector<GLuint> triangles;  // 3 corners each
 };
 
 void draw_batch(Bound *bound) {
-  if (bound->positions.empty()) return;
+  if (bound->triangles.empty()) return;
   glVertexPointer(3, GL_FLOAT, 0, bound->positions.data());
   glTexCoordPointer(2, GL_FLOAT, 0, bound->texcoords.data());
-  glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(bound->positions.size() / 3));
+  glDrawElements(GL_TRIANGLES, (GLsizei)bound->triangles.size(), GL_UNSIGNED_INT, bound->triangles.data());
   bound->positions.clear();
   bound->texcoords.clear();
+  bound->triangles.clear();
 }
 
-void batch_corner(Bound *bound, int i) {
-  const float *p = terrain_fan_buffers.positions[i], *t = terrain_fan_buffers.texcoords[i];
-  bound->positions.insert(bound->positions.end(), p, p + 3);
-  bound->texcoords.insert(bound->texcoords.end(), t, t + 2);
+// The fan's corners, then its triangles round the centre.
+void batch_fan(Bound *bound, int count) {
+  auto first = (GLuint)(bound->positions.size() / 3);
+  bound->positions.insert(bound->positions.end(), &terrain_fan_buffers.positions[0][0],
+                          &terrain_fan_buffers.positions[0][0] + 3 * count);
+  bound->texcoords.insert(bound->texcoords.end(), &terrain_fan_buffers.texcoords[0][0],
+                          &terrain_fan_buffers.texcoords[0][0] + 2 * count);
+  for (int i = 1; i + 1 < count; i++) {
+    for (int corner : {0, i, i + 1}) bound->triangles.push_back(first + (GLuint)corner);
+  }
 }
 
 int node_texture(const Terrain *t, const int near[6][4][4], const int *far, int level, int x, int z, int tl) {
@@ -305,12 +315,7 @@ void draw_fan_gl(Terrain *t, int level, int x, int z, int tl, int count, void *c
     glEnd();
     return;
   }
-  Bound *bound = (Bound *)context;
-  for (int i = 1; i + 1 < count; i++) {
-    batch_corner(bound, 0);
-    batch_corner(bound, i);
-    batch_corner(bound, i + 1);
-  }
+  batch_fan((Bound *)context, count);
 }
 
 void check_cracks(Terrain *t, int level, int x, int z) {

@@ -146,7 +146,7 @@ TEST_F(BikeModelsGl, EveryStockBikeLoadsDrawsAndFillsTheChaseView) {
 TEST_F(BikeModelsGl, DistantLevelsStandInForTheirModels) {
   const BikeDefinition &d = *bike_definitions[0];
   for (const char *name : {d.frame_model, d.fork_upper_model, d.fork_lower_model, d.swingarm_model, d.front_wheel_model,
-                           d.rear_wheel_model, d.body_model, d.head_model}) {
+                           d.rear_wheel_model, d.body_model, d.head_model, "@rabbithill/tyres.zm"}) {
     const ModelMesh *model = model_load(name);
     ASSERT_NE(model, nullptr) << name;
     ASSERT_NE(model->next_lod, nullptr) << name << " has no distant levels";

@@ -262,9 +262,14 @@ std::string hay_bale(void) {
   return zm1(m, 1, kMatte);
 }
 
-std::string tyre_stack(void) {
+// Stacks line the course, so a field's view holds several far off: their
+// rings get the distant levels a wheel gets.
+std::string tyre_stack(Detail detail) {
   MeshBuilder m;
-  for (float y : {0.35f, 1.0f, 1.65f, 2.3f}) mesh_ring(&m, {0, y, 0}, {0, 1, 0}, 0.95f, 0.33f, 20, 8, kMain, true);
+  const int around = detail.cut(20, 8), sides = detail.cut(8, 4);
+  for (float y : {0.35f, 1.0f, 1.65f, 2.3f}) {
+    mesh_ring(&m, {0, y, 0}, {0, 1, 0}, 0.95f, 0.33f, around, sides, kMain, true);
+  }
   return zm1(m, 4, kMatte);
 }
 
@@ -421,5 +426,6 @@ void gen_models(void) {
 
 void track_statue_models(const std::string &folder) {
   write_model(folder + "/haybale.zm", hay_bale());
-  write_model(folder + "/tyres.zm", tyre_stack());
+  write_model(folder + "/tyres.zm", tyre_stack(kFull));
+  write_levels(folder + "/tyres", tyre_stack);
 }
