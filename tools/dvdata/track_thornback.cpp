@@ -69,8 +69,8 @@ TrackDesc describe(void) {
   d.apron_behind = 30.0f, d.apron_full = 60.0f, d.apron_end = 300.0f;
 
   // The hillside: one in twelve to the north, with swells across it.
-  d.swells = {{WAVE_TILT, 1.0f, 0, 0, 0.085f, 0},
-              {WAVE_SIN_X_COS_Z, 3.0f, 0.0057f, 1.3f, 0.0043f, 0.4f},
+  d.swells = {{WAVE_TILT, 1.0f, 0, 0, 0.06f, 0},
+              {WAVE_SIN_X_COS_Z, 2.0f, 0.0057f, 1.3f, 0.0043f, 0.4f},
               {WAVE_SIN_X_SIN_Z, 1.0f, 0.029f, 0, 0.023f, 0}};
   d.edge_bank_height = 6.0f, d.edge_bank_reach = 60.0f;
   d.hills = {{{470, 560}, 110, 16.0f}};
