@@ -100,7 +100,10 @@ TrackDesc describe(void) {
               {240.0f, 388.0f, -0.1f, 12.0f, 0.5f, "tyremarks"},
               {118.0f, 230.0f, 1.5f, 10.0f, 0.5f, "tyremarks"}};
 
-  d.lap_line_distance = 40.0f, d.gate_spacing = 130.0f, d.gate_radius = 22.0f;
+  // The lap line stands where the start's lanes have closed in within the
+  // gates' reach: 40 ft on, a robot from an outer gate still rode wider than
+  // it, missed it and had a whole lap to ride before its race began.
+  d.lap_line_distance = 120.0f, d.gate_spacing = 130.0f, d.gate_radius = 22.0f;
 
   d.tree_seed = 24691;
   d.tree_spacing = 135, d.tree_clearance = 55, d.tree_size_min = 12, d.tree_size_range = 10;

@@ -93,7 +93,10 @@ TrackDesc describe(void) {
               {585.0f, 330.0f, 1.8f, 10.0f, 0.5f, "tyremarks"},
               {112.0f, 225.0f, 1.5f, 10.0f, 0.5f, "tyremarks"}};
 
-  d.lap_line_distance = 40.0f, d.gate_spacing = 130.0f, d.gate_radius = 22.0f;
+  // The lap line stands where the start's lanes have closed in within the
+  // gates' reach: 40 ft on, a robot from an outer gate still rode wider than
+  // it, missed it and had a whole lap to ride before its race began.
+  d.lap_line_distance = 120.0f, d.gate_spacing = 130.0f, d.gate_radius = 22.0f;
 
   d.tree_seed = 8191;
   d.tree_spacing = 70, d.tree_clearance = 45, d.tree_size_min = 20, d.tree_size_range = 16;
