@@ -95,8 +95,10 @@ TrackDesc describe(void) {
 
   // The lap line stands where the start's lanes have closed in within the
   // gates' reach: 40 ft on, a robot from an outer gate still rode wider than
-  // it, missed it and had a whole lap to ride before its race began.
-  d.lap_line_distance = 120.0f, d.gate_spacing = 130.0f, d.gate_radius = 22.0f;
+  // it, missed it and had a whole lap to ride before its race began. The
+  // gates reach 30 ft: a robot that ran wide of a bend rode past a gate of
+  // 22 ft and rode a whole lap again to reach it.
+  d.lap_line_distance = 120.0f, d.gate_spacing = 130.0f, d.gate_radius = 30.0f;
 
   d.tree_seed = 8191;
   d.tree_spacing = 70, d.tree_clearance = 45, d.tree_size_min = 20, d.tree_size_range = 16;
