@@ -695,12 +695,12 @@ int part_from_interlock(RiderRecord *rider) {
 // rear wheel off the ground, so the driver takes it for airborne and cuts
 // the throttle; it would lie there until the stuck check, then circle back
 // to its line at walking pace. The rider picks it up instead: once it has
-// lain still for a while it is set down standing on its path, as after a
-// parting. So is a bike caught upright: one beached on a dropped start gate
-// or on another bike with its rear wheel in the air, or its front wheel
-// against an edge, stands there with the throttle cut or its rear wheel
-// spinning, and the stuck checks' pull never lifted it off. Ejected riders
-// keep to the crash.
+// lain there for a while, still or dragged along at walking pace, it is set
+// down standing on its path, as after a parting. So is a bike caught
+// upright: one beached on a dropped start gate or on another bike with its
+// rear wheel in the air, or its front wheel against an edge, stands there
+// with the throttle cut or its rear wheel spinning, and the stuck checks'
+// pull never lifted it off. Ejected riders keep to the crash.
 int stand_up_fallen(RiderRecord *rider) {
   if (crashed(rider) || rider->finished || sim_tick - rider->last_cursor_step <= kFallenSteps) return 0;
   if (!(chassis_speed(rider) < kFallenSpeed)) return 0;
