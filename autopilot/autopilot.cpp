@@ -61,6 +61,12 @@ constexpr float kThrottleStep = 1.0f / 32;
 const int kLeanSlowdownSteps = 16;
 // A path cursor this many steps old means the rider lost the line.
 const int kLostCursorSteps = 3 * 128;
+// Farther than this (ft) from its path a bike has lost the line too, however
+// fresh its cursor: the cursor runs on while the path lies within 60 ft, and
+// the pursuit point of a bike far to the side of its path is as far off, so
+// a bike run wide of a bend circled outside it at racing speed, round every
+// bend after, for a lap and more. The recovery's own reach.
+const float kOffLineDistance = 30;
 // How far from every other bike a bike is set down on its path, and how high
 // above the ground its tyres start.
 const float kPartingClearance = 15;
@@ -749,6 +755,13 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   float v = chassis_speed(rider);
   float position[3];
   chassis_position(rider, position);
+  float lean = bike_lean_angle(chassis);
+  // A fallen bike's heading points anywhere, and so does its progress along
+  // the path: it is stood up instead.
+  if (fabsf(lean) < kFallenLean && horizontal_distance(position, path_point(rider, i)) > kOffLineDistance) {
+    rider->recovery_countdown = 3;
+    return;
+  }
   float frac = u - (float)i;
   float speed_i = fabsf(path_point(rider, i)->speed);
   float target = speed_i + (fabsf(path_point(rider, i + 1)->speed) - speed_i) * frac;
@@ -766,7 +779,6 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
                (kGravity * rider->total_mass);
   float grip = fmaxf(load - 1, 1);
   float rate_limit = (float)PI / grip;
-  float lean = bike_lean_angle(chassis);
   // Upright, the turn is a straight line: the radius stops at a million
   // feet rather than infinity.
   float tan_lean = tanf(lean);

@@ -394,6 +394,49 @@ TEST_F(AutopilotRace, ABikeCaughtStandingOffItsPathIsSetDownOnIt) {
   EXPECT_LT(hypot(on->x - q[0], on->z - q[2]), 8) << "set down on its path";
 }
 
+// A bike run wide of a bend, or thrown off its line by a knock, finds its
+// path still within the cursor's 60 ft reach and its pursuit point as far
+// off to the side, so it rode on at racing speed along the outside of its
+// line, round every bend after, for a lap and more. Moved 40 ft off either
+// side of its line at speed, it turns back to its line within seconds.
+struct WideCase {
+  const char *name;
+  float side;  // +1: to the right of where it rides
+};
+
+void PrintTo(const WideCase &c, std::ostream *out) { *out << c.name; }
+
+class RunWide : public AutopilotRace, public ::testing::WithParamInterface<WideCase> {};
+
+TEST_P(RunWide, ABikeFarOffItsLineTurnsBackToIt) {
+  RiderRecord *a = ride_alone(25);
+  dBodyID chassis = bike_get_chassis_body(a);
+  const dReal *v = dBodyGetLinearVel(chassis);
+  double speed = hypot(v[0], v[2]);
+  ASSERT_GT(speed, 20) << "racing when it is moved";
+  float side = GetParam().side * 40;
+  bike_translate(a, (float)(-side * v[2] / speed), 0, (float)(side * v[0] / speed));
+  auto off_line = [&]() {
+    const LinePoint *on = &vorl_array_items<LinePoint>(&a->autopilot_path)[nearest_path_point(a)];
+    const dReal *q = dBodyGetPosition(chassis);
+    return hypot(on->x - q[0], on->z - q[2]);
+  };
+  ASSERT_GT(off_line(), 30);
+  int moved = sim_tick, back = -1, wide_steps = 0;
+  while (sim_tick < moved + 30 * 128) {
+    race_step();
+    double off = off_line();
+    if (off > 30) wide_steps++;
+    if (back < 0 && off < 6) back = sim_tick;
+  }
+  ASSERT_GE(back, 0) << "never back on its line";
+  EXPECT_LT(back - moved, 10 * 128) << "back on its line only after " << (back - moved) * SIM_DT << " s";
+  EXPECT_LT(wide_steps, 5 * 128) << wide_steps * SIM_DT << " s wide of its line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, RunWide, ::testing::Values(WideCase{"ToTheLeft", -1}, WideCase{"ToTheRight", 1}),
+                         [](const ::testing::TestParamInfo<WideCase> &info) { return std::string(info.param.name); });
+
 // Forty riders leave the gate in a crowd, and some fall in it. One knocked
 // over there was once set down at the first clear point of its path, which
 // in that crowd was the wait at the gate: behind the fallen gate it was
