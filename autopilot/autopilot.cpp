@@ -822,12 +822,18 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   }
   if (taken) {
     // The traffic probe sits at the centre of the turn the lean makes. Near
-    // upright that centre runs out toward a million feet, every bike looks
-    // as far off as it, and a slow or fallen bike straight ahead was never
-    // slowed for. The probe comes no further out than the box reaches: a
-    // straight counts as the gentlest turn the box can see round.
-    float probe = clampf(lean_radius, -traffic_reach(v), traffic_reach(v));
-    target = autopilot_traffic_speed_limit(rider, probe, frame, v, target, taken);
+    // upright that centre runs out toward a million feet and every bike
+    // looks as far off as it: a slow or fallen bike straight ahead was
+    // never slowed for, and one held at the box's reach still looked 45 ft
+    // off, so a robot closing on a slower one at 15 ft/s rode into it. A
+    // turn gentler than the box can see round counts as a straight, and on
+    // a straight the other bike is as far off as it is, going as fast as
+    // it goes our way.
+    if (fabsf(lean_radius) <= traffic_reach(v)) {
+      target = autopilot_traffic_speed_limit(rider, lean_radius, frame, v, target, taken);
+    } else {
+      target = autopilot_traffic_speed_limit_ahead(rider, frame, v, target, taken);
+    }
   }
 
   float gain = 4;

@@ -117,24 +117,14 @@ void autopilot_box_corners(float out[4][3], const float centre[3], const Autopil
   }
 }
 
-float autopilot_traffic_speed_limit(RiderRecord *rider, float a, const AutopilotFrame frame, float b, float c,
-                                    const RiderRecord *other) {
+namespace {
+
+// The limit a rider at speed b under limit c takes from another X ft off
+// that moves on at V ft/s.
+float traffic_limit(RiderRecord *rider, float x, float speed, float b, float c) {
   float t = autopilot_seconds_since_drop();
   if (t > 100) t = 100;
   float w = clampf((t - 3) / 2, 0, 1) * clampf((120 - t) / 100, 0, 1);
-  float own[3], them[3];
-  body_position(rider->bodies[BODY_CHASSIS], own);
-  body_position(other->bodies[BODY_CHASSIS], them);
-  float d[3];
-  for (int i = 0; i < 3; i++) d[i] = them[i] - (own[i] + a * frame[0][i]);
-  float x = sqrtf(dot3(d, d));
-  const dReal *ov = dBodyGetLinearVel(other->bodies[BODY_CHASSIS]);
-  float v[3] = {(float)ov[0], (float)ov[1], (float)ov[2]};
-  if (x > 0) {
-    float along = dot3(v, d) / (x * x);
-    for (int i = 0; i < 3; i++) v[i] -= along * d[i];
-  }
-  float speed = dot3(v, frame[2]) < 0 ? sqrtf(dot3(v, v)) : 0;
   float reach = 12 + 8 * w;
   if (x < reach) return fminf(c, (1 - w / 4) * speed);
   if (speed >= c) return c;
@@ -147,6 +137,41 @@ float autopilot_traffic_speed_limit(RiderRecord *rider, float a, const Autopilot
     return c + (speed - c) * clampf((e + reach) / 3, 0, 1);
   }
   return c;
+}
+
+// From the probe a ft along row 0 of the rider's chassis to the other's.
+void offset_from_probe(const RiderRecord *rider, float a, const AutopilotFrame frame, const RiderRecord *other,
+                       float d[3]) {
+  float own[3], them[3];
+  body_position(rider->bodies[BODY_CHASSIS], own);
+  body_position(other->bodies[BODY_CHASSIS], them);
+  for (int i = 0; i < 3; i++) d[i] = them[i] - (own[i] + a * frame[0][i]);
+}
+
+}  // namespace
+
+float autopilot_traffic_speed_limit(RiderRecord *rider, float a, const AutopilotFrame frame, float b, float c,
+                                    const RiderRecord *other) {
+  float d[3];
+  offset_from_probe(rider, a, frame, other, d);
+  float x = sqrtf(dot3(d, d));
+  const dReal *ov = dBodyGetLinearVel(other->bodies[BODY_CHASSIS]);
+  float v[3] = {(float)ov[0], (float)ov[1], (float)ov[2]};
+  if (x > 0) {
+    float along = dot3(v, d) / (x * x);
+    for (int i = 0; i < 3; i++) v[i] -= along * d[i];
+  }
+  float speed = dot3(v, frame[2]) < 0 ? sqrtf(dot3(v, v)) : 0;
+  return traffic_limit(rider, x, speed, b, c);
+}
+
+float autopilot_traffic_speed_limit_ahead(RiderRecord *rider, const AutopilotFrame frame, float b, float c,
+                                          const RiderRecord *other) {
+  float d[3];
+  offset_from_probe(rider, 0, frame, other, d);
+  const dReal *ov = dBodyGetLinearVel(other->bodies[BODY_CHASSIS]);
+  float v[3] = {(float)ov[0], (float)ov[1], (float)ov[2]};
+  return traffic_limit(rider, sqrtf(dot3(d, d)), fmaxf(-dot3(v, frame[2]), 0), b, c);
 }
 
 float autopilot_launch(RiderRecord *rider, float t) {

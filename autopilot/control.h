@@ -25,6 +25,10 @@ void autopilot_box_corners(float out[4][3], const float centre[3], const Autopil
 // own speed b, current limit c.
 float autopilot_traffic_speed_limit(RiderRecord *rider, float a, const AutopilotFrame frame, float b, float c,
                                     const RiderRecord *other);
+// The same limit on a straight, where the turn's centre lies out of reach:
+// taken from the other rider's distance and its speed along row 2.
+float autopilot_traffic_speed_limit_ahead(RiderRecord *rider, const AutopilotFrame frame, float b, float c,
+                                          const RiderRecord *other);
 // Inputs of the launch t seconds after the gate dropped; the clutch value.
 float autopilot_launch(RiderRecord *rider, float t);
 

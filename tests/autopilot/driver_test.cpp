@@ -171,11 +171,12 @@ class TrafficAhead : public BareBike {
     BareBike::TearDown();
   }
 
-  // The rider's brake after one step of the driver, with the standing bike
-  // at (x, z).
-  float brake_with_bike_at(float x, float z) {
+  // The rider's brake after one step of the driver `seconds` after the
+  // drop, with the other bike at (x, z) riding at `speed` a little across
+  // the rider's way (boxes side by side and parallel never cross).
+  float brake_with_bike_at(float x, float z, float speed = 0, int seconds = 15) {
     race_start_tick = 0;
-    sim_tick = 15 * 128;
+    sim_tick = seconds * 128;
     dMatrix3 facing_x;
     dRFromAxisAndAngle(facing_x, 0, 1, 0, -M_PI / 2);
     dBodySetRotation(rider_->bodies[BODY_CHASSIS], facing_x);
@@ -187,33 +188,40 @@ class TrafficAhead : public BareBike {
     rider_->throttle_limiter = 1;
     rider_->front.contact.depth = rider_->rear.contact.depth = 0.1f;
     dBodySetPosition(other_->bodies[BODY_CHASSIS], x, 0, z);
-    dBodySetLinearVel(other_->bodies[BODY_CHASSIS], 0, 0, 0);
+    dBodySetLinearVel(other_->bodies[BODY_CHASSIS], speed * cosf(0.2f), 0, speed * sinf(0.2f));
     autopilot_steer_and_throttle(rider_);
     return rider_->rear_brake;
   }
 };
 
 // Upright, the turn the lean makes is a straight line and its centre lies a
-// million feet to the side; a fallen bike in the rider's way is braked for
-// all the same, and one clear of its box is not.
-TEST_F(TrafficAhead, AFallenBikeStraightAheadIsBrakedFor) {
+// million feet to the side; a bike in the rider's way is braked for all the
+// same, fallen or riding on slower, late in a race as early, and one clear
+// of its box, or going as fast, is not.
+TEST_F(TrafficAhead, ABikeStraightAheadIsBrakedFor) {
   const struct {
     const char *name;
-    float x, z;
+    float x, z, speed;
+    int seconds;
     float brake;
   } cases[] = {
-      {"in the way, 25 ft on", 25, 0, 1},
-      {"in the way, 40 ft on", 40, 0, 1},
-      {"well beside the line", 25, 10, 0},
-      {"beyond the box", 90, 0, 0},
+      {"fallen in the way, 25 ft on", 25, 0, 0, 15, 1},
+      {"fallen in the way, 40 ft on", 40, 0, 0, 15, 1},
+      {"well beside the line", 25, 10, 0, 15, 0},
+      {"beyond the box", 90, 0, 0, 15, 0},
       // Each bike's box is kept between drives: one set back in the way
       // at the same moment must be seen there again.
-      {"back in the way", 25, 0, 1},
-      {"beside it again", 25, 10, 0},
+      {"back in the way", 25, 0, 0, 15, 1},
+      {"beside it again", 25, 10, 0, 15, 0},
+      // A leader lapping a backmarker up a climb, at 40 ft/s on one at 25,
+      // rode into it at the full speed of its line.
+      {"slower, 20 ft on, late in the race", 20, 0, 25, 150, 1},
+      {"slower, 30 ft on", 30, 0, 25, 15, 1},
+      {"as fast, 30 ft on", 30, 0, 40, 15, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FLOAT_EQ(brake_with_bike_at(c.x, c.z), c.brake);
+    EXPECT_FLOAT_EQ(brake_with_bike_at(c.x, c.z, c.speed, c.seconds), c.brake);
   }
 }
 

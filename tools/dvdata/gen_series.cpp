@@ -1,10 +1,11 @@
-// A sample points series: three events on rabbithill for a field of
-// autopilot riders, the totals running over the whole series and the
-// standings taken after the last event.
+// The points series shipped with the game: one event on every shipped track
+// for a field of autopilot riders, the totals running over the whole series
+// and the standings taken after the last event.
 #include <cstdio>
 #include <string>
 
 #include "tools/dvdata/generators.h"
+#include "tools/dvdata/track_desc.h"
 
 namespace {
 
@@ -31,16 +32,19 @@ std::string zero_line(void) {
 
 void gen_series(void) {
   static const int numbers[] = {40, 45, 50, 55, 60, 65, 70, 80, 85};
+  // The events in the order the tracks are shipped; the last closes the
+  // round.
   static const struct {
     const char *name;
     int minutes, laps;
-    bool closes_round;
   } events[] = {
-      {"Opening Round", 0, 3, false},
-      {"Night Moto", 0, 4, false},
-      {"Rabbit Hill Final", 5, 1, true},
+      {"Opening Round", 0, 3},
+      {"Sand Moto", 0, 4},
+      {"Ridge Final", 5, 1},
   };
-  std::string text = "\"Rabbit Hill Cup\"\n";
+  const std::vector<const TrackDesc *> &tracks = track_descs();
+  int count = (int)(sizeof events / sizeof events[0]);
+  std::string text = "\"Dorvane Tour\"\n";
   char line[256];
   snprintf(line, sizeof line, "%d Amateur\n", (int)(sizeof numbers / sizeof numbers[0]));
   text += line;
@@ -49,13 +53,14 @@ void gen_series(void) {
     text += line;
   }
   text.back() = '\n';
-  snprintf(line, sizeof line, "%d\n", (int)(sizeof events / sizeof events[0]));
+  snprintf(line, sizeof line, "%d\n", count);
   text += line;
-  for (const auto &event : events) {
-    snprintf(line, sizeof line, "\n\"%s\" rabbithill\n%d %d\n", event.name, event.minutes, event.laps);
+  for (int i = 0; i < count; i++) {
+    const char *track = tracks[(size_t)i % tracks.size()]->folder;
+    snprintf(line, sizeof line, "\n\"%s\" %s\n%d %d\n", events[i].name, track, events[i].minutes, events[i].laps);
     text += line;
     text += points_line();
-    text += event.closes_round ? points_line() : zero_line();
+    text += i == count - 1 ? points_line() : zero_line();
   }
-  data_write("rabbithill_cup.series", text);
+  data_write("dorvane_tour.series", text);
 }

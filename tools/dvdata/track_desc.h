@@ -137,6 +137,8 @@ struct TrackDesc {
 // Every track the data set ships, in generation order.
 const std::vector<const TrackDesc *> &track_descs(void);
 const TrackDesc &rabbithill_desc(void);
+const TrackDesc &sandpiper_desc(void);
+const TrackDesc &thornback_desc(void);
 
 // A closed line smoothed through the corners, in points every 4 ft from the
 // first corner.
