@@ -141,8 +141,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "No tracks found\n");
     return 1;
   }
-  int start = track_find(start_track_name ? start_track_name : configured_track_name);
-  if (start >= 0) widget_choice_set(&track_choice, track_display_names[start]);
+  track_choose(start_track_name ? start_track_name : configured_track_name);
 
   config_build_video_modes();
   int width, height;
@@ -204,8 +203,7 @@ int main(int argc, char **argv) {
       }
     }
   } else if (command_line_demo) {
-    int demo_track = track_find(demo_track_name);
-    if (demo_track >= 0) widget_choice_set(&track_choice, track_display_names[demo_track]);
+    track_choose(demo_track_name);
     start_track_name = demo_track_name;
     fs_close(demo_reader);
     demo_reader = nullptr;

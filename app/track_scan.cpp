@@ -87,3 +87,9 @@ int track_find(const char *folder) {
   }
   return -1;
 }
+
+int track_choose(const char *folder) {
+  int index = track_find(folder);
+  if (index >= 0) track_choice.index = index;
+  return index >= 0;
+}

@@ -14,3 +14,7 @@ extern ChoiceWidget track_choice;
 int track_scan(void);
 // The index of the folder equal (case-sensitive) to the name, or -1.
 int track_find(const char *folder);
+// Makes the folder the Track choice; 0 when there is no such track. By
+// folder, not by display name: a copy of a track shows the same name as the
+// original, and choosing it by its name chose the original.
+int track_choose(const char *folder);

@@ -145,6 +145,27 @@ TEST_F(Scans, SavedStandings) {
   }
 }
 
+// A copy of a track in the home folder shows the original's name; starting
+// on the copy's folder ("--track", a demo's track) starts on the copy.
+TEST_F(Scans, ATrackIsChosenByItsFolderNotItsName) {
+  write_file(home_dir() + "mycopy/terrain.hf", "x");
+  write_file(home_dir() + "mycopy/desc", "Rabbit Hill\r\nmore");
+  fs_reset_for_tests();
+  free(track_folders);
+  free(track_display_names);
+  ASSERT_EQ(track_scan(), 3);
+  const struct {
+    const char *folder;
+    int found;
+    const char *chosen;
+  } cases[] = {{"mycopy", 1, "mycopy"}, {"rabbithill", 1, "rabbithill"}, {"nowhere", 0, "rabbithill"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(track_choose(c.folder), c.found);
+    EXPECT_STREQ(track_folders[track_choice.index], c.chosen);
+  }
+}
+
 TEST_F(Scans, StartUpScans) {
   write_file(data_dir() + "demos/race one.dvdemo", "x");
   write_file(data_dir() + "demos/.dvdemo", "x");
