@@ -276,7 +276,7 @@ double frame_advance(MainLoopState *state, const FrameClock *clock, int offline,
       // moment of a busy machine), and the rate would fall below the lock
       // while the frames still fit it on average.
       double due = state->lock_due + period;
-      if (due < *now - LOCK_CATCH_UP_SECONDS || due > *now + period) due = *now - dt + period;
+      if (due < *now - LOCK_CATCH_UP_SECONDS) due = *now - dt + period;
       if (*now < due) {
         clock->sleep(due - *now);
         *now = clock->now();
