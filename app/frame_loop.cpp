@@ -271,10 +271,17 @@ double frame_advance(MainLoopState *state, const FrameClock *clock, int offline,
     first = false;
     if (offline && state->lock_fps > 0) {
       double period = 1.0 / state->lock_fps;
-      if (dt < period) {
-        clock->sleep(period - dt);
+      // Waiting out the period from the last frame alone would lose the
+      // time of every frame that ran late (a frame with a third step, a
+      // moment of a busy machine), and the rate would fall below the lock
+      // while the frames still fit it on average.
+      double due = state->lock_due + period;
+      if (due < *now - LOCK_CATCH_UP_SECONDS) due = *now - dt + period;
+      if (*now < due) {
+        clock->sleep(due - *now);
         *now = clock->now();
       }
+      state->lock_due = due;
       return period;
     }
     if (offline && state->warp) return 100 * STEP_SECONDS;

@@ -17,6 +17,10 @@ constexpr double MAX_FRAME_ADVANCE = 0.125;
 // clock can tell frames apart.
 constexpr double LOCK_FPS_MIN = 1.0 / 60.0;
 constexpr double LOCK_FPS_MAX = 10000.0;
+// How far the locked frames may fall behind their schedule and still catch
+// up; a longer stall (a track loading) starts the schedule afresh instead of
+// running the missed frames back to back.
+constexpr double LOCK_CATCH_UP_SECONDS = MAX_FRAME_ADVANCE;
 
 enum ViewMode { VIEW_ON_BIKE = 0, VIEW_EDITOR = 2, VIEW_CHASE = 3, VIEW_FREE = 4, VIEW_TITLE = 5 };
 
@@ -44,6 +48,9 @@ struct MainLoopState {
   double last_time;
   double sim_target;
   double step_time;
+  // Under the frame lock, the instant the next frame is due: frames keep to
+  // one schedule, so a late frame is made up by the next one's shorter wait.
+  double lock_due;
 };
 
 void main_loop_defaults(MainLoopState *state);

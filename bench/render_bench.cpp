@@ -31,6 +31,7 @@
 #include "core/console.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
+#include "gfx/model.h"
 #include "gfx/settings.h"
 #include "gfx/shaders.h"
 #include "platform/vorl_array.h"
@@ -46,6 +47,7 @@
 #include "render/terrain_pass.h"
 #include "render/view_volume.h"
 #include "render/world.h"
+#include "terrain/terrain.h"
 #include "track/object_grid.h"
 #include "track/track.h"
 #include "ui/hud.h"
@@ -228,11 +230,16 @@ void BM_Part(benchmark::State &state, int view, void (*part)(void)) {
   settle(view);
   for (auto _ : state) {
     enter_view();
+    model_vertices_drawn = 0;
+    terrain->fan_vertices_drawn = 0;
     part();
     glFinish();
   }
   render_view_volume.active = 0;
   vorl_end_frame(window);
+  // What the part sent the driver, to tell vertex work from fill.
+  if (model_vertices_drawn > 0) state.counters["model_vertices"] = model_vertices_drawn;
+  if (terrain->fan_vertices_drawn > 0) state.counters["ground_vertices"] = terrain->fan_vertices_drawn;
 }
 
 // On the bike the viewed rider's own bike is seen as its rider sees it.

@@ -1,5 +1,6 @@
 // The terrain's part of the frame: its per-frame texture work and its
-// drawing, with the camera already stored in the terrain.
+// drawing, with the camera already stored in the terrain and, within a
+// frame, the ground outside the view volume left out.
 #pragma once
 
 void render_terrain_textures(void);

@@ -20,6 +20,13 @@ void view_volume_set(ViewVolume *volume, const float eye[3], const float rotatio
   volume->half_height = half_height;
   volume->near_plane = near_plane;
   volume->far_plane = far_plane;
+  const float *across[4] = {volume->right, volume->right, volume->up, volume->up};
+  const float sign[4] = {1, -1, 1, -1};
+  const float extent[4] = {half_width, half_width, half_height, half_height};
+  for (int k = 0; k < 4; k++) {
+    for (int i = 0; i < 3; i++) volume->sides[k][i] = sign[k] * across[k][i] - extent[k] * volume->back[i];
+    volume->side_lengths[k] = sqrtf(1 + extent[k] * extent[k]);
+  }
   volume->active = 1;
 }
 
@@ -33,12 +40,10 @@ int view_volume_sees(const ViewVolume *volume, const float centre[3], float radi
   if (!volume->active) return 1;
   float d[3];
   sub3(d, centre, volume->eye);
-  float x = dot3(d, volume->right), y = dot3(d, volume->up), depth = -dot3(d, volume->back);
+  float depth = -dot3(d, volume->back);
   if (depth < volume->near_plane - radius || depth > volume->far_plane + radius) return 0;
-  // Each side plane through the eye, its inward normal of unit length.
-  float w = volume->half_width, h = volume->half_height;
-  float side = sqrtf(1 + w * w), top = sqrtf(1 + h * h);
-  if (x + w * depth < -radius * side || -x + w * depth < -radius * side) return 0;
-  if (y + h * depth < -radius * top || -y + h * depth < -radius * top) return 0;
+  for (int k = 0; k < 4; k++) {
+    if (dot3(d, volume->sides[k]) < -radius * volume->side_lengths[k]) return 0;
+  }
   return 1;
 }

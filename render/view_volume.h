@@ -10,6 +10,10 @@ struct ViewVolume {
   float right[3], up[3], back[3];
   float half_width, half_height;  // at distance 1
   float near_plane, far_plane;
+  // The four side planes through the eye by their inward normals, which are
+  // not of unit length: left, right, bottom, top.
+  float sides[4][3];
+  float side_lengths[4];
 };
 
 // The world renderer's frame; inactive between frames.

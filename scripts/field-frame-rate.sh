@@ -6,13 +6,15 @@
 # shared machine's timing is no test. The game's "Frame loop ran" line
 # counts the frames and steps of a whole run, start-up and menus included;
 # two runs that differ only in how long the race runs leave those out: the
-# difference of their counts over the difference of their race times.
+# difference of their counts over the difference of their race times. The
+# field waits 13 to 15 s at the gate, so both runs go on past the start and
+# the difference is all racing.
 # Needs xdotool for the menu keys.
 #
 #   scripts/field-frame-rate.sh [build folder] [robots] [fps] [width]x[height]
 set -euo pipefail
 
-short=8 long=28  # seconds of race in the two runs
+short=18 long=38  # seconds after Start in the two runs
 menu_wait=5      # start-up until the main menu takes keys
 
 # Inner mode: runs inside xvfb-run.

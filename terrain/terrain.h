@@ -23,6 +23,7 @@ enum {
   TERRAIN_MIN_LEVELS = 6,
   TERRAIN_MAX_LEVELS = 12,
   TERRAIN_NO_CAMERA_CELL = -1000000,
+  TERRAIN_VIEW_PLANES = 4,
 };
 
 // Erosion parameters of a ground type, in this order.
@@ -110,6 +111,11 @@ struct Terrain {
   float tile_size;
   float camera_position[3];
   float view_direction[3];
+  // The frame's view sides, planes through camera_position by their inward
+  // normals (unnormalised): ground wholly outside one of them is not drawn.
+  // None outside a frame of the world, where the whole field may show.
+  float view_planes[TERRAIN_VIEW_PLANES][3];
+  int view_plane_count;
   float lod_tolerance;
   float max_height;
   float min_height;

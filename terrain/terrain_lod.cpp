@@ -191,6 +191,27 @@ void emit_fan(Walk &w, int level, int x, int z, int first, int count, int rotati
   w.sink(t, level, x, z, texture_level, emitted, w.context);
 }
 
+// How far a node's corner may stand outside a view plane and still count as
+// in view: the field's height range is kept as the heights are written, and
+// this allows for their rounding.
+constexpr float kViewPlaneMargin = 1.0f / 64;
+
+// A node's box (its cells over the field's height range) wholly outside one
+// of the view's sides holds no fan that could cover a pixel.
+bool node_outside_view(const Terrain *t, int level, int x, int z) {
+  int h = node_half(t, level);
+  const float low[3] = {(float)(2 * x * h) * t->cell_size, t->min_height, (float)(2 * z * h) * t->cell_size};
+  const float high[3] = {(float)((2 * x + 2) * h) * t->cell_size, t->max_height,
+                         (float)((2 * z + 2) * h) * t->cell_size};
+  for (int k = 0; k < t->view_plane_count; k++) {
+    const float *n = t->view_planes[k];
+    float reach = 0;
+    for (int i = 0; i < 3; i++) reach += n[i] * ((n[i] >= 0 ? high[i] : low[i]) - t->camera_position[i]);
+    if (reach < -kViewPlaneMargin) return true;
+  }
+  return false;
+}
+
 void draw_node(Walk &w, int level, int x, int z) {
   Terrain *t = w.t;
   int h = node_half(t, level);
@@ -200,6 +221,7 @@ void draw_node(Walk &w, int level, int x, int z) {
   float to_corner[3];
   sub3(to_corner, corner, t->camera_position);
   if (!(dot3(to_corner, t->view_direction) >= 0)) return;
+  if (node_outside_view(t, level, x, z)) return;
   int texture_level = node_texture_level(t, level, x, z);
   if (level == t->levels) {
     emit_fan(w, level, x, z, 1, 9, 0, texture_level);

@@ -32,8 +32,9 @@ struct TerrainFanBuffers {
 };
 extern TerrainFanBuffers terrain_fan_buffers;
 typedef void (*TerrainFanSink)(Terrain *terrain, int level, int x, int z, int texture_level, int count, void *context);
-// Walks the selection farthest first, culling nodes behind the eye, and hands
-// every fan to sink; fan_vertices_drawn counts the ring vertices.
+// Walks the selection farthest first, culling nodes behind the eye and those
+// outside the view planes, and hands every fan to sink; fan_vertices_drawn
+// counts the ring vertices.
 void terrain_walk_fans(Terrain *terrain, TerrainFanSink sink, void *context);
 
 // Draws the frame's terrain; camera_position and view_direction set and the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 #include "app/frame_loop.h"
 
@@ -79,6 +81,47 @@ TEST_F(FrameTiming, LockedRateAdvancesExactlyOnePeriod) {
   state.sim_target = 0;
   pass(0.1);
   EXPECT_NEAR(state.sim_target, 1.0 / 60, 1e-12);
+}
+
+namespace {
+
+// Drawing times for a run of frames: the pattern said over and over.
+std::vector<double> frames_of(std::initializer_list<double> pattern, int times) {
+  std::vector<double> draws;
+  for (int n = 0; n < times; n++) draws.insert(draws.end(), pattern);
+  return draws;
+}
+
+std::vector<double> after(double first, std::vector<double> rest) {
+  rest.insert(rest.begin(), first);
+  return rest;
+}
+
+}  // namespace
+
+TEST_F(FrameTiming, LockedFramesKeepToOneSchedule) {
+  struct Case {
+    const char *what;
+    std::vector<double> draws;
+    double seconds;  // real time the frames take
+  };
+  const Case cases[] = {
+      {"fast frames wait out each period", frames_of({0.001}, 60), 1.0},
+      // Waiting a period from the last frame alone made these 2.08 s: the
+      // late frames' time was lost and the rate fell to 58 a second.
+      {"frames either side of the period that fit it on average", frames_of({0.015, 0.018}, 60), 2.0},
+      {"a late frame is made up by the next one's wait", after(0.030, frames_of({0.001}, 59)), 1.0},
+      // The 29 frames missed in the stall are not run back to back.
+      {"a stall beyond the catch-up starts the schedule afresh", after(0.5, frames_of({0.001}, 60)), 1.5},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    state.lock_fps = 60;
+    for (double draw : c.draws) pass(draw);
+    // A last frame that runs late ends after its due instant.
+    EXPECT_NEAR(fake_now - 100.0, c.seconds, 0.002) << c.what;
+    EXPECT_NEAR(state.sim_target, c.draws.size() / 60.0, 1e-9) << c.what << ": every frame advances one period";
+  }
 }
 
 TEST_F(FrameTiming, WarpAdvancesAHundredSteps) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/vec.h"
 #include "gfx/image.h"
 #include "gfx/settings.h"
 #include "gfx/span_blend.h"
@@ -69,6 +70,20 @@ class TerrainDrawGl : public TempHome {
     for (int i = 0; i < 3; i++) terrain->camera_position[i] = eye[i];
     terrain->view_direction[0] = cosf(radians), terrain->view_direction[1] = -sinf(radians);
     terrain->view_direction[2] = 0;
+    terrain->view_plane_count = 0;
+    if (view_planes_) {
+      // The sides of the frustum below (half extents of 1 at distance 1),
+      // screen right along +z: left, right, bottom, top.
+      const float *ahead = terrain->view_direction;
+      const float right[3] = {0, 0, 1}, back[3] = {-ahead[0], -ahead[1], -ahead[2]};
+      float up[3];
+      cross3(up, back, right);
+      const float *across[4] = {right, right, up, up};
+      for (int k = 0; k < 4; k++) {
+        for (int i = 0; i < 3; i++) terrain->view_planes[k][i] = (k % 2 ? -1.0f : 1.0f) * across[k][i] + ahead[i];
+      }
+      terrain->view_plane_count = 4;
+    }
     // Every window cell in place, then every stale texture refreshed.
     for (int frame = 0; frame < 200; frame++) terrain_update_textures(terrain);
     glViewport(0, 0, VIEW, VIEW);
@@ -113,6 +128,7 @@ class TerrainDrawGl : public TempHome {
     return pixels;
   }
   GlWindow window_;
+  bool view_planes_ = false;  // the frame's view sides given to the terrain
 };
 
 // A texture the framebuffer object cannot draw into: a depth texture is no
@@ -212,6 +228,27 @@ TEST_F(TerrainDrawGl, ALowViewAlongTheTrackHasNoCracksInTheGround) {
   EXPECT_EQ(cleared_below, 0);
   // Some distance gets the coarse whole-field textures and levels.
   EXPECT_GT(terrain->fan_vertices_drawn, 100);
+}
+
+// Ground outside the view's sides is left out: the same picture pixel for
+// pixel, from high above looking down to low down looking level (where the
+// view's edges cut the ground nearest the eye), with fewer vertices sent.
+TEST_F(TerrainDrawGl, GroundOutsideTheViewIsLeftOutAndThePictureKept) {
+  ASSERT_EQ(terrain_load(terrain, "@rabbithill", 1), 1);
+  gl_objects_give_textures(terrain);
+  const struct { float height, pitch; } views[] = {{60, 90}, {60, 40}, {6, 15}, {3, 0}, {3, -20}};
+  for (const auto &v : views) {
+    view_planes_ = false;
+    std::vector<uint8_t> whole = draw_from_start(v.height, v.pitch);
+    int all = terrain->fan_vertices_drawn;
+    view_planes_ = true;
+    std::vector<uint8_t> culled = draw_from_start(v.height, v.pitch);
+    int kept = terrain->fan_vertices_drawn;
+    view_planes_ = false;
+    EXPECT_EQ(whole, culled) << v.height << " ft up, " << v.pitch << " degrees down";
+    EXPECT_LT(kept, all) << v.height << " ft up, " << v.pitch << " degrees down";
+    EXPECT_GT(kept, 0) << v.height << " ft up, " << v.pitch << " degrees down";
+  }
 }
 
 // Mean absolute difference per channel of two pictures, and the share of
