@@ -262,16 +262,25 @@ int airborne_from(RiderRecord *rider, int k) {
   return -1;
 }
 
-int nearest_path_point(RiderRecord *rider) {
+// The path point nearest the chassis (-1 for an empty path) and, through
+// `gap`, how far off it the chassis is.
+int nearest_path_point(RiderRecord *rider, double *gap = nullptr) {
   const LinePoint *pts = vorl_array_items<LinePoint>(&rider->autopilot_path);
   const dReal *c = dBodyGetPosition(bike_get_chassis_body(rider));
   int best = -1;
-  double gap = 0;
+  double nearest = 0;
   for (int k = 0; k < rider->autopilot_path.count; k++) {
     double d = hypot(pts[k].x - c[0], pts[k].z - c[2]);
-    if (best < 0 || d < gap) best = k, gap = d;
+    if (best < 0 || d < nearest) best = k, nearest = d;
   }
+  if (gap) *gap = nearest;
   return best;
+}
+
+double gap_to_path(RiderRecord *rider) {
+  double gap = 0;
+  nearest_path_point(rider, &gap);
+  return gap;
 }
 
 // Rides the rider on until, on the ground, a jump's take-off lies between
@@ -389,9 +398,7 @@ TEST_F(AutopilotRace, ABikeCaughtStandingOffItsPathIsSetDownOnIt) {
   ASSERT_GE(freed, 0) << "left caught off its path";
   EXPECT_LT(freed - caught, 13 * 128) << "left until the stuck checks";
   EXPECT_LT(fabsf(bike_lean_angle(chassis)), 0.3f) << "standing";
-  const LinePoint *on = &vorl_array_items<LinePoint>(&a->autopilot_path)[nearest_path_point(a)];
-  const dReal *q = dBodyGetPosition(chassis);
-  EXPECT_LT(hypot(on->x - q[0], on->z - q[2]), 8) << "set down on its path";
+  EXPECT_LT(gap_to_path(a), 8) << "set down on its path";
 }
 
 // A bike run wide of a bend, or thrown off its line by a knock, finds its
@@ -416,16 +423,11 @@ TEST_P(RunWide, ABikeFarOffItsLineTurnsBackToIt) {
   ASSERT_GT(speed, 20) << "racing when it is moved";
   float side = GetParam().side * 40;
   bike_translate(a, (float)(-side * v[2] / speed), 0, (float)(side * v[0] / speed));
-  auto off_line = [&]() {
-    const LinePoint *on = &vorl_array_items<LinePoint>(&a->autopilot_path)[nearest_path_point(a)];
-    const dReal *q = dBodyGetPosition(chassis);
-    return hypot(on->x - q[0], on->z - q[2]);
-  };
-  ASSERT_GT(off_line(), 30);
+  ASSERT_GT(gap_to_path(a), 30);
   int moved = sim_tick, back = -1, wide_steps = 0;
   while (sim_tick < moved + 30 * 128) {
     race_step();
-    double off = off_line();
+    double off = gap_to_path(a);
     if (off > 30) wide_steps++;
     if (back < 0 && off < 6) back = sim_tick;
   }
