@@ -174,6 +174,10 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
     draw_sky(view);
     if (fog_density > 0) glEnable(GL_FOG);
   }
+  // The ground and sky are most of the frame's pixels. Handed to the
+  // driver now, they are filled on its threads while the bikes are set up,
+  // rather than after the whole frame has been sent.
+  glFlush();
 
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_ALPHA_TEST);
@@ -184,6 +188,9 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (riders[slot] && fade[slot] >= 1) render_draw_bike_and_rider(riders[slot], view_mode_of(slot, viewed_slot), eye);
   }
+  // A flare in view reads the frame back, which waits for every pixel
+  // sent before it: the bikes are handed on before the rest is set up.
+  if (render_flares_read_frame(eye, rotation)) glFlush();
   render_draw_statues(eye);
   glDisable(GL_ALPHA_TEST);
 

@@ -111,7 +111,11 @@ TEST(World, GhostsFadeBetweenHalfAndFullDistance) {
 }
 
 FlarePixel injected;
-void read_injected(int, int, FlarePixel *pixel) { *pixel = injected; }
+int pixels_read = 0;
+void read_injected(int, int, FlarePixel *pixel) {
+  pixels_read++;
+  *pixel = injected;
+}
 
 TEST(World, FlaresNeedAWhiteFarPixelAndFadeAtTheEdges) {
   FlareView view = {};
@@ -136,6 +140,7 @@ TEST(World, FlaresNeedAWhiteFarPixelAndFadeAtTheEdges) {
       {"sun not white", {0, 0, -1}, 1, {255, 223, 255}, 1, 0},
       {"sun behind a near statue", {0, 0, -1}, 1, {255, 255, 255}, mid * 0.5f, 0},
       {"sun behind the eye", {0, 0, 1}, 1, {255, 255, 255}, 1, 0},
+      {"sun beside the view", {2, 0, -1}, 1, {255, 255, 255}, 1, 0},
       // e = 0.75 / 32: (1 - 0.99) / e.
       {"sun at the edge", {0.99f, 0, -1}, 1, {255, 255, 255}, 1, 0.4266667f},
       {"lamp in front of the surface", {0, 0, -40}, 0, {240, 240, 240}, mid, 1},
@@ -147,7 +152,10 @@ TEST(World, FlaresNeedAWhiteFarPixelAndFadeAtTheEdges) {
     flare.is_direction = c.direction;
     for (int i = 0; i < 3; i++) injected.rgb[i] = c.rgb[i];
     injected.depth = c.depth;
+    pixels_read = 0;
     EXPECT_NEAR(render_flare_visibility(&flare, &view, read_injected), c.visibility, 1e-4) << c.name;
+    // The frame is handed to the driver early exactly when it will be read.
+    EXPECT_EQ(render_flare_in_view(&flare, &view), pixels_read > 0) << c.name;
   }
   EXPECT_NEAR(render_linear_depth(mid, 1, 101), 0.5f, 1e-5);
   EXPECT_EQ(render_linear_depth(0.5f, 10, 10), 0);
