@@ -36,6 +36,7 @@ struct DrawState {
 struct Run {
   DrawState state;
   int first, count;
+  bool flush_after;  // the frame handed its work to the driver here
 };
 
 struct Current {
@@ -134,7 +135,9 @@ void add_triangles(GLenum mode, const std::vector<Vertex> &v, const std::vector<
   }
   if (order.empty()) return;
   DrawState state = current_state();
-  if (runs.empty() || !(runs.back().state == state)) runs.push_back(Run{state, (int)corners.size(), 0});
+  if (runs.empty() || runs.back().flush_after || !(runs.back().state == state)) {
+    runs.push_back(Run{state, (int)corners.size(), 0, false});
+  }
   GLuint base = (GLuint)vertices.size();
   vertices.insert(vertices.end(), v.begin(), v.end());
   for (int i : order) corners.push_back(base + (GLuint)slot[(size_t)i]);
@@ -271,6 +274,7 @@ void __real_glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
 void __real_glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indices);
 void __real_glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void __real_glCallList(GLuint list);
+void __real_glFlush(void);
 
 void __wrap_glBegin(GLenum mode) {
   if (recording) {
@@ -356,6 +360,11 @@ void __wrap_glCallList(GLuint list) {
   if (recording) record_list(list);
   __real_glCallList(list);
 }
+// The floor hands its work on where the frame did.
+void __wrap_glFlush(void) {
+  if (recording && !runs.empty()) runs.back().flush_after = true;
+  __real_glFlush();
+}
 }
 
 void frame_floor_know_model(const ModelMesh *model) {
@@ -437,6 +446,7 @@ void frame_floor_draw(void) {
       if (now[i] != before[i]) apply(caps[i], now[i]);
     }
     glDrawElements(GL_TRIANGLES, run.count, GL_UNSIGNED_INT, base + sizeof(GLuint) * (size_t)run.first);
+    if (run.flush_after) glFlush();
     last = &s;
   }
   for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {

@@ -2,8 +2,9 @@
 // it was drawn, then drawn again the cheapest way GL offers. Every triangle
 // of the frame goes into one static vertex buffer in the eye space it was
 // seen in, indexed so that a vertex its model shares is shaded once, and
-// each run of triangles sharing a texture and the same state is one draw. The real frame's cost over its floor is what
-// the game's own way of drawing costs.
+// each run of triangles sharing a texture and the same state is one draw,
+// handed to the driver's threads where the frame handed its own. The real
+// frame's cost over its floor is what the game's own way of drawing costs.
 //
 // The recorder sits under the game's GL calls: the bench links with every
 // recorded entry point wrapped (see bench/CMakeLists.txt), and the wrappers
