@@ -165,6 +165,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
 
   glTranslatef(-eye[0], -eye[1], -eye[2]);
   render_set_track_light();
+  bool read_back = render_flares_read_frame(eye, rotation);
 
   // Drawn farthest first with depth always passing, so near ground covers far.
   render_terrain();
@@ -174,10 +175,13 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
     draw_sky(view);
     if (fog_density > 0) glEnable(GL_FOG);
   }
-  // The ground and sky are most of the frame's pixels. Handed to the
-  // driver now, they are filled on its threads while the bikes are set up,
-  // rather than after the whole frame has been sent.
-  glFlush();
+  // A flare in view reads the frame back, which waits for every pixel sent
+  // before it. The ground and sky, most of the frame's pixels, and then the
+  // bikes are handed to the driver's threads early, to be filled while the
+  // rest is set up rather than all at the read. A frame that is not read
+  // back gained nothing from being filled in parts: it is filled in one go
+  // at the swap.
+  if (read_back) glFlush();
 
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_ALPHA_TEST);
@@ -188,9 +192,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (riders[slot] && fade[slot] >= 1) render_draw_bike_and_rider(riders[slot], view_mode_of(slot, viewed_slot), eye);
   }
-  // A flare in view reads the frame back, which waits for every pixel
-  // sent before it: the bikes are handed on before the rest is set up.
-  if (render_flares_read_frame(eye, rotation)) glFlush();
+  if (read_back) glFlush();
   render_draw_statues(eye);
   glDisable(GL_ALPHA_TEST);
 
