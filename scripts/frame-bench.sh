@@ -62,8 +62,15 @@ case "${1:-}" in
     shift $(($# < 2 ? $# : 2))
     echo "load before: $(uptime)"
     echo "LP_NUM_THREADS=${LP_NUM_THREADS:-unset, the driver chooses}"
-    run_bench "$build" --benchmark_filter='BM_Frame' --benchmark_repetitions="$repetitions" \
-      --benchmark_report_aggregates_only=true "$@"
+    # Each field's view and its floor run in a process of their own: frames
+    # measured after another view's in the same process came out slower to
+    # fill on the driver's threads, in every build, which hid the builds'
+    # difference.
+    for case in 'Chase(Floor)?/riders:20/' 'OnBike(Floor)?/riders:20/' 'Chase(Floor)?/riders:40/' \
+      'OnBike(Floor)?/riders:40/'; do
+      run_bench "$build" --benchmark_filter="BM_Frame$case" --benchmark_repetitions="$repetitions" \
+        --benchmark_report_aggregates_only=true "$@"
+    done
     echo "load after: $(uptime)"
     ;;
 esac
