@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "gfx/gl_extensions.h"
 #include "platform/vorl_log.h"
@@ -16,6 +17,12 @@ namespace {
 // GLSL sources. Every program declares the bone limit; the model programs
 // skin on the card when "nbones" is above 0, with the weights on texture
 // unit 2 and the bone indexes on unit 3.
+//
+// Each model program is built twice from its source: with SKINNED defined,
+// the form drawn with bones, and without, the form drawn without. The
+// software renderer runs a vertex stage's every branch on every vertex, so
+// one form for both made each rigid part's vertices pay for the skinning
+// they skipped, about half the vertex work of a field's bikes.
 #define GLSL_HEAD "#version 120\n#define MAX_BONES 10\n"
 
 #define MODEL_VERTEX_HEAD             \
@@ -32,6 +39,7 @@ namespace {
   "  vec4 p = gl_Vertex;\n"                                                  \
   "  vec3 n = gl_Normal;\n"                                                  \
   "  vec3 t = gl_MultiTexCoord1.xyz;\n"                                      \
+  "#ifdef SKINNED\n"                                                         \
   "  if (nbones > 0) {\n"                                                    \
   "    vec3 sp = vec3(0.0), sn = vec3(0.0), st = vec3(0.0);\n"               \
   "    for (int i = 0; i < 4; i++) {\n"                                      \
@@ -45,6 +53,7 @@ namespace {
   "    n = sn;\n"                                                            \
   "    t = st;\n"                                                            \
   "  }\n"                                                                    \
+  "#endif\n"                                                                 \
   "  normal = normalize(gl_NormalMatrix * n);\n"                             \
   "  vec4 eye = gl_ModelViewMatrix * p;\n"                                   \
   "  viewer = eye.xyz / eye.w;\n"                                            \
@@ -246,16 +255,27 @@ const ProgramSource kPrograms[SHADER_SLOTS] = {
     {"terrain", kTerrainVertex, kTerrainFragment},
 };
 
+// The model slots, whose programs are built in a plain and a skinned form.
+bool has_skinned_form(int slot) { return slot >= SHADER_LIT && slot <= SHADER_NORM_SPEC_LIT; }
+
+enum { PLAIN_FORM, SKINNED_FORM, FORMS };
+
 struct Slot {
+  // The plain form: drawn without bones, and all a terrain slot has.
   GLhandleARB program, vertex, fragment;
+  // A model slot's skinned form: its own vertex stage before the same
+  // fragment stage. 0 in the terrain slots.
+  GLhandleARB skinned_program, skinned_vertex;
   int bones_looked_up;
-  GLint nbones, bone_c, bone_t, bone_r;
+  GLint nbones, bone_c, bone_t, bone_r;  // of the form drawn with bones
 };
 
 Slot slots[SHADER_SLOTS];
 const char *fragment_override[SHADER_SLOTS];
-GLint envmat_location[SHADER_SLOTS];
+GLint envmat_location[SHADER_SLOTS][FORMS];
 int envmat_looked_up[SHADER_SLOTS];
+// The program object in use: one of the current slot's forms.
+GLhandleARB bound_program = 0;
 
 // The shader-object entry points, taken from the probe.
 struct ShaderCalls {
@@ -324,6 +344,21 @@ GLhandleARB compile(GLenum kind, const char *source) {
   return shader;
 }
 
+// The vertex source with SKINNED defined on the line after its "#version".
+std::string skinned_source(const char *vertex) {
+  std::string source = vertex;
+  source.insert(source.find('\n') + 1, "#define SKINNED\n");
+  return source;
+}
+
+GLhandleARB link(GLhandleARB vertex, GLhandleARB fragment, const char *name) {
+  GLhandleARB program = gl.create_program();
+  gl.attach(program, vertex);
+  gl.attach(program, fragment);
+  gl.link(program);
+  return check_status(program, GL_OBJECT_LINK_STATUS_ARB, "link status", name) ? program : 0;
+}
+
 int build_program(int slot) {
   const ProgramSource &p = kPrograms[slot];
   Slot &s = slots[slot];
@@ -331,28 +366,39 @@ int build_program(int slot) {
   if (!check_status(s.vertex, GL_OBJECT_COMPILE_STATUS_ARB, "vertex shader status", p.name)) return 0;
   s.fragment = compile(GL_FRAGMENT_SHADER_ARB, fragment_override[slot] ? fragment_override[slot] : p.fragment);
   if (!check_status(s.fragment, GL_OBJECT_COMPILE_STATUS_ARB, "fragment shader status", p.name)) return 0;
-  s.program = gl.create_program();
-  gl.attach(s.program, s.vertex);
-  gl.attach(s.program, s.fragment);
-  gl.link(s.program);
-  return check_status(s.program, GL_OBJECT_LINK_STATUS_ARB, "link status", p.name);
+  s.program = link(s.vertex, s.fragment, p.name);
+  if (!s.program || !has_skinned_form(slot)) return s.program != 0;
+  std::string name = std::string(p.name) + " skinned", source = skinned_source(p.vertex);
+  s.skinned_vertex = compile(GL_VERTEX_SHADER_ARB, source.c_str());
+  if (!check_status(s.skinned_vertex, GL_OBJECT_COMPILE_STATUS_ARB, "vertex shader status", name.c_str())) return 0;
+  s.skinned_program = link(s.skinned_vertex, s.fragment, name.c_str());
+  return s.skinned_program != 0;
 }
 
 void clear_slots(void) {
   for (int i = 0; i < SHADER_SLOTS; i++) {
-    slots[i] = Slot{0, 0, 0, 0, -1, -1, -1, -1};
-    envmat_location[i] = -1;
+    slots[i] = Slot{0, 0, 0, 0, 0, 0, -1, -1, -1, -1};
+    envmat_location[i][PLAIN_FORM] = envmat_location[i][SKINNED_FORM] = -1;
     envmat_looked_up[i] = 0;
   }
 }
 
+// A program that failed to link is destroyed with the others, its objects
+// still attached.
+void delete_program(GLhandleARB program, GLhandleARB vertex, GLhandleARB fragment) {
+  if (program && vertex) gl.detach(program, vertex);
+  if (program && fragment) gl.detach(program, fragment);
+  if (program) gl.destroy(program);
+}
+
 void delete_programs(void) {
   if (gl.use) gl.use(0);
+  bound_program = 0;
   shader_current_slot = 0;
   for (Slot &s : slots) {
-    if (s.program && s.vertex) gl.detach(s.program, s.vertex);
-    if (s.program && s.fragment) gl.detach(s.program, s.fragment);
-    for (GLhandleARB object : {s.vertex, s.fragment, s.program}) {
+    delete_program(s.program, s.vertex, s.fragment);
+    delete_program(s.skinned_program, s.skinned_vertex, s.fragment);
+    for (GLhandleARB object : {s.vertex, s.skinned_vertex, s.fragment}) {
       if (object) gl.destroy(object);
     }
   }
@@ -361,10 +407,33 @@ void delete_programs(void) {
 
 bool programs_built(void) { return slots[SHADER_LIT].program != 0; }
 
-void set_sampler(int slot, const char *name, int unit) {
+void bind(GLhandleARB program) {
+  if (program == bound_program) return;
+  if (gl.use) gl.use(program);
+  bound_program = program;
+}
+
+// The current slot's form that carries bones when there are any.
+GLhandleARB boned_form(const Slot &s) { return s.skinned_program ? s.skinned_program : s.program; }
+
+// Calls set(program, form) with each of the slot's forms in use in turn.
+template <typename Set>
+void each_form(int slot, Set set) {
   shader_use(slot);
-  GLint location = gl.location(slots[slot].program, name);
-  if (location >= 0) gl.uniform1i(location, unit);
+  const Slot &s = slots[slot];
+  set(s.program, PLAIN_FORM);
+  if (s.skinned_program) {
+    bind(s.skinned_program);
+    set(s.skinned_program, SKINNED_FORM);
+    bind(s.program);
+  }
+}
+
+void set_sampler(int slot, const char *name, int unit) {
+  each_form(slot, [&](GLhandleARB program, int) {
+    GLint location = gl.location(program, name);
+    if (location >= 0) gl.uniform1i(location, unit);
+  });
   shader_use(SHADER_FIXED);
 }
 
@@ -394,8 +463,10 @@ void shader_fragment_override_for_tests(int slot, const char *source) {
 }
 
 void shader_use(int slot) {
-  if (slot < 0 || slot >= SHADER_SLOTS || slot == shader_current_slot) return;
-  if (gl.use) gl.use(slots[slot].program);
+  if (slot < 0 || slot >= SHADER_SLOTS) return;
+  // Also back to the plain form from the skinned one of the same slot.
+  bind(slots[slot].program);
+  if (slot == shader_current_slot) return;
   shader_current_slot = slot;
   shader_switch_count++;
 }
@@ -403,12 +474,13 @@ void shader_use(int slot) {
 void shader_set_env_matrix(const float m[9]) {
   if (!programs_built()) return;
   for (int slot : {SHADER_ENV, SHADER_NORM_ENV}) {
-    shader_use(slot);
-    if (!envmat_looked_up[slot]) {
-      envmat_location[slot] = gl.location(slots[slot].program, "envmat");
-      envmat_looked_up[slot] = 1;
-    }
-    if (envmat_location[slot] >= 0) gl.matrix3fv(envmat_location[slot], 1, GL_TRUE, m);
+    bool look_up = !envmat_looked_up[slot];
+    envmat_looked_up[slot] = 1;
+    each_form(slot, [&](GLhandleARB program, int form) {
+      GLint &location = envmat_location[slot][form];
+      if (look_up) location = gl.location(program, "envmat");
+      if (location >= 0) gl.matrix3fv(location, 1, GL_TRUE, m);
+    });
   }
   shader_use(SHADER_FIXED);
 }
@@ -419,14 +491,17 @@ void shader_set_bones(int nbones, const float *centres, const float *translation
   if (nbones < 0 || nbones > SHADER_MAX_BONES) return;
   Slot &s = slots[slot];
   if (!s.bones_looked_up) {
-    s.nbones = gl.location(s.program, "nbones");
-    s.bone_c = gl.location(s.program, "bone_c");
-    s.bone_t = gl.location(s.program, "bone_t");
-    s.bone_r = gl.location(s.program, "bone_r");
+    GLhandleARB program = boned_form(s);
+    s.nbones = gl.location(program, "nbones");
+    s.bone_c = gl.location(program, "bone_c");
+    s.bone_t = gl.location(program, "bone_t");
+    s.bone_r = gl.location(program, "bone_r");
     s.bones_looked_up = 1;
   }
-  if (s.nbones >= 0) gl.uniform1i(s.nbones, nbones);
+  // Without bones the plain form draws: it has no bone uniforms to set.
+  bind(nbones > 0 ? boned_form(s) : s.program);
   if (nbones <= 0) return;
+  if (s.nbones >= 0) gl.uniform1i(s.nbones, nbones);
   if (s.bone_c >= 0) gl.uniform3fv(s.bone_c, nbones, centres);
   if (s.bone_t >= 0) gl.uniform3fv(s.bone_t, nbones, translations);
   if (s.bone_r >= 0) gl.matrix3fv(s.bone_r, nbones, GL_FALSE, rotations);

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,17 @@ constexpr int kSide = 64;
 
 struct Rgba {
   uint8_t r, g, b, a;
+};
+
+// Where the quad's corners lie across the window, from -1 to 1, and the
+// bones of its draw: with one, a bone centred at (bone_x, 0, 0), unturned
+// and not moved, takes every corner wholly, which draws the quad bone_x to
+// the left. With bones_before a bone is handed over and then the quad's own.
+struct Quad {
+  float left = -1, right = 1;
+  int bones = 0;
+  float bone_x = 0;
+  bool bones_before = false;
 };
 
 // The lights and materials of one drawing; all black unless a case says.
@@ -67,10 +79,11 @@ class ShaderPicturesGl : public TempHome {
   void one_texel(int unit, Rgba texel) { bind(unit, 1, 1, {texel}); }
 
   // The quad 2 ft in front of the eye under an orthographic view: facing the
-  // viewer (normal +z), texture s along the window's x and t along its y,
-  // tangent +x, the colour given. Returns the centre pixel and keeps the
-  // frame as a picture.
-  const uint8_t *draw(int slot, const Lighting &l, const float colour[4], const char *picture) {
+  // viewer (normal +z), texture s across the quad and t along the window's
+  // y, tangent +x, the colour given, over the window's width unless the quad
+  // says. Returns the centre pixel and keeps the frame as a picture.
+  const uint8_t *draw(int slot, const Lighting &l, const float colour[4], const char *picture,
+                      const Quad &quad = Quad{}) {
     glViewport(0, 0, kSide, kSide);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -93,13 +106,18 @@ class ShaderPicturesGl : public TempHome {
     glFogf(GL_FOG_DENSITY, 0);
     glTranslatef(0, 0, -2);
     shader_use(slot);
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, centre[3] = {quad.bone_x, 0, 0}, none[3] = {0, 0, 0};
+    if (quad.bones_before) shader_set_bones(1, centre, none, identity);
+    shader_set_bones(quad.bones, centre, none, identity);
+    const float corners[4][2] = {{quad.left, -1}, {quad.right, -1}, {quad.right, 1}, {quad.left, 1}};
     glBegin(GL_QUADS);
     for (const auto &c : corners) {
       glColor4fv(colour);
       glNormal3f(0, 0, 1);
       gl_multi_tex_coord3f(GL_TEXTURE1_ARB, 1, 0, 0);
-      glTexCoord2f((c[0] + 1) / 2, (c[1] + 1) / 2);
+      gl_multi_tex_coord4f(GL_TEXTURE2_ARB, 1, 0, 0, 0);
+      gl_multi_tex_coord4f(GL_TEXTURE3_ARB, 0, 0, 0, 0);
+      glTexCoord2f((c[0] - quad.left) / (quad.right - quad.left), (c[1] + 1) / 2);
       glVertex3f(c[0], c[1], 0);
     }
     glEnd();
@@ -122,6 +140,18 @@ class ShaderPicturesGl : public TempHome {
   } while (0)
 
 const float kWhite[4] = {1, 1, 1, 1};
+
+// How many bytes of two frames differ, and by how much at most.
+std::string bytes_apart(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+  if (a.size() != b.size()) return "sizes differ";
+  int count = 0, most = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    int d = abs(a[i] - b[i]);
+    count += d > 0;
+    most = d > most ? d : most;
+  }
+  return count ? std::to_string(count) + " bytes, by up to " + std::to_string(most) : "";
+}
 // A flat normal-map texel and one tilted toward the tangent, (0.6, 0, 0.8).
 const Rgba kFlatNormal = {128, 128, 255, 255}, kTiltedNormal = {204, 128, 230, 255};
 
@@ -311,7 +341,43 @@ TEST_F(ShaderPicturesGl, AFailedBuildLeavesNoProgramOfAnySlot) {
     shader_fragment_override_for_tests(slot, nullptr);
   }
   ASSERT_EQ(shader_build_programs(), 1);
-  EXPECT_EQ(live_objects(), 3 * 7);
+  // Each slot's vertex stage, fragment stage and program, and the model
+  // slots' skinned vertex stage and program.
+  EXPECT_EQ(live_objects(), 3 * 7 + 2 * 5);
+}
+
+// Every model program skins on the card, in a form with the same samplers,
+// reflection matrix and lighting as the one drawn without bones: the right
+// half's quad posed by its bone onto the left half is drawn there as the
+// left half's own quad is, pixel for pixel; handed bones and then none, the
+// same slot draws the quad where it lies.
+TEST_F(ShaderPicturesGl, EveryModelProgramSkinsWithBonesAndNotWithout) {
+  ASSERT_EQ(shader_build_programs(), 1);
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  shader_set_env_matrix(identity);
+  bind(0, 2, 2, kSphere, true);
+  one_texel(1, kTiltedNormal);
+  one_texel(2, {200, 100, 50, 4});
+  Lighting l;
+  const float light[4] = {0.6f, 0, 0.8f, 0};
+  memcpy(l.light, light, sizeof light);
+  for (int i = 0; i < 3; i++) {
+    l.light_diffuse[i] = 0.6f, l.light_ambient[i] = 0.2f, l.light_specular[i] = 1, l.material_specular[i] = 0.5f;
+  }
+  l.shininess = 4;
+  const Quad left{-1, 0}, right{0, 1}, posed{0, 1, 1, 1}, unposed{0, 1, 0, 0, true};
+  for (int slot : {SHADER_LIT, SHADER_ENV, SHADER_NORM_LIT, SHADER_NORM_ENV, SHADER_NORM_SPEC_LIT}) {
+    std::string name = "shader_skinned_" + std::to_string(slot);
+    const uint8_t *centre_left = draw(slot, l, kWhite, (name + "_left.png").c_str(), left) - 3 * (kSide / 4);
+    EXPECT_GT(centre_left[0] + centre_left[1] + centre_left[2], 0) << slot;
+    std::vector<uint8_t> expected = frame_;
+    draw(slot, l, kWhite, (name + "_posed.png").c_str(), posed);
+    EXPECT_EQ(bytes_apart(frame_, expected), "") << slot << " posed";
+    draw(slot, l, kWhite, (name + "_right.png").c_str(), right);
+    expected = frame_;
+    draw(slot, l, kWhite, (name + "_unposed.png").c_str(), unposed);
+    EXPECT_EQ(bytes_apart(frame_, expected), "") << slot << " unposed";
+  }
 }
 
 }  // namespace
