@@ -44,6 +44,27 @@ struct Lighting {
   float shininess = 1;
 };
 
+const float kWhite[4] = {1, 1, 1, 1};
+
+// How many bytes of two frames differ, and by how much at most.
+std::string bytes_apart(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+  if (a.size() != b.size()) return "sizes differ";
+  int count = 0, most = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    int d = abs(a[i] - b[i]);
+    count += d > 0;
+    most = d > most ? d : most;
+  }
+  return count ? std::to_string(count) + " bytes, by up to " + std::to_string(most) : "";
+}
+
+// A flat normal-map texel and one tilted toward the tangent, (0.6, 0, 0.8).
+const Rgba kFlatNormal = {128, 128, 255, 255}, kTiltedNormal = {204, 128, 230, 255};
+
+// The sphere image for the reflection programs: 2 x 2, filtered linearly,
+// so a look-up between texel centres is their mean.
+const std::vector<Rgba> kSphere = {{0, 0, 0, 255}, {200, 100, 0, 255}, {0, 0, 200, 255}, {100, 200, 100, 255}};
+
 class ShaderPicturesGl : public TempHome {
  protected:
   void SetUp() override {
@@ -77,6 +98,15 @@ class ShaderPicturesGl : public TempHome {
     gl_active_texture(GL_TEXTURE0_ARB);
   }
   void one_texel(int unit, Rgba texel) { bind(unit, 1, 1, {texel}); }
+  // Built programs under the identity "envmat", the sphere image on unit 0
+  // and the tilted normal on unit 1.
+  void set_up_turned_reflection(void) {
+    ASSERT_EQ(shader_build_programs(), 1);
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    shader_set_env_matrix(identity);
+    bind(0, 2, 2, kSphere, true);
+    one_texel(1, kTiltedNormal);
+  }
 
   // The quad 2 ft in front of the eye under an orthographic view: facing the
   // viewer (normal +z), texture s across the quad and t along the window's
@@ -139,26 +169,6 @@ class ShaderPicturesGl : public TempHome {
     EXPECT_NEAR((p)[2], b, tolerance) << (what);  \
   } while (0)
 
-const float kWhite[4] = {1, 1, 1, 1};
-
-// How many bytes of two frames differ, and by how much at most.
-std::string bytes_apart(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
-  if (a.size() != b.size()) return "sizes differ";
-  int count = 0, most = 0;
-  for (size_t i = 0; i < a.size(); i++) {
-    int d = abs(a[i] - b[i]);
-    count += d > 0;
-    most = d > most ? d : most;
-  }
-  return count ? std::to_string(count) + " bytes, by up to " + std::to_string(most) : "";
-}
-// A flat normal-map texel and one tilted toward the tangent, (0.6, 0, 0.8).
-const Rgba kFlatNormal = {128, 128, 255, 255}, kTiltedNormal = {204, 128, 230, 255};
-
-// The sphere image for the reflection programs: 2 x 2, filtered linearly,
-// so a look-up between texel centres is their mean.
-const std::vector<Rgba> kSphere = {{0, 0, 0, 255}, {200, 100, 0, 255}, {0, 0, 200, 255}, {100, 200, 100, 255}};
-
 // The reflection of the eye ray off the quad is +z. Under the identity
 // "envmat" that is the sphere point (0.5, 0.75): the mean of the top row;
 // the matrix whose columns send z to x makes it (0.75, 0.5), the mean of the
@@ -215,11 +225,7 @@ TEST_F(ShaderPicturesGl, TheNormalMapTurnsTheLitNormalAlongTheTangentFrame) {
 // which weighs the right column 0.98 and the top row 0.64 in the 2 x 2
 // image.
 TEST_F(ShaderPicturesGl, TheNormalMappedReflectionUsesTheTurnedNormal) {
-  ASSERT_EQ(shader_build_programs(), 1);
-  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  shader_set_env_matrix(identity);
-  bind(0, 2, 2, kSphere, true);
-  one_texel(1, kTiltedNormal);
+  ASSERT_NO_FATAL_FAILURE(set_up_turned_reflection());
   const uint8_t *p = draw(SHADER_NORM_ENV, Lighting{}, kWhite, "shader_norm_env.png");
   // Bottom row: 0.02 x (0, 0, 0) + 0.98 x (200, 100, 0); top row: 0.02 x
   // (0, 0, 200) + 0.98 x (100, 200, 100); then 0.36 bottom + 0.64 top.
@@ -352,11 +358,7 @@ TEST_F(ShaderPicturesGl, AFailedBuildLeavesNoProgramOfAnySlot) {
 // left half's own quad is, pixel for pixel; handed bones and then none, the
 // same slot draws the quad where it lies.
 TEST_F(ShaderPicturesGl, EveryModelProgramSkinsWithBonesAndNotWithout) {
-  ASSERT_EQ(shader_build_programs(), 1);
-  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  shader_set_env_matrix(identity);
-  bind(0, 2, 2, kSphere, true);
-  one_texel(1, kTiltedNormal);
+  ASSERT_NO_FATAL_FAILURE(set_up_turned_reflection());
   one_texel(2, {200, 100, 50, 4});
   Lighting l;
   const float light[4] = {0.6f, 0, 0.8f, 0};
