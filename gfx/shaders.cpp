@@ -19,10 +19,12 @@ namespace {
 // unit 2 and the bone indexes on unit 3.
 //
 // Each model program is built twice from its source: with SKINNED defined,
-// the form drawn with bones, and without, the form drawn without. The
-// software renderer runs a vertex stage's every branch on every vertex, so
-// one form for both made each rigid part's vertices pay for the skinning
-// they skipped, about half the vertex work of a field's bikes.
+// the form drawn with bones, and without, the form drawn without. With one
+// form for both, every rigid part's draw handed the program a bone count,
+// which the software renderer takes as new constants to send on, and its
+// vertices paid for the skinning they skipped, as that renderer runs every
+// branch of a vertex stage on every vertex: a field's bikes took a sixth
+// longer to send.
 #define GLSL_HEAD "#version 120\n#define MAX_BONES 10\n"
 
 #define MODEL_VERTEX_HEAD             \
