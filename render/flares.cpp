@@ -66,21 +66,6 @@ float render_linear_depth(float depth, float n, float f) {
   return (n * -f / ((f - n) * depth - f) - n) / (f - n);
 }
 
-bool render_flare_in_view(const LensFlare *flare, const FlareView *view) {
-  float c[3];
-  return view_point(flare, view, c);
-}
-
-bool render_flares_read_frame(const float eye[3], const float rotation[9]) {
-  if (!render_settings.lens_flare || lens_flares.count <= 0) return false;
-  FlareView view = frame_view(eye, rotation);
-  const LensFlare *flares = vorl_array_items<LensFlare>(&lens_flares);
-  for (int i = 0; i < lens_flares.count; i++) {
-    if (render_flare_in_view(&flares[i], &view)) return true;
-  }
-  return false;
-}
-
 float render_flare_visibility(LensFlare *flare, const FlareView *view, FlarePixelReader read) {
   flare->visibility = 0;
   float c[3];

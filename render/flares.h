@@ -22,11 +22,6 @@ struct FlareView {
 
 // 0..1 from the depth buffer's 0..1; 0 when the planes coincide.
 float render_linear_depth(float depth, float near_plane, float far_plane);
-// Whether the flare's point lies within the view, where finding its
-// visibility reads the frame back.
-bool render_flare_in_view(const LensFlare *flare, const FlareView *view);
-// Whether this frame's flares will read the frame back.
-bool render_flares_read_frame(const float eye[3], const float rotation[9]);
 // Sets the flare's screen position and returns its visibility.
 float render_flare_visibility(LensFlare *flare, const FlareView *view, FlarePixelReader read);
 void render_draw_flares(const float eye[3], const float rotation[9]);

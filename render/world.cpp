@@ -165,7 +165,6 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
 
   glTranslatef(-eye[0], -eye[1], -eye[2]);
   render_set_track_light();
-  bool read_back = render_flares_read_frame(eye, rotation);
 
   // Drawn farthest first with depth always passing, so near ground covers far.
   render_terrain();
@@ -175,13 +174,11 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
     draw_sky(view);
     if (fog_density > 0) glEnable(GL_FOG);
   }
-  // A flare in view reads the frame back, which waits for every pixel sent
-  // before it. The ground and sky, most of the frame's pixels, and then the
-  // bikes are handed to the driver's threads early, to be filled while the
-  // rest is set up rather than all at the read. A frame that is not read
-  // back gained nothing from being filled in parts: it is filled in one go
-  // at the swap.
-  if (read_back) glFlush();
+  // The ground and sky, most of the frame's pixels, and then the bikes are
+  // handed to the driver early: a software renderer fills nothing until it
+  // is handed the frame, at the swap or at a flare's read of the frame, and
+  // its threads would stand idle while the bikes and the rest are set up.
+  glFlush();
 
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_ALPHA_TEST);
@@ -192,7 +189,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     if (riders[slot] && fade[slot] >= 1) render_draw_bike_and_rider(riders[slot], view_mode_of(slot, viewed_slot), eye);
   }
-  if (read_back) glFlush();
+  glFlush();
   render_draw_statues(eye);
   glDisable(GL_ALPHA_TEST);
 

@@ -111,11 +111,7 @@ TEST(World, GhostsFadeBetweenHalfAndFullDistance) {
 }
 
 FlarePixel injected;
-int pixels_read = 0;
-void read_injected(int, int, FlarePixel *pixel) {
-  pixels_read++;
-  *pixel = injected;
-}
+void read_injected(int, int, FlarePixel *pixel) { *pixel = injected; }
 
 TEST(World, FlaresNeedAWhiteFarPixelAndFadeAtTheEdges) {
   FlareView view = {};
@@ -152,10 +148,7 @@ TEST(World, FlaresNeedAWhiteFarPixelAndFadeAtTheEdges) {
     flare.is_direction = c.direction;
     for (int i = 0; i < 3; i++) injected.rgb[i] = c.rgb[i];
     injected.depth = c.depth;
-    pixels_read = 0;
     EXPECT_NEAR(render_flare_visibility(&flare, &view, read_injected), c.visibility, 1e-4) << c.name;
-    // The frame is handed to the driver early exactly when it will be read.
-    EXPECT_EQ(render_flare_in_view(&flare, &view), pixels_read > 0) << c.name;
   }
   EXPECT_NEAR(render_linear_depth(mid, 1, 101), 0.5f, 1e-5);
   EXPECT_EQ(render_linear_depth(0.5f, 10, 10), 0);
