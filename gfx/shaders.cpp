@@ -378,6 +378,8 @@ int build_program(int slot) {
 }
 
 void clear_slots(void) {
+  // A build may follow a new context, in which no program is in use.
+  bound_program = 0;
   for (int i = 0; i < SHADER_SLOTS; i++) {
     slots[i] = Slot{0, 0, 0, 0, 0, 0, -1, -1, -1, -1};
     envmat_location[i][PLAIN_FORM] = envmat_location[i][SKINNED_FORM] = -1;
@@ -385,8 +387,8 @@ void clear_slots(void) {
   }
 }
 
-// A program that failed to link is destroyed with the others, its objects
-// still attached.
+// Detaches a program's stages and destroys it; the stages are destroyed
+// apart, as both forms of a slot share its fragment stage.
 void delete_program(GLhandleARB program, GLhandleARB vertex, GLhandleARB fragment) {
   if (program && vertex) gl.detach(program, vertex);
   if (program && fragment) gl.detach(program, fragment);
@@ -395,7 +397,6 @@ void delete_program(GLhandleARB program, GLhandleARB vertex, GLhandleARB fragmen
 
 void delete_programs(void) {
   if (gl.use) gl.use(0);
-  bound_program = 0;
   shader_current_slot = 0;
   for (Slot &s : slots) {
     delete_program(s.program, s.vertex, s.fragment);
