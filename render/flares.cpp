@@ -30,35 +30,6 @@ float edge(float s, float half, float e) {
   return 1;
 }
 
-// The flare's point in the view's axes; false unless it lies within the view.
-bool view_point(const LensFlare *flare, const FlareView *view, float c[3]) {
-  float p[3];
-  if (flare->is_direction) {
-    for (int i = 0; i < 3; i++) p[i] = flare->position[i];
-  } else {
-    sub3(p, flare->position, view->eye);
-  }
-  const float *r = view->rotation;
-  for (int axis = 0; axis < 3; axis++) c[axis] = p[0] * r[axis] + p[1] * r[3 + axis] + p[2] * r[6 + axis];
-  float w = view->half_width, h = view->half_height;
-  return fabsf(c[0]) <= -w * c[2] && fabsf(c[1]) <= -h * c[2] && c[2] != 0;
-}
-
-FlareView frame_view(const float eye[3], const float rotation[9]) {
-  FlareView view = {};
-  for (int i = 0; i < 3; i++) view.eye[i] = eye[i];
-  for (int i = 0; i < 9; i++) view.rotation[i] = rotation[i];
-  view.half_width = view_half_width;
-  view.half_height = view_half_height;
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  view.width = viewport[2];
-  view.height = viewport[3];
-  view.near_plane = track_lighting.near_plane;
-  view.far_plane = track_lighting.far_plane;
-  return view;
-}
-
 }  // namespace
 
 float render_linear_depth(float depth, float n, float f) {
@@ -68,9 +39,17 @@ float render_linear_depth(float depth, float n, float f) {
 
 float render_flare_visibility(LensFlare *flare, const FlareView *view, FlarePixelReader read) {
   flare->visibility = 0;
+  float p[3];
+  if (flare->is_direction) {
+    for (int i = 0; i < 3; i++) p[i] = flare->position[i];
+  } else {
+    sub3(p, flare->position, view->eye);
+  }
+  const float *r = view->rotation;
   float c[3];
-  if (!view_point(flare, view, c)) return 0;
+  for (int axis = 0; axis < 3; axis++) c[axis] = p[0] * r[axis] + p[1] * r[3 + axis] + p[2] * r[6 + axis];
   float w = view->half_width, h = view->half_height;
+  if (!(fabsf(c[0]) <= -w * c[2] && fabsf(c[1]) <= -h * c[2]) || c[2] == 0) return 0;
   float sx = -c[0] / c[2], sy = -c[1] / c[2];
   flare->screen[0] = sx;
   flare->screen[1] = sy;
@@ -93,7 +72,17 @@ float render_flare_visibility(LensFlare *flare, const FlareView *view, FlarePixe
 
 void render_draw_flares(const float eye[3], const float rotation[9]) {
   if (!render_settings.lens_flare || lens_flares.count <= 0) return;
-  FlareView view = frame_view(eye, rotation);
+  FlareView view = {};
+  for (int i = 0; i < 3; i++) view.eye[i] = eye[i];
+  for (int i = 0; i < 9; i++) view.rotation[i] = rotation[i];
+  view.half_width = view_half_width;
+  view.half_height = view_half_height;
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  view.width = viewport[2];
+  view.height = viewport[3];
+  view.near_plane = track_lighting.near_plane;
+  view.far_plane = track_lighting.far_plane;
   LensFlare *flares = vorl_array_items<LensFlare>(&lens_flares);
   for (int i = 0; i < lens_flares.count; i++) render_flare_visibility(&flares[i], &view, read_frame_pixel);
 
