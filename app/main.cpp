@@ -60,6 +60,8 @@ void show_loading_screen(const char *message) {
   render_set_projection((float)frame->width, (float)frame->height, fov_slider.value);
   render_loading_screen(message);
   vorl_end_frame(main_window);
+  // The load that follows draws nothing until it is done.
+  vorl_present(main_window);
 }
 
 // "--record-audio" mixes into memory, one block per step, for the file it

@@ -1,5 +1,7 @@
 #include "platform/vorl_window.h"
 
+#include <GL/gl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -510,12 +512,21 @@ VorlFrame *vorl_begin_frame(VorlWindow *window) {
   }
   window->frame = VorlFrame{nullptr, width, height, 0, 0};
   window->frame_held++;
+  vorl_present(window);
   return &window->frame;
 }
 
 int vorl_end_frame(VorlWindow *window) {
   if (!window || !window->gl_context) return 0;
-  if (!window->lost) SDL_GL_SwapWindow(window->window);
+  // A swap on a graphics card is queued and returns while the card draws;
+  // the software renderer's swap waits until every pixel is filled. The
+  // frame is handed to the renderer's threads here and swapped when the
+  // next one begins, so that whatever the caller does in between (the
+  // race's steps) runs while the frame is filled.
+  if (!window->lost) {
+    glFlush();
+    window->present_due = 1;
+  }
   // Only a lock that begin-frame took is released: ending a frame that was
   // never begun must not unlock a mutex this thread does not hold.
   if (window->frame_held > 0) {
@@ -523,6 +534,12 @@ int vorl_end_frame(VorlWindow *window) {
     window->frame_mutex.unlock();
   }
   return 1;
+}
+
+void vorl_present(VorlWindow *window) {
+  if (!window || !window->gl_context || !window->present_due) return;
+  window->present_due = 0;
+  if (!window->lost) SDL_GL_SwapWindow(window->window);
 }
 
 int vorl_set_video_mode(VorlWindow *window, int width, int height, unsigned flags) {

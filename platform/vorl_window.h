@@ -28,10 +28,15 @@ void vorl_gl_close(VorlWindow *window);
 
 // A frame to draw into, with the frame lock held, or NULL while the window
 // cannot show one (minimised, hidden, switching modes); then do not call
-// vorl_end_frame.
+// vorl_end_frame. The frame ended last is shown first.
 VorlFrame *vorl_begin_frame(VorlWindow *window);
-// Shows the frame and releases the lock; 0 without a GL context.
+// Hands the frame to the driver to be shown and releases the lock; 0
+// without a GL context. It is shown when the next frame begins, or at
+// vorl_present.
 int vorl_end_frame(VorlWindow *window);
+// Shows the frame ended last now, for a caller that begins no frame soon
+// after (a loading screen before a long load).
+void vorl_present(VorlWindow *window);
 
 // Asks for full screen (flags with 0x200) or a window of width x height;
 // the switch happens when the window's messages are next handled. 1.

@@ -40,6 +40,7 @@ struct VorlWindow {
   int close_flag;
   int lost;  // destroyed from outside: nothing more is shown
   int skip_frames;
+  int present_due;  // an ended frame waits for its swap
   unsigned char flags;
   SDL_GLContext gl_context;
   char *title_text;

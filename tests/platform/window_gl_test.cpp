@@ -18,6 +18,7 @@
 #include "platform/vorl_window.h"
 #include "tests/common/display.h"
 #include "tests/platform/pushed_events.h"
+#include "tests/platform/shown_pixel.h"
 
 namespace {
 
@@ -146,10 +147,27 @@ TEST_F(WindowGl, AFrameClearsToItsColour) {
   EXPECT_NEAR(pixel[1], 128, 1);
   EXPECT_EQ(pixel[2], 0);
   EXPECT_EQ(vorl_end_frame(window_), 1);
-  // Ending a frame that was never begun swaps and leaves the lock alone.
+  // Ending a frame that was never begun hands it over and leaves the lock
+  // alone.
   EXPECT_EQ(vorl_end_frame(window_), 1);
   EXPECT_NE(vorl_begin_frame(window_), nullptr);
   EXPECT_EQ(vorl_end_frame(window_), 1);
+}
+
+TEST_F(WindowGl, AnEndedFrameIsShownWhenTheNextBeginsOrWhenPresented) {
+  open(64, 48);
+  ASSERT_NE(wait_for_frame(), nullptr);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  vorl_end_frame(window_);
+  ASSERT_NE(vorl_begin_frame(window_), nullptr);
+  EXPECT_EQ(shown_red_at(32, 24), 255);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  vorl_end_frame(window_);
+  EXPECT_EQ(shown_red_at(32, 24), 255) << "the frame ended last waits for the next one";
+  vorl_present(window_);
+  EXPECT_EQ(shown_red_at(32, 24), 0);
 }
 
 TEST_F(WindowGl, AWindowedModeSwitchTakesEffectAtTheNextEventRead) {
