@@ -5,9 +5,10 @@
 // overlays, and the swap. Beside each, its floor: the same triangles,
 // textures and state drawn from one static vertex buffer, one draw per run
 // of a texture and state (bench/frame_floor.h). Then the frame's parts
-// alone, and a cleared frame shown (the present's own cost). Needs a display
-// (Xvfb with llvmpipe); without one every case is skipped. The frame's
-// target is 120 a second with 40 bikes.
+// alone, a cleared frame shown (the present's own cost), and passes of the
+// frame loop, each a frame and the race's steps that follow it. Needs a
+// display (Xvfb with llvmpipe); without one every case is skipped. The
+// frame's target is 120 a second with 40 bikes, the pass's 60.
 //
 // With DV_FRAME_PICTURES set to a folder, each frame case first writes its
 // settled picture there as "<case>.png", so that two builds' pictures can be
@@ -209,6 +210,29 @@ void BM_ClearAndShow(benchmark::State &state) {
   vorl_end_frame(window);
 }
 
+// A pass of the game's frame loop with the rate locked at 60: the frame
+// drawn and ended, then the race's steps for a sixtieth of a second, which
+// run while the driver's threads fill the frame. The race goes on from pass
+// to pass, as in the game, so the next case races its field afresh.
+void BM_LoopPass(benchmark::State &state, int view) {
+  int robots = (int)state.range(0);
+  if (!open_field(state, robots)) return;
+  vorl_begin_frame(window);
+  settle(view);
+  double due = 0;
+  long steps = 0;
+  for (auto _ : state) {
+    draw_picture(view);
+    vorl_end_frame(window);
+    for (due += 128.0 / 60; due >= 1; due--, steps++) race_step();
+    vorl_begin_frame(window);
+  }
+  vorl_end_frame(window);
+  field = 0;
+  count_frame(state);
+  state.counters["steps"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+}
+
 // One part of the last frame of a view, in its world transform.
 void enter_view(void) {
   float rotation[9], view[16];
@@ -283,7 +307,10 @@ void hud(void) {
           part("BM_Billboards", billboards), part("BM_Hud", hud),
           part("BM_TerrainOnBike", render_terrain, VIEW_ON_BIKE), part("BM_BikesAndRidersOnBike", bikes, VIEW_ON_BIKE),
           part("BM_StatuesOnBike", statues, VIEW_ON_BIKE), part("BM_BillboardsOnBike", billboards, VIEW_ON_BIKE),
-          benchmark::RegisterBenchmark("BM_ClearAndShow", BM_ClearAndShow)}) {
+          benchmark::RegisterBenchmark("BM_ClearAndShow", BM_ClearAndShow),
+          benchmark::RegisterBenchmark("BM_LoopPassChase", [](benchmark::State &s) { BM_LoopPass(s, VIEW_CHASE); }),
+          benchmark::RegisterBenchmark("BM_LoopPassOnBike",
+                                       [](benchmark::State &s) { BM_LoopPass(s, VIEW_ON_BIKE); })}) {
       // The driver's threads draw the picture: the wall clock is the measure.
       b->ArgName("riders")->Arg(robots)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
