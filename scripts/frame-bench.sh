@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The frame's figures on this machine: the real frame and its floor for 20
-# and 40 robots mid-race at 1024x768 (bench/render_bench.cpp) under a private
-# Xvfb server, with the machine's load before and after, since the machine's
-# other work shows in every figure. The software renderer's thread count is
+# and 40 robots mid-race at 1024x768, then passes of the frame loop locked at
+# 60 (bench/render_bench.cpp), under a private Xvfb server, with the
+# machine's load before and after, since the machine's other work shows in
+# every figure. The software renderer's thread count is
 # LP_NUM_THREADS (the driver's own choice when unset); it is printed.
 #
 #   scripts/frame-bench.sh [build folder] [repetitions] [extra benchmark options...]
@@ -69,6 +70,11 @@ case "${1:-}" in
     for case in 'Chase(Floor)?/riders:20/' 'OnBike(Floor)?/riders:20/' 'Chase(Floor)?/riders:40/' \
       'OnBike(Floor)?/riders:40/'; do
       run_bench "$build" --benchmark_filter="BM_Frame$case" --benchmark_repetitions="$repetitions" \
+        --benchmark_report_aggregates_only=true "$@"
+    done
+    # Then the frame loop's passes, a frame and the race's steps after it.
+    for riders in 20 40; do
+      run_bench "$build" --benchmark_filter="BM_LoopPass.*/riders:$riders/" --benchmark_repetitions="$repetitions" \
         --benchmark_report_aggregates_only=true "$@"
     done
     echo "load after: $(uptime)"
