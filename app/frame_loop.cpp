@@ -16,6 +16,7 @@
 #include "core/console.h"
 #include "core/game_clock.h"
 #include "core/vec.h"
+#include "core/worker_pool.h"
 #include "editor/editor.h"
 #include "gfx/widget.h"
 #include "net/net.h"
@@ -316,6 +317,10 @@ void frame_loop_run(MainLoopState *state) {
   // the frames it recorded.
   int frames = 0;
   long steps = 0;
+  // The steps come two or three at a time while the driver fills the last
+  // frame, then none until the next is drawn: the pool's workers watching
+  // for a next run would take the cores a software renderer fills frames on.
+  worker_pool_set_watching(0);
   while (!quit_requested) {
     correct_view(state);
     if (!draw_frame(state)) break;
@@ -333,5 +338,6 @@ void frame_loop_run(MainLoopState *state) {
       console_expire = game_clock + 5.0;
     }
   }
+  worker_pool_set_watching(1);
   vorl_log("Frame loop ran %d frames and %ld steps\n", frames, steps);
 }

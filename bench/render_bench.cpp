@@ -30,6 +30,7 @@
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
 #include "core/console.h"
+#include "core/worker_pool.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
 #include "gfx/model.h"
@@ -211,22 +212,24 @@ void BM_ClearAndShow(benchmark::State &state) {
 }
 
 // A pass of the game's frame loop with the rate locked at 60: the frame
-// drawn and ended, then the race's steps for a sixtieth of a second, which
-// run while the driver's threads fill the frame. The race goes on from pass
+// drawn and ended, then the race's steps for a sixtieth of a second, run as
+// the frame loop runs them, while the driver's threads fill the frame, and
+// with the step pool's workers asleep between runs as in the frame loop. The race goes on from pass
 // to pass, as in the game, so the next case races its field afresh.
 void BM_LoopPass(benchmark::State &state, int view) {
   int robots = (int)state.range(0);
   if (!open_field(state, robots)) return;
   vorl_begin_frame(window);
   settle(view);
-  double due = 0;
   long steps = 0;
+  worker_pool_set_watching(0);
   for (auto _ : state) {
     draw_picture(view);
     vorl_end_frame(window);
-    for (due += 128.0 / 60; due >= 1; due--, steps++) race_step();
+    steps += frame_run_steps(&loop, 1.0 / 60, vorl_time_seconds(), [](MainLoopState *, double) { race_step(); });
     vorl_begin_frame(window);
   }
+  worker_pool_set_watching(1);
   vorl_end_frame(window);
   field = 0;
   count_frame(state);

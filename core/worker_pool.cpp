@@ -70,6 +70,8 @@ struct Pool {
   std::atomic<bool> quit{false};
   // How long workers watch after a run: long while runs come back to back.
   std::atomic<bool> back_to_back{false};
+  // Cleared where drawing shares the machine: workers then sleep at once.
+  std::atomic<bool> watching{true};
   Clock::time_point last_run_end{};
 
   std::mutex mutex;
@@ -112,6 +114,7 @@ struct Pool {
     for (int spins = 0;; spins++) {
       if (quit.load(std::memory_order_relaxed)) return false;
       if (joinable(word.load(std::memory_order_relaxed), seen)) return true;
+      if (!watching.load(std::memory_order_relaxed)) break;
       cpu_pause();
       if ((spins & 63) == 63) {
         if (Clock::now() > until) break;
@@ -230,6 +233,8 @@ void worker_pool_set_threads(int threads) {
   pool.stop();
   pool.threads = threads < 1 ? 1 : (threads > kMostThreads ? kMostThreads : threads);
 }
+
+void worker_pool_set_watching(int watching) { pool.watching.store(watching != 0, std::memory_order_relaxed); }
 
 void worker_pool_run(int count, void (*job)(int index, void *context), void *context) {
   if (count <= 0) return;

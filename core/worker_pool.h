@@ -13,6 +13,11 @@ void worker_pool_run(int count, void (*job)(int index, void *context), void *con
 // then must write nothing a job of a higher index reads.
 void worker_pool_run_then(int count, void (*job)(int index, void *context), void (*then)(int index, void *context),
                           void *context);
+// Whether a worker that has run a job watches for the next run before it
+// sleeps (1, the default: a headless race's steps come back to back) or
+// sleeps at once (0: a game that draws between its steps, where watching
+// workers take the cores the drawing is filled on).
+void worker_pool_set_watching(int watching);
 // Threads that take part in a run, the caller's included: one on a machine
 // with one core, a few more where it has them.
 int worker_pool_threads(void);

@@ -1,9 +1,11 @@
 // The pool runs every index of a run exactly once and returns only when all
 // are done, on one thread and on several, run after run; a followed run hands
-// each index to the caller in order once its job and those before are done.
+// each index to the caller in order once its job and those before are done;
+// workers told not to watch for runs sleep between them.
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +107,38 @@ TEST(WorkerPool, WorkersTakePartAwakeAndAfterSleeping) {
     worker_pool_run(64, meet, &meeting);
     EXPECT_FALSE(meeting.gave_up) << "after " << pause_ms << " ms";
   }
+  worker_pool_set_threads(1);
+}
+
+double cpu_ms(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// What the process's other threads, the workers, spend of the processor
+// over a pause of the caller's.
+double workers_cpu_ms_over(std::chrono::milliseconds pause) {
+  double before = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+  std::this_thread::sleep_for(pause);
+  return cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu_ms(CLOCK_THREAD_CPUTIME_ID) - before;
+}
+
+// Runs back to back leave the workers watching for the next for a while,
+// three of them a few milliseconds of the processor; told not to watch they
+// sleep at once after a run, and the next run still wakes them.
+TEST(WorkerPool, WorkersToldNotToWatchSleepAtOnceAndWakeForTheNextRun) {
+  worker_pool_set_threads(4);
+  worker_pool_set_watching(0);
+  Tally tally(40);
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < 20; i++) worker_pool_run(40, count_run, &tally);
+    EXPECT_LT(workers_cpu_ms_over(std::chrono::milliseconds(20)), 1.5) << "workers watched after the runs";
+    Meeting meeting;
+    worker_pool_run(64, meet, &meeting);
+    EXPECT_FALSE(meeting.gave_up) << "no worker woke for a run";
+  }
+  worker_pool_set_watching(1);
   worker_pool_set_threads(1);
 }
 
