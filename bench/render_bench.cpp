@@ -213,9 +213,9 @@ void BM_ClearAndShow(benchmark::State &state) {
 
 // A pass of the game's frame loop with the rate locked at 60: the frame
 // drawn and ended, then the race's steps for a sixtieth of a second, run as
-// the frame loop runs them, while the driver's threads fill the frame, and
-// with the step pool's workers asleep between runs as in the frame loop. The race goes on from pass
-// to pass, as in the game, so the next case races its field afresh.
+// the frame loop runs them (its step pool's workers asleep between runs)
+// while the driver's threads fill the frame. The race goes on from pass to
+// pass, as in the game, so the next case races its field afresh.
 void BM_LoopPass(benchmark::State &state, int view) {
   int robots = (int)state.range(0);
   if (!open_field(state, robots)) return;
