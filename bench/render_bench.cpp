@@ -125,10 +125,18 @@ void draw_picture(int view) {
 }
 
 // The terrain composes one texture a frame after the camera moves: every
-// case measures the settled frame, once every one is in.
+// case measures the settled frame, once every one is in. Each settling
+// frame is waited for, as the game's swap waits for its frame: frames drawn
+// back to back unwaited pile up the software renderer's queue of frame
+// parts to its limit, after which it makes the start of every part wait for
+// the oldest, and every frame measured after would wait for its ground
+// before its first bike, which no frame of the game does.
 void settle(int view) {
   if (settled_view == view) return;
-  for (int i = 0; i < kSettlingFrames; i++) draw_picture(view);
+  for (int i = 0; i < kSettlingFrames; i++) {
+    draw_picture(view);
+    glFinish();
+  }
   settled_view = view;
 }
 
