@@ -176,9 +176,8 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   }
   // The ground and sky, most of the frame's pixels, and then the bikes are
   // handed to the driver early: a software renderer fills nothing until it
-  // is handed work. It makes the first draw after a hand-over wait until
-  // that work is filled, so set-up and filling still take turns, but the
-  // game with a full field drew its frames faster handed over in parts.
+  // is handed work, so it fills the ground while the bikes are set up and
+  // the bikes while the rest is.
   glFlush();
 
   glDepthFunc(GL_LEQUAL);
