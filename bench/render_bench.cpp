@@ -128,9 +128,9 @@ void draw_picture(int view) {
 // case measures the settled frame, once every one is in. Each settling
 // frame is waited for, as the game's swap waits for its frame: frames drawn
 // back to back unwaited pile up the software renderer's queue of frame
-// parts to its limit, after which it makes the start of every part wait for
-// the oldest, and every frame measured after would wait for its ground
-// before its first bike, which no frame of the game does.
+// parts to its limit, after which every part it starts waits until the part
+// before it is filled, and every frame measured after would wait for its
+// ground before its first bike, which no frame of the game does.
 void settle(int view) {
   if (settled_view == view) return;
   for (int i = 0; i < kSettlingFrames; i++) {
