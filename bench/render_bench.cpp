@@ -16,8 +16,12 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -150,8 +154,41 @@ void write_picture(const std::string &name) {
   image_write_png_rgb(path.c_str(), pixels.data(), kWidth, kHeight);
 }
 
-void count_frame(benchmark::State &state) {
+// The processor time so far, in ms, of the software renderer's threads
+// (named "llvmpipe-<n>"), which fill the frame while the main thread sets
+// up the next part of it; 0 with a driver that has no such threads. Beside
+// the main thread's own time (the benchmark's CPU column) it tells whether
+// a frame waits for its set-up or for its filling.
+double renderer_threads_ms(void) {
+  DIR *tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  double total = 0;
+  while (const dirent *task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::string folder = std::string("/proc/self/task/") + task->d_name + "/";
+    char name[32] = {};
+    unsigned long long ns = 0;
+    if (FILE *f = fopen((folder + "comm").c_str(), "r")) {
+      if (!fgets(name, sizeof name, f)) name[0] = 0;
+      fclose(f);
+    }
+    if (strncmp(name, "llvmpipe-", 9) != 0) continue;
+    if (FILE *f = fopen((folder + "schedstat").c_str(), "r")) {
+      if (fscanf(f, "%llu", &ns) == 1) total += (double)ns / 1e6;
+      fclose(f);
+    }
+  }
+  closedir(tasks);
+  return total;
+}
+
+// Frames a second, and the renderer's threads' processor time a frame since
+// `renderer_ms` was read at the start of the measured frames.
+void count_frame(benchmark::State &state, double renderer_ms) {
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+  if (state.iterations() > 0) {
+    state.counters["renderer_ms"] = (renderer_threads_ms() - renderer_ms) / (double)state.iterations();
+  }
 }
 
 void show(void) {
@@ -166,12 +203,13 @@ void BM_Frame(benchmark::State &state, int view, const char *name) {
   settle(view);
   write_picture(std::string(name) + "-" + std::to_string(robots));
   show();
+  double renderer_ms = renderer_threads_ms();
   for (auto _ : state) {
     draw_picture(view);
     show();
   }
   vorl_end_frame(window);
-  count_frame(state);
+  count_frame(state, renderer_ms);
 }
 
 // The frame recorded once, then its floor drawn and shown each time.
@@ -195,13 +233,14 @@ void BM_FrameFloor(benchmark::State &state, int view) {
   frame_floor_record_end();
   FrameFloorCounts counts = frame_floor_counts();
   show();
+  double renderer_ms = renderer_threads_ms();
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     frame_floor_draw();
     show();
   }
   vorl_end_frame(window);
-  count_frame(state);
+  count_frame(state, renderer_ms);
   state.counters["triangles"] = counts.triangles;
   state.counters["vertices"] = counts.vertices;
   state.counters["draws"] = counts.draws;
@@ -231,6 +270,7 @@ void BM_LoopPass(benchmark::State &state, int view) {
   settle(view);
   long steps = 0;
   worker_pool_set_watching(0);
+  double renderer_ms = renderer_threads_ms();
   for (auto _ : state) {
     draw_picture(view);
     vorl_end_frame(window);
@@ -240,7 +280,7 @@ void BM_LoopPass(benchmark::State &state, int view) {
   worker_pool_set_watching(1);
   vorl_end_frame(window);
   field = 0;
-  count_frame(state);
+  count_frame(state, renderer_ms);
   state.counters["steps"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
 }
 
