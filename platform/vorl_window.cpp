@@ -513,6 +513,11 @@ VorlFrame *vorl_begin_frame(VorlWindow *window) {
   window->frame = VorlFrame{nullptr, width, height, 0, 0};
   window->frame_held++;
   vorl_present(window);
+  if (window->lost) {
+    window->frame_held--;
+    window->frame_mutex.unlock();
+    return nullptr;
+  }
   return &window->frame;
 }
 
@@ -539,7 +544,13 @@ int vorl_end_frame(VorlWindow *window) {
 void vorl_present(VorlWindow *window) {
   if (!window || !window->gl_context || !window->present_due) return;
   window->present_due = 0;
-  if (!window->lost) SDL_GL_SwapWindow(window->window);
+  if (window->lost) return;
+  SDL_GL_SwapWindow(window->window);
+  // After a swap the driver asks the window for its size at the next draw,
+  // and of a window destroyed from outside it gets no size at all: a frame
+  // drawn so has crashed the software renderer's threads. So the window is
+  // looked for at once, and a window gone is drawn into no more.
+  if (vorl_x11_gone()) handle_lost_window(window);
 }
 
 int vorl_set_video_mode(VorlWindow *window, int width, int height, unsigned flags) {

@@ -11,6 +11,7 @@ namespace {
 #if defined(SDL_VIDEO_DRIVER_X11)
 XErrorHandler earlier_handler = nullptr;
 bool handler_installed = false;
+Display *watched_display = nullptr;
 Window watched = 0;
 int lost = 0;
 
@@ -55,6 +56,7 @@ void vorl_x11_watch(SDL_Window *window) {
     earlier_handler = XSetErrorHandler(on_x_error);
     handler_installed = true;
   }
+  watched_display = info.info.x11.display;
   watched = info.info.x11.window;
   lost = 0;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -68,6 +70,20 @@ void vorl_x11_unwatch(void) {
   // Requests on a window already lost still fail while SDL lets go of it.
   if (!lost) watched = 0;
   SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
+#endif
+}
+
+int vorl_x11_gone(void) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (lost || !watched || !watched_display) return lost;
+  Window root;
+  int x, y;
+  unsigned width, height, border, depth;
+  // The failed request's error, about the watched window, sets lost.
+  if (!XGetGeometry(watched_display, watched, &root, &x, &y, &width, &height, &border, &depth)) lost = 1;
+  return lost;
+#else
+  return 0;
 #endif
 }
 

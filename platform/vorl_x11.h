@@ -18,3 +18,6 @@ void vorl_x11_unwatch(void);
 // came, or an X request on it failed. Reads the SDL system message when
 // given one.
 int vorl_x11_lost(const SDL_SysWMmsg *message);
+// Asks the X server whether the watched window still stands (one round
+// trip); 1, and lost from then on, when it is gone.
+int vorl_x11_gone(void);

@@ -142,7 +142,8 @@ TEST_F(WindowEventsGl, FullScreenIsLeftWithTheFocusAndTakenAgainWithIt) {
 }
 
 // Another program destroys the window: the log says so, the game hears the
-// close box, nothing more is drawn, and closing the window ends nothing.
+// close box, no frame is begun on it from then on, not even before the
+// destroy message comes, and closing the window ends nothing.
 TEST_F(WindowEventsGl, AWindowDestroyedFromOutsideIsHeardAsTheCloseBox) {
   open("[dinput:off]");
   SDL_SysWMinfo info;
@@ -155,10 +156,10 @@ TEST_F(WindowEventsGl, AWindowDestroyedFromOutsideIsHeardAsTheCloseBox) {
   XSync(other, False);
   XCloseDisplay(other);
 
+  // The driver would take the size of a window that is gone.
+  EXPECT_EQ(vorl_begin_frame(window_), nullptr);
   std::vector<int> codes;
   for (int tries = 0; tries < 100 && codes.empty(); tries++) {
-    // Drawing on the lost window is what a frame loop does meanwhile.
-    if (vorl_begin_frame(window_)) vorl_end_frame(window_);
     codes = drain();
     vorl_sleep(0, 20000);
   }
