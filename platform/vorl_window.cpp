@@ -546,10 +546,10 @@ void vorl_present(VorlWindow *window) {
   window->present_due = 0;
   if (window->lost) return;
   SDL_GL_SwapWindow(window->window);
-  // After a swap the driver asks the window for its size at the next draw,
-  // and of a window destroyed from outside it gets no size at all: a frame
-  // drawn so has crashed the software renderer's threads. So the window is
-  // looked for at once, and a window gone is drawn into no more.
+  // After a swap the driver asks the window for its size at the next draw;
+  // for a window destroyed from outside that request fails and the frame
+  // drawn then has crashed the software renderer's threads. So the window
+  // is looked for at once, and a window gone is drawn into no more.
   if (vorl_x11_gone()) handle_lost_window(window);
 }
 
