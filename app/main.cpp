@@ -102,6 +102,9 @@ void shutdown(MainLoopState *state) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // First of all: a quit signal in any part of the start-up only asks, and
+  // the game goes on to its frame loop and ends from there, its config written.
+  quit_signals_install();
   int answered = command_line_answer_info(argc, argv);
   if (answered >= 0) return answered;
 
@@ -137,7 +140,6 @@ int main(int argc, char **argv) {
   menu_pages_install(&quit_requested);
   int status = command_line_parse(argc, argv, &state);
   if (status >= 0) return status;
-  quit_signals_install();
 
   if (scans_run() == 0) {
     fprintf(stderr, "No tracks found\n");

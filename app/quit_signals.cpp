@@ -6,6 +6,7 @@
 
 namespace {
 
+// Only sets the flag: a repeat finds it set and leaves all as it is.
 void request_quit(int) { quit_requested = 1; }
 
 }  // namespace
@@ -14,8 +15,9 @@ void quit_signals_install(void) {
   struct sigaction action = {};
   action.sa_handler = request_quit;
   sigemptyset(&action.sa_mask);
-  // SA_RESTART: a frame half written to the video stream is finished, not cut.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  // SA_RESTART: a frame half written to the video stream is finished, not
+  // cut, and neither is a write of the config.
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
