@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -338,6 +339,35 @@ void handle_private_message(VorlWindow *window, const SDL_UserEvent &message) {
   set_skip_frames(window, 0);
 }
 
+// Names the cause when the game gets no display, in the log and on standard
+// error, where a player who started it from a terminal looks first.
+void report_no_display(const char *sdl_reason) {
+  const char *name = getenv("DISPLAY");
+  char text[640];
+  if (name && name[0]) {
+    snprintf(text, sizeof text, "Can't open the display \"%.256s\": %.256s", name, sdl_reason);
+  } else {
+    snprintf(text, sizeof text, "Can't open a display (DISPLAY is not set): %.256s", sdl_reason);
+  }
+  vorl_log("%s\n", text);
+  fprintf(stderr, "%s\n", text);
+}
+
+// SDL falls back to a window in memory without a word on why the display
+// failed, and its last error is then about something else; asked for the X
+// display alone it says what went wrong there.
+void report_display_fallback(void) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  char reason[256] = "SDL chose a window in memory";
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  } else {
+    snprintf(reason, sizeof reason, "%s", SDL_GetError());
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  report_no_display(reason);
+}
+
 }  // namespace
 
 int vorl_sdl_start(Uint32 subsystems) {
@@ -364,9 +394,11 @@ int vorl_video_start(void) {
     const char *asked = getenv("SDL_VIDEODRIVER");
     if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
         !(asked && strcmp(asked, driver) == 0)) {
-      vorl_log("No display\n");
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       started = 0;
+      report_display_fallback();
+    } else if (!started) {
+      report_no_display(SDL_GetError());
     }
     if (started) SDL_GL_LoadLibrary(nullptr);
   }
