@@ -15,8 +15,8 @@ void quit_signals_install(void) {
   struct sigaction action = {};
   action.sa_handler = request_quit;
   sigemptyset(&action.sa_mask);
-  // SA_RESTART: a frame half written to the video stream is finished, not
-  // cut, and neither is a write of the config.
+  // SA_RESTART: a frame half written to the video stream, or a line to a
+  // log that is a pipe, is finished, not cut.
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
