@@ -126,6 +126,7 @@ BENCHMARK(BM_EditorGradientFrame)
     ->Args({EDITOR_GRADIENT_EDIT, 8192, 3, 0})
     ->Args({EDITOR_GRADIENT_LINEAR_PAINT, 8192, 3, 0})
     ->Args({EDITOR_GRADIENT_PLACEMENT, 8192, 3, 3})
+    ->Args({EDITOR_GRADIENT_PLACEMENT, 8192, 3, 6})
     // One gradient of thousands of points, edited.
     ->Args({EDITOR_GRADIENT_EDIT, 1, 8192, 0})
     ->Unit(benchmark::kMillisecond);
