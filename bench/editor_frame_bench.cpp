@@ -28,6 +28,8 @@ namespace {
 constexpr int WINDOW_WIDTH = 1024, WINDOW_HEIGHT = 768;
 constexpr float FOV_DEGREES = 90;
 constexpr float GRADIENT_LENGTH = 50;
+// The first frames build the terrain's textures around the mouse.
+constexpr int SETTLING_FRAMES = 16;
 
 // One window for the whole run, with the screen font; false when there is
 // no display.
@@ -104,6 +106,8 @@ void BM_EditorGradientFrame(benchmark::State &state) {
   // In Gradient Edit the selected gradient's first point, so its circle and
   // readouts are drawn too.
   editor_state.selected_point = 0;
+  for (int i = 0; i < SETTLING_FRAMES; i++) editor_draw();
+  glFinish();
   for (auto _ : state) {
     editor_draw();
     glFinish();
