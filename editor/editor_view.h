@@ -29,10 +29,12 @@ struct EditorViewBox {
   float min_x, min_z, max_x, max_z;
 };
 // An edinfo may hold thousands of gradients, and one gradient thousands of
-// points: a frame draws the marks of no more than these many of those in
-// view, the first in list order, beside the selected one. Zooming in brings
-// the others into a view of their own; picks reach every one.
-enum { EDITOR_GRADIENTS_DRAWN = 64, EDITOR_PROFILE_POINTS_DRAWN = 128 };
+// points, while a gradient's four rings cost the software renderer about a
+// fifth of a millisecond: a frame draws the marks of no more than these many
+// of those in view, the first in list order, beside the selected one.
+// Zooming in brings the others into a view of their own; picks reach every
+// one.
+enum { EDITOR_GRADIENTS_DRAWN = 32, EDITOR_PROFILE_POINTS_DRAWN = 64 };
 // What a frame draws, in list order, into drawn (room for the cap + 1):
 // the gradients whose marks reach into the view, or the selected gradient's
 // profile points that do, up to the cap; and the selected one wherever it
