@@ -133,6 +133,8 @@ BENCHMARK(BM_EditorGradientFrame)
     ->Args({EDITOR_GRADIENT_PLACEMENT, 8192, 3, 6})
     // One gradient of thousands of points, edited.
     ->Args({EDITOR_GRADIENT_EDIT, 1, 8192, 0})
+    ->Args({EDITOR_GRADIENT_EDIT, 1, 3, 0})
+    ->Args({EDITOR_GRADIENT_EDIT, 1, 65536, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
