@@ -46,18 +46,27 @@ bool have_window() {
   return open;
 }
 
-// The home folder, a fresh one for the run, where the edinfo is written.
+// The home folder, a fresh one for the run, where the edinfo is written;
+// removed when the program ends.
+struct HomeFolder {
+  std::string path;
+  ~HomeFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
 std::string home_folder() {
-  static std::string home;
-  if (home.empty()) {
+  static HomeFolder home;
+  if (home.path.empty()) {
     char pattern[] = "/tmp/dorvane-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return home;
-    home = pattern;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    if (!mkdtemp(pattern)) return home.path;
+    home.path = pattern;
+    setenv("HOME", pattern, 1);
+    setenv("XDG_DATA_HOME", pattern, 1);
     fs_reset_for_tests();
   }
-  return home;
+  return home.path;
 }
 
 // count gradients on a grid over the field, each a hill of three points,
@@ -131,9 +140,10 @@ BENCHMARK(BM_EditorGradientFrame)
     ->Args({EDITOR_GRADIENT_LINEAR_PAINT, 8192, 3, 0})
     ->Args({EDITOR_GRADIENT_PLACEMENT, 8192, 3, 3})
     ->Args({EDITOR_GRADIENT_PLACEMENT, 8192, 3, 6})
-    // One gradient of thousands of points, edited.
-    ->Args({EDITOR_GRADIENT_EDIT, 1, 8192, 0})
+    // One gradient of three, thousands and tens of thousands of points,
+    // edited.
     ->Args({EDITOR_GRADIENT_EDIT, 1, 3, 0})
+    ->Args({EDITOR_GRADIENT_EDIT, 1, 8192, 0})
     ->Args({EDITOR_GRADIENT_EDIT, 1, 65536, 0})
     ->Unit(benchmark::kMillisecond);
 
