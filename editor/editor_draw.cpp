@@ -35,6 +35,17 @@ void follow_mouse_with_textures(Terrain *t, float mouse_x, float mouse_z) {
   for (int i = 0; i < kTextureUpdatesPerFrame; i++) terrain_update_textures(t);
 }
 
+// View units (those of view_half_width and height) per world unit: the
+// window height covers extent / 2^Zoom world units, +z down the window.
+float view_scale(const Terrain *t) { return 2 * (float)std::exp2(editor_zoom.value) * view_half_height / t->extent; }
+
+EditorViewBox view_box(const Terrain *t) {
+  float scale = view_scale(t);
+  float half_x = view_half_width / scale, half_z = view_half_height / scale;
+  float x = editor_state.view_centre_x, z = editor_state.view_centre_z;
+  return EditorViewBox{x - half_x, z - half_z, x + half_x, z + half_z};
+}
+
 void set_top_view(const Terrain *t) {
   glViewport(0, 0, window_width, window_height);
   glMatrixMode(GL_PROJECTION);
@@ -48,8 +59,7 @@ void set_top_view(const Terrain *t) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // The window height covers extent / 2^Zoom world units, +z down the window.
-  float scale = 2 * (float)std::exp2(editor_zoom.value) * view_half_height / t->extent;
+  float scale = view_scale(t);
   glLoadIdentity();
   glRotatef(90, 1, 0, 0);
   glTranslatef(0, -1, 0);
@@ -78,11 +88,7 @@ void draw_statues(void) {
   glDepthFunc(GL_ALWAYS);
 }
 
-void draw_every_gradient(void) {
-  for (int i = 0; i < editor_state.gradients.count; i++) editor_draw_gradient(i);
-}
-
-void draw_mode_overlay(float mouse_x, float mouse_z) {
+void draw_mode_overlay(const EditorViewBox *view, float mouse_x, float mouse_z) {
   switch (editor_state.mode) {
     case EDITOR_RAISE:
     case EDITOR_LOWER:
@@ -94,13 +100,13 @@ void draw_mode_overlay(float mouse_x, float mouse_z) {
     case EDITOR_GRADIENT_LINEAR_ADD:
     case EDITOR_GRADIENT_RADIAL_PAINT:
     case EDITOR_GRADIENT_RADIAL_ADD:
-      draw_every_gradient();
+      editor_draw_gradients(view);
       editor_draw_brush_circles(mouse_x, mouse_z);
       break;
-    case EDITOR_GRADIENT_PLACEMENT: draw_every_gradient(); break;
+    case EDITOR_GRADIENT_PLACEMENT: editor_draw_gradients(view); break;
     case EDITOR_GRADIENT_EDIT:
-      draw_every_gradient();
-      editor_draw_profile();
+      editor_draw_gradients(view);
+      editor_draw_profile(view);
       break;
     case EDITOR_TIMING_GATE: editor_draw_timing_gates(); break;
     case EDITOR_BILLBOARDS: editor_draw_billboard_markers(); break;
@@ -126,7 +132,8 @@ void editor_draw(void) {
   GLboolean culling = glIsEnabled(GL_CULL_FACE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
-  draw_mode_overlay(mouse_x, mouse_z);
+  EditorViewBox view = view_box(t);
+  draw_mode_overlay(&view, mouse_x, mouse_z);
   editor_draw_panel(mouse_x, mouse_z);
   if (culling) glEnable(GL_CULL_FACE);
 }

@@ -20,6 +20,9 @@ constexpr float kFineGridStep = 2.5f;
 constexpr float kCurveSampleStep = 0.25f;
 // Half-length of the cross at a gradient's start, in pick radii.
 constexpr float kCrossReach = 4;
+// How far a point's rings reach from it, in marker sizes: the half marker
+// of their radius and half the wider ring.
+constexpr float kRingReach = 0.5f + 0.375f / 2;
 // Profiles come from edinfo files too: no grid or curve gets more lines than
 // this, so a huge distance never stalls the frame.
 constexpr int kMaxProfileLines = 4096;
@@ -66,6 +69,25 @@ void profile_grid(float first, float last, float step, float alpha) {
 
 bool curved(const uint8_t *types, int i, int n) { return types[i] == EDITOR_SEGMENT_CURVE && i + 1 < n; }
 
+// Whether the box from (x0, z0) to (x1, z1), either way round, grown by
+// reach, meets the view.
+bool meets_view(const EditorViewBox *view, float x0, float z0, float x1, float z1, float reach) {
+  return fminf(x0, x1) - reach <= view->max_x && fmaxf(x0, x1) + reach >= view->min_x &&
+         fminf(z0, z1) - reach <= view->max_z && fmaxf(z0, z1) + reach >= view->min_z;
+}
+
+// Of items 0..count-1, in order, those in view up to cap, and kept wherever
+// it lies; once the cap is reached nothing more is looked at but kept.
+template <typename InView>
+int bounded_in_view(int count, int kept, int cap, InView in_view, int *drawn) {
+  int n = 0, i = 0;
+  for (; i < count && n < cap; i++) {
+    if (i == kept || in_view(i)) drawn[n++] = i;
+  }
+  if (kept >= i && kept < count) drawn[n++] = kept;
+  return n;
+}
+
 }  // namespace
 
 void editor_profile_outline(const GradientPoint *p, const uint8_t *types, int n, void (*vertex)(float t, float h)) {
@@ -92,6 +114,31 @@ void editor_profile_outline(const GradientPoint *p, const uint8_t *types, int n,
     }
   }
   vertex(p[n - 1].t, 0);
+}
+
+int editor_gradients_drawn(const EditorViewBox *view, int drawn[EDITOR_GRADIENTS_DRAWN + 1]) {
+  const Gradient *all = vorl_array_items<Gradient>(&editor_state.gradients);
+  float m = editor_marker_size();
+  float reach = fmaxf(kCrossReach * m / 2, kRingReach * m);
+  auto in_view = [&](int i) {
+    const Gradient *g = &all[i];
+    return meets_view(view, g->start_x, g->start_z, g->end_x, g->end_z, reach);
+  };
+  return bounded_in_view(editor_state.gradients.count, editor_state.selected_gradient, EDITOR_GRADIENTS_DRAWN, in_view,
+                         drawn);
+}
+
+int editor_profile_points_drawn(const EditorViewBox *view, int drawn[EDITOR_PROFILE_POINTS_DRAWN + 1]) {
+  const Gradient *g = gradient_at(editor_state.selected_gradient);
+  if (!g) return 0;
+  const GradientPoint *p = vorl_array_items<GradientPoint>(&g->points);
+  float reach = kRingReach * editor_marker_size();
+  // The profile's frame: t along +x from the start, height up the window.
+  auto in_view = [&](int i) {
+    float x = g->start_x + p[i].t, z = g->start_z - p[i].height;
+    return meets_view(view, x, z, x, z, reach);
+  };
+  return bounded_in_view(g->points.count, editor_state.selected_point, EDITOR_PROFILE_POINTS_DRAWN, in_view, drawn);
 }
 
 void editor_draw_gradient(int index) {
@@ -123,7 +170,13 @@ void editor_draw_gradient(int index) {
   glDisable(GL_BLEND);
 }
 
-void editor_draw_profile(void) {
+void editor_draw_gradients(const EditorViewBox *view) {
+  int drawn[EDITOR_GRADIENTS_DRAWN + 1];
+  int n = editor_gradients_drawn(view, drawn);
+  for (int k = 0; k < n; k++) editor_draw_gradient(drawn[k]);
+}
+
+void editor_draw_profile(const EditorViewBox *view) {
   const Gradient *g = gradient_at(editor_state.selected_gradient);
   if (!g || g->points.count < 1 || g->segment_types.count < g->points.count) return;
   const GradientPoint *p = vorl_array_items<GradientPoint>(&g->points);
@@ -150,7 +203,10 @@ void editor_draw_profile(void) {
   editor_profile_outline(p, types, n, profile_vertex);
   glEnd();
   float m = editor_marker_size();
-  for (int i = 0; i < n; i++) {
+  int drawn[EDITOR_PROFILE_POINTS_DRAWN + 1];
+  int points = editor_profile_points_drawn(view, drawn);
+  for (int k = 0; k < points; k++) {
+    int i = drawn[k];
     bool selected = i == editor_state.selected_point;
     editor_draw_point_rings(p[i].t, -p[i].height, m / 2, selected ? editor_black : editor_grey,
                             selected ? editor_white : editor_black);

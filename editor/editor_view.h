@@ -24,8 +24,27 @@ void editor_draw_point_rings(float x, float z, float radius, const float under[4
 
 void editor_draw_brush_circles(float mouse_x, float mouse_z);
 void editor_draw_snap_block(float mouse_x, float mouse_z);
+// The part of the ground plane the top view shows.
+struct EditorViewBox {
+  float min_x, min_z, max_x, max_z;
+};
+// An edinfo may hold thousands of gradients, and one gradient thousands of
+// points, while a gradient's four rings cost the software renderer about a
+// fifth of a millisecond: a frame draws the marks of no more than these many
+// of those in view, the first in list order, beside the selected one.
+// Zooming in brings the others into a view of their own; picks reach every
+// one.
+enum { EDITOR_GRADIENTS_DRAWN = 32, EDITOR_PROFILE_POINTS_DRAWN = 64 };
+// What a frame draws, in list order, into drawn (room for the cap + 1):
+// the gradients whose marks reach into the view, or the selected gradient's
+// profile points that do, up to the cap; and the selected one wherever it
+// lies. The count.
+int editor_gradients_drawn(const EditorViewBox *view, int drawn[EDITOR_GRADIENTS_DRAWN + 1]);
+int editor_profile_points_drawn(const EditorViewBox *view, int drawn[EDITOR_PROFILE_POINTS_DRAWN + 1]);
 void editor_draw_gradient(int index);
-void editor_draw_profile(void);
+// The gradients editor_gradients_drawn lists, in its order.
+void editor_draw_gradients(const EditorViewBox *view);
+void editor_draw_profile(const EditorViewBox *view);
 // The closed outline of the selected gradient's profile, n points with their
 // segment types, handed to vertex as (t, h): (first t, 0), each point or the
 // samples of its curve, (last t, 0). However many points and however far

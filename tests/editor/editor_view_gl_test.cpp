@@ -252,6 +252,24 @@ TEST_F(EditorViewStatueGl, ArrowheadArmsAreAsWideAcrossARowAsTheBarIs) {
   EXPECT_NEAR(white_run(y, x_bar, x_arm_end), 24, 2);
 }
 
+// The view reaches past the field's sides, wider than it is high: a
+// gradient there, beyond the ground but inside the window, is drawn.
+TEST_F(EditorViewGl, AGradientAtTheWindowsSideBeyondTheFieldIsDrawn) {
+  editor_zoom.value = 0;
+  editor_state.mode = EDITOR_GRADIENT_PLACEMENT;
+  Gradient g = {270, 60, 290, 60, {}, {}};
+  vorl_array_create(&editor_state.gradients, sizeof(Gradient), EDITOR_GRADIENT_CAPACITY);
+  vorl_array_push(&editor_state.gradients, &g);
+  draw("editor_view_gradient_aside");
+  // Its line, faint white on the black beyond the field, 60 pixels long.
+  int y = H / 2 + (60 - 128) * kPixelsPerFoot, lit = 0;
+  for (int x = W / 2 + (272 - 128) * kPixelsPerFoot; x <= W / 2 + (288 - 128) * kPixelsPerFoot; x++) {
+    lit += brightness(x, y - 1) + brightness(x, y) + brightness(x, y + 1) > 0;
+  }
+  EXPECT_GT(lit, 40);
+  vorl_array_free(&editor_state.gradients);
+}
+
 TEST_F(EditorViewGl, AProfileOfHugeDistancesStillDrawsInBoundedTime) {
   // As an edinfo file may hold it: distances where a step of 2.5 is lost.
   Gradient g = {100, 100, 150, 100, {}, {}};
