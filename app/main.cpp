@@ -123,6 +123,7 @@ int main(int argc, char **argv) {
   console_set_line_limit_source(configured_message_lines);
 
   cpu_has_mmx();
+  if (!has_mmx) vorl_log("This CPU does not have MMX!\n");
 
   // Settings: built-in values, then the presets, then the file over them, so
   // a key the file lacks keeps its preset value.
