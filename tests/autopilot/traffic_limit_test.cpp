@@ -106,7 +106,7 @@ TEST_F(TrafficLimit, FromTheTurnsCentreOnATightTurn) {
 
 // Which form the driver takes: the turn's centre while it lies within the
 // box's reach, 4 + b ft to either side, the bike itself on any gentler turn.
-// At 40 ft/s the centre must be within 44 ft, a lean of 48.6 degrees while
+// At 40 ft/s the centre must be within 44 ft, a lean of 48.7 degrees while
 // the wheels carry no more than twice the bike's weight (grip factor 1):
 // every racing bend gentler than that is measured from the bike. The other bike is 15 ft straight ahead at 10 ft/s, under a limit of
 // 40; from the bike it is close (X = 15) and held to 0.75 x 10 = 7.5.
