@@ -70,7 +70,8 @@ int cpuid_leaf1_edx(uint32_t *edx) {
 }
 
 void cpu_has_mmx_from(int leaf_read, uint32_t edx) {
-  if (leaf_read && (edx >> 23 & 1u)) has_mmx = 1;
+  const uint32_t mmx_bit = 1u << 23;
+  if (leaf_read && (edx & mmx_bit)) has_mmx = 1;
 }
 
 void cpu_has_mmx(void) {
