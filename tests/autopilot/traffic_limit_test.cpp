@@ -108,8 +108,9 @@ TEST_F(TrafficLimit, FromTheTurnsCentreOnATightTurn) {
 // box's reach, 4 + b ft to either side, the bike itself on any gentler turn.
 // At 40 ft/s the centre must be within 44 ft, a lean of 48.7 degrees while
 // the wheels carry no more than twice the bike's weight (grip factor 1):
-// every racing bend gentler than that is measured from the bike. The other bike is 15 ft straight ahead at 10 ft/s, under a limit of
-// 40; from the bike it is close (X = 15) and held to 0.75 x 10 = 7.5.
+// every racing bend gentler than that is measured from the bike. The other
+// bike is 15 ft straight ahead at 10 ft/s, under a limit of 40; from the
+// bike it is close (X = 15) and held to 0.75 x 10 = 7.5.
 TEST_F(TrafficLimit, TheTurnsRadiusChoosesTheForm) {
   const struct {
     float own_speed, radius, expected;
