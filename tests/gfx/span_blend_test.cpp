@@ -189,7 +189,9 @@ TEST(SpanBlend, ProcessorTestAgreesWithTheProcessorsOwnReport) {
 #endif
   uint32_t edx = 0;
   ASSERT_EQ(cpuid_leaf1_edx(&edx), leaf);
-  if (leaf) EXPECT_EQ(edx, d);
+  if (leaf) {
+    EXPECT_EQ(edx, d);
+  }
   has_mmx = 0;
   cpu_has_mmx();
   EXPECT_EQ(has_mmx, leaf ? (int)((d >> 23) & 1) : 0);
