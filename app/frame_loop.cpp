@@ -233,8 +233,10 @@ int draw_frame(MainLoopState *state) {
   return vorl_end_frame(state->window);
 }
 
-// An open menu follows the pointer: hover without the button, a drag with it.
-void read_pointer(const MainLoopState *state) {
+}  // namespace
+
+void frame_read_pointer(const MainLoopState *state) {
+  vorl_mouse_show_pointer(state->window, menu_id != MENU_NONE || state->view_mode == VIEW_EDITOR);
   int last_x = pointer_x, last_y = pointer_y;
   pointer_x = state->cursor_x_axis ? vorl_axis_read(state->cursor_x_axis) : 0;
   pointer_y = state->cursor_y_axis ? vorl_axis_read(state->cursor_y_axis) : 0;
@@ -245,8 +247,6 @@ void read_pointer(const MainLoopState *state) {
     menu_key(WIDGET_DRAG_CODE);
   }
 }
-
-}  // namespace
 
 const FrameClock frame_real_clock = {vorl_time_seconds, real_sleep};
 
@@ -328,7 +328,7 @@ void frame_loop_run(MainLoopState *state) {
     frame_audio_update(state);
     double now = 0;
     double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
-    read_pointer(state);
+    frame_read_pointer(state);
     menu_input_blocked = 0;
     steps += frame_run_steps(state, advance, now, run_step);
     if (state->view_mode != VIEW_TITLE && state->warp) warp_next_race();

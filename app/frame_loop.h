@@ -85,6 +85,12 @@ double frame_advance(MainLoopState *state, const FrameClock *clock, int offline,
 int frame_run_steps(MainLoopState *state, double advance, double now,
                     void (*step)(MainLoopState *state, double instant));
 
+// Once a frame: an open menu or the track editor takes the pointer back
+// from a mouse bound to the riding, and a menu follows it, hovering without
+// the button and dragging with it; in the race a bound mouse holds the
+// pointer again.
+void frame_read_pointer(const MainLoopState *state);
+
 // One simulation step of the loop: the events up to the instant, the viewed
 // rider's controls, the multiplayer client and the race step.
 void frame_step(MainLoopState *state, double instant);

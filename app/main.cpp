@@ -12,6 +12,7 @@
 #include "app/console_shell.h"
 #include "app/frame_audio.h"
 #include "app/frame_loop.h"
+#include "app/game_world.h"
 #include "app/menu_pages.h"
 #include "app/net_shell.h"
 #include "app/plain_settings.h"
@@ -22,8 +23,7 @@
 #include "app/standard_shapes.h"
 #include "app/track_scan.h"
 #include "app/video_modes.h"
-#include "bike/physics_world.h"
-#include "core/alloc.h"
+#include "core/alloc.h"  // main_window, audio_device
 #include "core/console.h"
 #include "core/fs.h"
 #include "core/udp.h"
@@ -38,12 +38,10 @@
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "race/rider_slots.h"
-#include "render/camera.h"
 #include "render/projection.h"
 #include "render/render_init.h"
 #include "render/world.h"
 #include "sound/engine_sound.h"
-#include "track/object_grid.h"
 #include "track/track.h"
 #include "ui/binding_capture.h"
 #include "ui/hud.h"
@@ -80,9 +78,7 @@ void open_audio(MainLoopState *state) {
 void shutdown(MainLoopState *state) {
   if (server_socket != -1) net_disconnect();
   session_end();
-  physics_world_destroy();
-  track_object_grid_shutdown();
-  vorl_array_free(&camera_keys);
+  game_world_shutdown();
   vorl_axis_close(state->cursor_x_axis);
   vorl_axis_close(state->cursor_y_axis);
   bindings_close_axes();
@@ -126,6 +122,7 @@ int main(int argc, char **argv) {
   console_set_line_limit_source(configured_message_lines);
 
   cpu_has_mmx();
+  if (!has_mmx) vorl_log("This CPU does not have MMX!\n");
 
   // Settings: built-in values, then the presets, then the file over them, so
   // a key the file lacks keeps its preset value.
@@ -191,9 +188,7 @@ int main(int argc, char **argv) {
   bindings_resolve(state.window);
   binding_capture_window = state.window;
 
-  track_object_grid_startup();
-  if (!vorl_array_create(&camera_keys, sizeof(CameraKey), 16)) fatal_out_of_memory();
-  physics_world_create();
+  game_world_startup();
 
   // A demo named on the command line chooses the start track; the session
   // opens it again to play it.

@@ -164,16 +164,12 @@ void velocity_frame(const RiderRecord *rider, AutopilotFrame frame, float headin
   }
 }
 
-// How far ahead of its chassis (ft) a bike's traffic box reaches: a second
-// of its travel and a bike length.
-float traffic_reach(float speed) { return 4 + speed; }
-
 void bike_box(const RiderRecord *rider, float corners[4][3], float heading[3], float centre[3]) {
   AutopilotFrame frame;
   velocity_frame(rider, frame, heading);
   chassis_position(rider, centre);
   centre[1] = 0;
-  autopilot_box_corners(corners, centre, frame, -2, -traffic_reach(chassis_speed(rider)), 2, 4);
+  autopilot_box_corners(corners, centre, frame, -2, -autopilot_traffic_reach(chassis_speed(rider)), 2, 4);
 }
 
 // A rider's traffic box and the chassis state it is made from, which alone
@@ -821,19 +817,7 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
     }
   }
   if (taken) {
-    // The traffic probe sits at the centre of the turn the lean makes. Near
-    // upright that centre runs out toward a million feet and every bike
-    // looks as far off as it: a slow or fallen bike straight ahead was
-    // never slowed for, and one held at the box's reach still looked 45 ft
-    // off, so a robot closing on a slower one at 15 ft/s rode into it. A
-    // turn gentler than the box can see round counts as a straight, and on
-    // a straight the other bike is as far off as it is, going as fast as
-    // it goes our way.
-    if (fabsf(lean_radius) <= traffic_reach(v)) {
-      target = autopilot_traffic_speed_limit(rider, lean_radius, frame, v, target, taken);
-    } else {
-      target = autopilot_traffic_speed_limit_ahead(rider, frame, v, target, taken);
-    }
+    target = autopilot_traffic_limit_for_turn(rider, lean_radius, frame, v, target, taken);
   }
 
   float gain = 4;

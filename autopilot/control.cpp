@@ -174,6 +174,21 @@ float autopilot_traffic_speed_limit_ahead(RiderRecord *rider, const AutopilotFra
   return traffic_limit(rider, sqrtf(dot3(d, d)), fmaxf(-dot3(v, frame[2]), 0), b, c);
 }
 
+float autopilot_traffic_reach(float speed) { return 4 + speed; }
+
+float autopilot_traffic_limit_for_turn(RiderRecord *rider, float r, const AutopilotFrame frame, float b, float c,
+                                       const RiderRecord *other) {
+  // The probe sits at the centre of the turn the lean makes. Near upright
+  // that centre runs out toward a million feet and every bike looks as far
+  // off as it: a slow or fallen bike straight ahead was never slowed for,
+  // and one held at the box's reach still looked 45 ft off, so a robot
+  // closing on a slower one at 15 ft/s rode into it. A turn gentler than
+  // the box can see round counts as a straight, and on a straight the other
+  // bike is as far off as it is, going as fast as it goes our way.
+  if (fabsf(r) <= autopilot_traffic_reach(b)) return autopilot_traffic_speed_limit(rider, r, frame, b, c, other);
+  return autopilot_traffic_speed_limit_ahead(rider, frame, b, c, other);
+}
+
 float autopilot_launch(RiderRecord *rider, float t) {
   float a = 4 * t;
   if (a < 0.75f) {

@@ -29,6 +29,15 @@ float autopilot_traffic_speed_limit(RiderRecord *rider, float a, const Autopilot
 // taken from the other rider's distance and its speed along row 2.
 float autopilot_traffic_speed_limit_ahead(RiderRecord *rider, const AutopilotFrame frame, float b, float c,
                                           const RiderRecord *other);
+// How far ahead of its chassis a bike's traffic box reaches at a speed
+// (ft, ft/s): a second of its travel and a bike length.
+float autopilot_traffic_reach(float speed);
+// The limit from the bike the traffic box ran into, for the turn of signed
+// radius r (ft) the lean makes at own speed b under limit c: measured from
+// the turn's centre while that lies within the box's reach (|r| <= 4 + b),
+// from the bike itself on a gentler turn.
+float autopilot_traffic_limit_for_turn(RiderRecord *rider, float r, const AutopilotFrame frame, float b, float c,
+                                       const RiderRecord *other);
 // Inputs of the launch t seconds after the gate dropped; the clutch value.
 float autopilot_launch(RiderRecord *rider, float t);
 

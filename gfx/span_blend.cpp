@@ -5,6 +5,10 @@
 
 #include <cstddef>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 int has_mmx = 0;
 
 namespace {
@@ -53,7 +57,28 @@ inline int32_t limit(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : 
 
 }  // namespace
 
-void cpu_has_mmx(void) { has_mmx = 1; }
+int cpuid_leaf1_edx(uint32_t *edx) {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+  *edx = d;
+  return 1;
+#else
+  (void)edx;
+  return 0;
+#endif
+}
+
+void cpu_has_mmx_from(int leaf_read, uint32_t edx) {
+  const uint32_t mmx_bit = 1u << 23;
+  if (leaf_read && (edx & mmx_bit)) has_mmx = 1;
+}
+
+void cpu_has_mmx(void) {
+  uint32_t edx = 0;
+  int read = cpuid_leaf1_edx(&edx);
+  cpu_has_mmx_from(read, edx);
+}
 
 void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height, int32_t u,
                             int32_t v, int32_t du, int32_t dv) {

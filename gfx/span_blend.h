@@ -8,11 +8,20 @@
 #include <cstdint>
 
 // 1 once the processor test found the packed-integer instructions; the
-// routines below stand in for them on every processor, so the test always
-// sets it. "--nommx" clears it.
+// terrain compositing then runs its spans through the routines below, and
+// through its own plain loops otherwise. "--nommx" clears it.
 extern int has_mmx;
 
+// The processor test of start-up: sets has_mmx when the processor reports
+// the instructions, bit 23 of EDX from CPUID leaf 1. A processor without
+// that leaf, or without CPUID at all, leaves has_mmx as it was.
 void cpu_has_mmx(void);
+// The processor's own answer to CPUID leaf 1: 1 with its EDX word, 0 where
+// there is no such leaf or instruction.
+int cpuid_leaf1_edx(uint32_t *edx);
+// The test's decision from that answer, so that a processor that lacks the
+// instructions can be tried on one that has them.
+void cpu_has_mmx_from(int leaf_read, uint32_t edx);
 
 // Blends the nearest texel into each of count RGB pixels, stepping (u, v) by
 // (du, dv) per pixel.

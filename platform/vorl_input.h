@@ -83,4 +83,13 @@ void vorl_cursor_device_create(VorlWindow *window);
 // buttons is bound.
 void vorl_mouse_device_create(VorlWindow *window);
 void vorl_mouse_motion(VorlWindow *window, int dx, int dy, int wheel);
+// The game's menus want the system pointer (1) or not (0). While they do, or
+// while the window is without the focus, the mouse leaves the pointer free;
+// otherwise a mouse with an open axis holds it, so that its motion does not
+// stop at the screen's edge. No mouse device: nothing happens.
+void vorl_mouse_show_pointer(VorlWindow *window, int shown);
+// The window's focus changed: the hold follows it.
+void vorl_mouse_focus_changed(VorlWindow *window);
+// 1 while the mouse holds the pointer.
+int vorl_mouse_holds_pointer(VorlWindow *window);
 void vorl_mouse_button(VorlWindow *window, int sdl_button, int down, int64_t seconds, int32_t microseconds);

@@ -18,8 +18,11 @@ enum {
 constexpr long long kMotionLimit = 1 << 30;
 
 struct MouseDevice {
-  InputDevice base;  // first, so the device operations can cast back
-  int acquired;      // motion counts only while acquired
+  InputDevice base;   // first, so the device operations can cast back
+  int acquired;       // motion counts only while acquired
+  int axes_open;      // an axis handle is open: the mouse wants the pointer
+  int pointer_shown;  // the game's menus want the pointer for themselves
+  int exclusive;      // the pointer is held: motion has no screen edge
   int axis_values[MOUSE_AXES];
   unsigned char button_states[MOUSE_BUTTONS];
 };
@@ -28,16 +31,47 @@ MouseDevice *mouse_of(InputDevice *device) { return reinterpret_cast<MouseDevice
 
 MouseDevice *window_mouse(VorlWindow *window) { return window && window->mouse ? mouse_of(window->mouse) : nullptr; }
 
-// Acquired without taking the pointer: the menus have no pointer but the
-// system's, and a mouse held for itself alone would hide it from them.
-int mouse_acquire(InputDevice *device) {
+bool window_has_focus(const VorlWindow *window) {
+  return window->window && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+// A bound axis takes the pointer for itself, so that its motion goes on
+// past the screen's edge, but only while the window has the focus and no
+// menu needs the pointer. Where the pointer cannot be held the motion
+// still counts, up to the edge, as the window's pointer moves.
+void update_hold(MouseDevice *mouse) {
+  VorlWindow *window = mouse->base.window;
+  bool wanted = mouse->acquired && mouse->axes_open && !mouse->pointer_shown && window && window_has_focus(window);
+  if (wanted == (mouse->exclusive != 0)) return;
+  if (!wanted) {
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    mouse->exclusive = 0;
+  } else if (SDL_SetRelativeMouseMode(SDL_TRUE) == 0) {
+    mouse->exclusive = 1;
+  } else {
+    // Tried again at the next change of focus or menu, and logged each time.
+    vorl_log("Can't hold the mouse: %s\n", SDL_GetError());
+  }
+}
+
+int mouse_activate(InputDevice *device) {
   mouse_of(device)->acquired = 1;
   return 1;
 }
 
-void mouse_unacquire(InputDevice *device) {
-  if (device->active) return;
+int mouse_open(InputDevice *device) {
   MouseDevice *mouse = mouse_of(device);
+  mouse->acquired = 1;
+  mouse->axes_open = 1;
+  update_hold(mouse);
+  return 1;
+}
+
+void mouse_close(InputDevice *device) {
+  MouseDevice *mouse = mouse_of(device);
+  mouse->axes_open = 0;
+  update_hold(mouse);
+  if (device->active) return;
   mouse->acquired = 0;
   for (int &value : mouse->axis_values) value = 0;
 }
@@ -56,6 +90,7 @@ int mouse_read_axis(InputDevice *device, int index) {
 
 void mouse_free(InputDevice *device) {
   vorl_log("Killing %s\n", device->name);
+  if (mouse_of(device)->exclusive) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (device->window && device->window->mouse == device) device->window->mouse = nullptr;
   free(mouse_of(device));
 }
@@ -80,9 +115,9 @@ void vorl_mouse_device_create(VorlWindow *window) {
   device->id = vorl_device_id(window, device->name);
   device->axes = MOUSE_AXES;
   device->buttons = MOUSE_BUTTONS;
-  device->activate = mouse_acquire;
-  device->open = mouse_acquire;
-  device->close = mouse_unacquire;
+  device->activate = mouse_activate;
+  device->open = mouse_open;
+  device->close = mouse_close;
   device->read_axis = mouse_read_axis;
   device->poll = mouse_poll;
   device->free = mouse_free;
@@ -98,6 +133,23 @@ void vorl_mouse_motion(VorlWindow *window, int dx, int dy, int wheel) {
   add_motion(&mouse->axis_values[0], dx);
   add_motion(&mouse->axis_values[1], dy);
   add_motion(&mouse->axis_values[2], wheel * WHEEL_STEP);
+}
+
+void vorl_mouse_show_pointer(VorlWindow *window, int shown) {
+  MouseDevice *mouse = window_mouse(window);
+  if (!mouse || mouse->pointer_shown == (shown != 0)) return;
+  mouse->pointer_shown = shown != 0;
+  update_hold(mouse);
+}
+
+void vorl_mouse_focus_changed(VorlWindow *window) {
+  MouseDevice *mouse = window_mouse(window);
+  if (mouse) update_hold(mouse);
+}
+
+int vorl_mouse_holds_pointer(VorlWindow *window) {
+  MouseDevice *mouse = window_mouse(window);
+  return mouse && mouse->exclusive;
 }
 
 void vorl_mouse_button(VorlWindow *window, int sdl_button, int down, int64_t seconds, int32_t microseconds) {

@@ -303,8 +303,14 @@ void handle_lost_window(VorlWindow *window) {
 
 void handle_window_event(VorlWindow *window, const SDL_WindowEvent &event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED: handle_focus(window, true); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: handle_focus(window, false); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      handle_focus(window, true);
+      vorl_mouse_focus_changed(window);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      handle_focus(window, false);
+      vorl_mouse_focus_changed(window);
+      break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (window->gl_context) {
         std::lock_guard<std::recursive_mutex> lock(window->frame_mutex);

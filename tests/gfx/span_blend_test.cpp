@@ -177,20 +177,44 @@ TEST(SpanBlend, ModulateFiltersAlongTheRowAndKeepsItsRow) {
   EXPECT_EQ(pixels[3], 0);
 }
 
-// The start-up test must agree with what the processor itself reports (the
-// MMX bit, bit 23 of EDX from CPUID leaf 1), whatever has_mmx held before;
-// elsewhere the portable spans always stand in.
+// The start-up test, from has_mmx's start value of 0, must agree with what
+// the processor itself reports: bit 23 of EDX from CPUID leaf 1, read here
+// on its own. Without that leaf the portable loops stay in use.
 TEST(SpanBlend, ProcessorTestAgreesWithTheProcessorsOwnReport) {
-  int reported = 1;
+  int leaf = 0;
+  unsigned d = 0;
 #if defined(__x86_64__) || defined(__i386__)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  ASSERT_EQ(__get_cpuid(1, &a, &b, &c, &d), 1);
-  reported = (int)((d >> 23) & 1);
+  unsigned a = 0, b = 0, c = 0;
+  leaf = __get_cpuid(1, &a, &b, &c, &d);
 #endif
-  for (int before : {0, 1}) {
-    has_mmx = before;
-    cpu_has_mmx();
-    EXPECT_EQ(has_mmx, reported) << "has_mmx was " << before;
+  uint32_t edx = 0;
+  ASSERT_EQ(cpuid_leaf1_edx(&edx), leaf);
+  if (leaf) {
+    EXPECT_EQ(edx, d);
+  }
+  has_mmx = 0;
+  cpu_has_mmx();
+  EXPECT_EQ(has_mmx, leaf ? (int)((d >> 23) & 1) : 0);
+}
+
+// What the test makes of the processor's answer: only the MMX bit counts,
+// and only when the leaf could be read at all.
+TEST(SpanBlend, ProcessorTestTakesTheMmxBitAlone) {
+  struct Case {
+    int leaf_read;
+    uint32_t edx;
+    int expected;
+  } cases[] = {
+      {1, 1u << 23, 1},
+      {1, ~(1u << 23), 0},  // every other feature, but no MMX
+      {1, 0x178BFBFFu, 1},  // a typical processor's word
+      {1, 0x178BFBFFu & ~(1u << 23), 0},
+      {0, 0xFFFFFFFFu, 0},  // no leaf 1: whatever the word held
+  };
+  for (const Case &c : cases) {
+    has_mmx = 0;
+    cpu_has_mmx_from(c.leaf_read, c.edx);
+    EXPECT_EQ(has_mmx, c.expected) << c.leaf_read << " " << std::hex << c.edx;
   }
 }
 
