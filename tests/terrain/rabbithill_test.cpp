@@ -44,7 +44,7 @@ TEST_F(Rabbithill, LoadsHeadlessWithItsGroundTypesAndDecals) {
   EXPECT_EQ(terrain->vertices_per_side, 513);
   EXPECT_FLOAT_EQ(terrain->cell_size, 2.0f);
   EXPECT_EQ(terrain->render_method, 1);  // no framebuffer objects without a context
-  ASSERT_EQ(terrain->tile_count, 4);  // dirt, loam, grass and the run-off
+  ASSERT_EQ(terrain->tile_count, 4);     // dirt, loam, grass and the run-off
   for (int g = 0; g < 4; g++) {
     EXPECT_NE(terrain->tile_pixels[g], nullptr) << g;
     EXPECT_EQ(terrain->roost_emitters[g][0].kind, 1);

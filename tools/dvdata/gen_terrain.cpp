@@ -203,21 +203,6 @@ std::vector<float> graded_base(const TrackDesc &desc) {
   return smooth;
 }
 
-float start_half_width(const TrackDesc &desc) {
-  return desc.start_gate_spacing * (float)track_start_gates_per_row(desc) / 2 + 4;
-}
-
-// Half the track's width at lap distance s.
-float half_width_at(const TrackDesc &desc, float s) {
-  float lap = track_centre_distance(desc).back();
-  float half = desc.track_width / 2, start_half = start_half_width(desc);
-  if (s > lap / 2) s -= lap;
-  if (s < -desc.apron_behind || s > desc.apron_end) return half;
-  if (s < desc.apron_full) return start_half;
-  float t = (s - desc.apron_full) / (desc.apron_end - desc.apron_full);
-  return start_half + (half - start_half) * t;
-}
-
 struct Field {
   std::vector<float> heights;
   std::vector<float> track_distance;  // distance from the centre line, ft
@@ -236,7 +221,7 @@ Field shape_field(const TrackDesc &desc) {
   field.bank.assign(count, 0);
   field.lap_distance.assign(count, 0);
   std::vector<int> nearest(count, -1);
-  int reach = (int)((start_half_width(desc) + desc.shoulder) / CELL) + 3;
+  int reach = (int)((track_start_half_width(desc) + desc.shoulder) / CELL) + 3;
   for (size_t p = 0; p < line.size(); p++) {
     int ci = (int)lroundf(line[p].x / CELL), cj = (int)lroundf(line[p].z / CELL);
     for (int j = cj - reach; j <= cj + reach; j++) {
@@ -276,7 +261,7 @@ Field shape_field(const TrackDesc &desc) {
       float edge_lateral = fmaxf(-half_width, fminf(half_width, lateral));
       float surface = base[p] + feature_height(desc, features, s) - edge_lateral * slope[p];
       float d = field.track_distance[v];
-      float half = half_width_at(desc, s);
+      float half = track_half_width_at(desc, s);
       float h = surface;
       if (d > half) {
         float t = fminf(1.0f, (d - half) / desc.shoulder);
@@ -487,7 +472,7 @@ void gen_track_terrain(const TrackDesc &desc) {
       size_t v = (size_t)(2 * tz + 1) * N + (2 * tx + 1);
       float d = field.track_distance[v];
       float s = field.lap_distance[v];
-      float half = half_width_at(desc, s);
+      float half = track_half_width_at(desc, s);
       int g = desc.ground_off;
       if (d < half) {
         if (in_rollers(features, s)) {
