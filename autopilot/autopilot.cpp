@@ -641,15 +641,111 @@ int set_down_point(RiderRecord *rider, int nearest) {
   return -1;
 }
 
+// Stands the bike at (x, z) facing yaw, lifted clear of the ground.
+void stand_at(RiderRecord *rider, float x, float z, float yaw) {
+  bike_rest_pose(rider);
+  bike_rotate_about_origin(rider, 0, 1, 0, yaw);
+  bike_translate(rider, x, terrain_height_at(terrain, x, z), z);
+  float lift = 0;
+  const WheelState *wheels[2] = {&rider->front, &rider->rear};
+  for (const WheelState *wheel : wheels) {
+    const dReal *w = dBodyGetPosition(wheel->body);
+    float under = terrain_height_at(terrain, (float)w[0], (float)w[2]) + wheel->ring_radius + wheel->tube_radius;
+    if (under - (float)w[1] > lift) lift = under - (float)w[1];
+  }
+  bike_translate(rider, 0, lift + kPartingLift, 0);
+}
+
+// Drives on from path point k, where the bike was set down.
+void resume_from(RiderRecord *rider, int k) {
+  int n = rider->autopilot_path.count;
+  rider->path_cursor = k + 1 < n ? k + 1 : k;
+  rider->last_cursor_step = sim_tick;
+  rider->recovery_countdown = 3;
+}
+
+// Where a rider stands in its own start lane: how far its chassis is past
+// the line of its gate and to the side of the lane, and how far on the
+// first checkpoint's line crosses the lane. 0 when there is no gate or no
+// timing.
+struct LanePlace {
+  int gate;
+  float ahead[2];
+  float past, aside, checkpoint;
+};
+
+int lane_place(const RiderRecord *rider, LanePlace *place) {
+  if (start_gate_count <= 0 || !track_has_timing() || rider->slot < 0) return 0;
+  int gate = rider->slot % start_gate_count;
+  const float *g = start_gate_pos[gate];
+  float a = start_gate_angle[gate];
+  place->gate = gate;
+  place->ahead[0] = -sinf(a);
+  place->ahead[1] = -cosf(a);
+  const dReal *c = dBodyGetPosition(rider->bodies[BODY_CHASSIS]);
+  float dx = (float)c[0] - g[0], dz = (float)c[2] - g[2];
+  place->past = dx * place->ahead[0] + dz * place->ahead[1];
+  place->aside = dz * place->ahead[0] - dx * place->ahead[1];
+  // The checkpoint's direction may have any length.
+  const TimingGate *first = &track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH];
+  float length = sqrtf(first->direction[0] * first->direction[0] + first->direction[2] * first->direction[2]);
+  if (!(length > 0)) return 0;
+  float d[2] = {first->direction[0] / length, first->direction[2] / length};
+  float facing = place->ahead[0] * d[0] + place->ahead[1] * d[1];
+  float to_line = (first->position[0] - g[0]) * d[0] + (first->position[2] - g[2]) * d[1];
+  place->checkpoint = facing > 0.5f ? to_line / facing : 0;
+  return 1;
+}
+
+// A robot that has passed no checkpoint and is still in the start's lanes
+// is set down in its own lane, ahead of the fallen gates, facing the way
+// its gate faced, at least this far on and this far short of the first
+// checkpoint (ft). Set down on its path, where the first line leaves the
+// gate, such a robot was put back behind the gates, among the start crowd
+// and on a fallen gate, after every fall for the rest of the race. The
+// lanes reach this far to each side.
+const float kLaneClearOfGates = 16;
+const float kLaneShortOfCheckpoint = 20;
+const float kLaneReach = 60;
+const float kLaneStep = 4;
+
+// 1 when the rider was set down in its lane; -1 when it is not in the
+// start's lanes, 0 when its lane has no clear spot.
+int set_down_in_lane(RiderRecord *rider) {
+  LanePlace place;
+  if (rider->gates_passed > 0 || !lane_place(rider, &place)) return -1;
+  if (place.past < -kLaneReach || place.past > place.checkpoint || fabsf(place.aside) > kLaneReach) return -1;
+  const float *g = start_gate_pos[place.gate];
+  float last = fmaxf(place.checkpoint - kLaneShortOfCheckpoint, kLaneClearOfGates);
+  for (float on = clampf(place.past, kLaneClearOfGates, last); on <= last; on += kLaneStep) {
+    LinePoint spot = {g[0] + place.ahead[0] * on, 0, g[2] + place.ahead[1] * on, 0, 0};
+    if (!clear_of_bikes(rider, &spot)) continue;
+    stand_at(rider, spot.x, spot.z, start_gate_angle[place.gate]);
+    int nearest = 0, n = rider->autopilot_path.count;
+    const LinePoint *pts = path_points(rider);
+    for (int i = 1; i < n; i++) {
+      if (horizontal_gap(&pts[i], rider->bodies[BODY_CHASSIS]) <
+          horizontal_gap(&pts[nearest], rider->bodies[BODY_CHASSIS]))
+        nearest = i;
+    }
+    resume_from(rider, nearest);
+    return 1;
+  }
+  return 0;
+}
+
 // Sets the rider down again on its own path, standing, facing along the
 // path and lifted clear of the ground, at the point `set_down_point` gives.
 // Never where the line stood still: the first lap's line starts with the
 // wait at the gate, and a bike set down there, behind the fallen gate and
 // among the start crowd, was knocked over again and again and never left.
 // Never ahead: the cursor runs up to 60 ft on, and a bike carried past a
-// gate it has not reached must ride a whole lap to reach it again. 1 when
+// gate it has not reached must ride a whole lap to reach it again. A robot
+// still in the start's lanes goes back into its own lane instead. 1 when
 // the rider was moved.
 int set_down_on_path(RiderRecord *rider) {
+  int in_lane = set_down_in_lane(rider);
+  if (in_lane >= 0) return in_lane;
   int n = rider->autopilot_path.count;
   const LinePoint *pts = path_points(rider);
   int nearest = -1;
@@ -666,20 +762,8 @@ int set_down_on_path(RiderRecord *rider) {
   if (k < 0) return 0;
   float direction[2];
   float yaw = path_direction_at(rider, k, direction) ? atan2f(-direction[0], -direction[1]) : 0;
-  bike_rest_pose(rider);
-  bike_rotate_about_origin(rider, 0, 1, 0, yaw);
-  bike_translate(rider, pts[k].x, terrain_height_at(terrain, pts[k].x, pts[k].z), pts[k].z);
-  float lift = 0;
-  const WheelState *wheels[2] = {&rider->front, &rider->rear};
-  for (const WheelState *wheel : wheels) {
-    const dReal *w = dBodyGetPosition(wheel->body);
-    float under = terrain_height_at(terrain, (float)w[0], (float)w[2]) + wheel->ring_radius + wheel->tube_radius;
-    if (under - (float)w[1] > lift) lift = under - (float)w[1];
-  }
-  bike_translate(rider, 0, lift + kPartingLift, 0);
-  rider->path_cursor = k + 1 < n ? k + 1 : k;
-  rider->last_cursor_step = sim_tick;
-  rider->recovery_countdown = 3;
+  stand_at(rider, pts[k].x, pts[k].z, yaw);
+  resume_from(rider, k);
   return 1;
 }
 

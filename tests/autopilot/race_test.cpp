@@ -442,31 +442,49 @@ INSTANTIATE_TEST_SUITE_P(Sides, RunWide, ::testing::Values(WideCase{"ToTheLeft",
 // Forty riders leave the gate in a crowd, and some fall in it. One knocked
 // over there was once set down at the first clear point of its path, which
 // in that crowd was the wait at the gate: behind the fallen gate it was
-// knocked over again every few seconds for the rest of the race. No rider
-// that has left the gate is ever put back behind it.
+// knocked over again every few seconds for the rest of the race. On every
+// shipped track no rider that has left the gate is ever put back behind it,
+// whether or not it has passed a checkpoint (a robot that had passed none
+// was set down behind the gates after every fall), and within 45 s of the
+// drop every one has passed the first checkpoint, the crowd's fallers too
+// (the last took 34 s).
 TEST_F(AutopilotRace, NoRiderIsSetDownBehindTheStartingGate) {
-  const int count = 40;
-  int lineup[MAX_RIDERS] = {};
-  for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
-  sim_tick = 9;
-  session_start(lineup, 0, 0, 0, 1, 0);
-  ASSERT_GT(start_gate_count, 0);
-  // The gates stand in a line, all facing one way.
-  float yaw = start_gate_angle[0];
-  float ahead[2] = {-sinf(yaw), -cosf(yaw)};
-  auto behind_the_gates = [&](const RiderRecord *rider) {
-    const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));
-    return (p[0] - start_gate_pos[0][0]) * ahead[0] + (p[2] - start_gate_pos[0][2]) * ahead[1] < -1;
-  };
-  int left[MAX_RIDERS] = {};
-  while (sim_tick < race_start_tick + 15 * 128) {
-    race_step();
-    for (int i = 0; i < count; i++) {
-      if (riders[i]->gates_passed >= 1) left[i] = 1;
-      if (!left[i] || !behind_the_gates(riders[i])) continue;
-      ADD_FAILURE() << "rider " << i << " put back behind the gates " << (sim_tick - race_start_tick) * SIM_DT
-                    << " s after the drop";
-      return;
+  for (const std::string &track : shipped_tracks()) {
+    SCOPED_TRACE(track);
+    choose_track(track);
+    const int count = 40;
+    int lineup[MAX_RIDERS] = {};
+    for (int i = 0; i < count; i++) lineup[i] = LINEUP_AUTOPILOT;
+    sim_tick = 9;
+    session_start(lineup, 0, 0, 0, 1, 0);
+    ASSERT_GT(start_gate_count, 0);
+    // The gates stand in a line, all facing one way.
+    float yaw = start_gate_angle[0];
+    float ahead[2] = {-sinf(yaw), -cosf(yaw)};
+    auto past_the_gates = [&](const RiderRecord *rider) {
+      const dReal *p = dBodyGetPosition(bike_get_chassis_body(rider));
+      return (float)((p[0] - start_gate_pos[0][0]) * ahead[0] + (p[2] - start_gate_pos[0][2]) * ahead[1]);
+    };
+    int left[MAX_RIDERS] = {};
+    bool put_back = false;
+    int through = 0;  // riders past the first checkpoint
+    while (sim_tick < race_start_tick + 45 * 128 && !put_back && through < count) {
+      race_step();
+      if (sim_tick < race_start_tick) continue;
+      through = 0;
+      for (int i = 0; i < count && !put_back; i++) {
+        through += riders[i]->gates_passed >= 1;
+        float past = past_the_gates(riders[i]);
+        if (past > 1) left[i] = 1;
+        if (!left[i] || past >= -1) continue;
+        ADD_FAILURE() << "rider " << i << " (" << riders[i]->gates_passed
+                      << " checkpoints passed) put back behind the gates " << (sim_tick - race_start_tick) * SIM_DT
+                      << " s after the drop";
+        put_back = true;
+      }
+    }
+    for (int i = 0; i < count && !put_back; i++) {
+      EXPECT_GE(riders[i]->gates_passed, 1) << "rider " << i << " passed no checkpoint in 45 s";
     }
   }
 }

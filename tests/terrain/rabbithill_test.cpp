@@ -44,8 +44,8 @@ TEST_F(Rabbithill, LoadsHeadlessWithItsGroundTypesAndDecals) {
   EXPECT_EQ(terrain->vertices_per_side, 513);
   EXPECT_FLOAT_EQ(terrain->cell_size, 2.0f);
   EXPECT_EQ(terrain->render_method, 1);  // no framebuffer objects without a context
-  ASSERT_EQ(terrain->tile_count, 3);
-  for (int g = 0; g < 3; g++) {
+  ASSERT_EQ(terrain->tile_count, 4);     // dirt, loam, grass and the run-off
+  for (int g = 0; g < 4; g++) {
     EXPECT_NE(terrain->tile_pixels[g], nullptr) << g;
     EXPECT_EQ(terrain->roost_emitters[g][0].kind, 1);
   }
@@ -55,6 +55,11 @@ TEST_F(Rabbithill, LoadsHeadlessWithItsGroundTypesAndDecals) {
   EXPECT_EQ(terrain_ground_type_at(terrain, rabbithill_desc().start.x, rabbithill_desc().start.z), 0);
   EXPECT_EQ(terrain_ground_type_at(terrain, 520, 650), 2);
   EXPECT_GT(terrain_height_at(terrain, 520, 650), terrain_height_at(terrain, 520, 560) + 10);
+  // The run-off lies round the field's edge and slows a bike far more than
+  // grass does.
+  EXPECT_EQ(terrain_ground_type_at(terrain, 20, 512), 3);
+  EXPECT_EQ(terrain_ground_type_at(terrain, 512, 1004), 3);
+  EXPECT_GT(terrain_roll_resist(terrain, 3, 40).a, 10 * terrain_roll_resist(terrain, 2, 40).a);
   // The generated files hold only what their readers know.
   for (const auto &line : console_ring) EXPECT_EQ(strstr(line, "tileinfo"), nullptr) << line;
 }

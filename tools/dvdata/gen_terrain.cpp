@@ -28,6 +28,37 @@ const int N = 2 * TILES + 1;
 const float CELL = 2.0f;
 const float FIELD = 1024.0f;
 
+// Run-off ground round the field's edge, on every track: loose gravel that
+// bogs a bike down. The field ends in the empty sky, and the bank round it
+// is land, not a wall: a bike that ran wide near the edge at full throttle
+// rode up the bank and off it into the blue, with no way back but a new
+// race. No bank short of a cliff stops a bike that does 140 ft/s, so the
+// ground does, as a gravel trap would: its rolling resistance grows with the
+// speed, outgrowing what the engine drives past 20 ft/s, and at walking pace
+// leaves enough for the bike to ride out. It lies within this many feet of
+// the edge, never on the track or its shoulder.
+const float RUN_OFF_WIDTH = 60.0f;
+const TrackGround RUN_OFF = {"runoff",
+                             {150, 140, 122},
+                             false,
+                             "friction 0.82 1\n"
+                             "friction 0.7 50\n"
+                             "roll_resist 60 80 1\n"
+                             "roll_resist 400 480 20\n"
+                             "roll_resist 1000 1200 50\n"
+                             "roost count=10 dig=0.8 size=0.2 r=138 g=128 b=110\n"
+                             "erode_depth 0.4\n"};
+
+// The track's own ground types, then the run-off ground.
+std::vector<TrackGround> ground_types(const TrackDesc &desc) {
+  std::vector<TrackGround> grounds = desc.grounds;
+  grounds.push_back(RUN_OFF);
+  return grounds;
+}
+
+// Distance from (x, z) to the nearest edge of the field.
+float edge_distance(float x, float z) { return fminf(fminf(x, FIELD - x), fminf(z, FIELD - z)); }
+
 // Smooth value noise over a wrapping grid of the given period (pixels).
 float value_noise(float x, float y, int period, int seed) {
   int x0 = (int)floorf(x), y0 = (int)floorf(y);
@@ -57,7 +88,7 @@ float swell_height(const TrackSwell &w, float x, float z) {
 float natural_ground(const TrackDesc &desc, float x, float z) {
   float h = 0;
   for (const TrackSwell &w : desc.swells) h += swell_height(w, x, z);
-  float edge = fminf(fminf(x, FIELD - x), fminf(z, FIELD - z));
+  float edge = edge_distance(x, z);
   float reach = desc.edge_bank_reach;
   if (edge < reach) h += desc.edge_bank_height * (1 - edge / reach) * (1 - edge / reach);
   for (const TrackHill &hill : desc.hills) {
@@ -172,21 +203,6 @@ std::vector<float> graded_base(const TrackDesc &desc) {
   return smooth;
 }
 
-float start_half_width(const TrackDesc &desc) {
-  return desc.start_gate_spacing * (float)track_start_gates_per_row(desc) / 2 + 4;
-}
-
-// Half the track's width at lap distance s.
-float half_width_at(const TrackDesc &desc, float s) {
-  float lap = track_centre_distance(desc).back();
-  float half = desc.track_width / 2, start_half = start_half_width(desc);
-  if (s > lap / 2) s -= lap;
-  if (s < -desc.apron_behind || s > desc.apron_end) return half;
-  if (s < desc.apron_full) return start_half;
-  float t = (s - desc.apron_full) / (desc.apron_end - desc.apron_full);
-  return start_half + (half - start_half) * t;
-}
-
 struct Field {
   std::vector<float> heights;
   std::vector<float> track_distance;  // distance from the centre line, ft
@@ -205,7 +221,7 @@ Field shape_field(const TrackDesc &desc) {
   field.bank.assign(count, 0);
   field.lap_distance.assign(count, 0);
   std::vector<int> nearest(count, -1);
-  int reach = (int)((start_half_width(desc) + desc.shoulder) / CELL) + 3;
+  int reach = (int)((track_start_half_width(desc) + desc.shoulder) / CELL) + 3;
   for (size_t p = 0; p < line.size(); p++) {
     int ci = (int)lroundf(line[p].x / CELL), cj = (int)lroundf(line[p].z / CELL);
     for (int j = cj - reach; j <= cj + reach; j++) {
@@ -245,7 +261,7 @@ Field shape_field(const TrackDesc &desc) {
       float edge_lateral = fmaxf(-half_width, fminf(half_width, lateral));
       float surface = base[p] + feature_height(desc, features, s) - edge_lateral * slope[p];
       float d = field.track_distance[v];
-      float half = half_width_at(desc, s);
+      float half = track_half_width_at(desc, s);
       float h = surface;
       if (d > half) {
         float t = fminf(1.0f, (d - half) / desc.shoulder);
@@ -347,7 +363,7 @@ std::string roost_image(void) {
 // description's lines for it and "addtile".
 std::string tileinfo_text(const TrackDesc &desc) {
   std::string text;
-  for (const TrackGround &ground : desc.grounds) {
+  for (const TrackGround &ground : ground_types(desc)) {
     text += std::string("texture @") + desc.folder + "/" + ground.name + ".png\n";
     text += ground.tileinfo;
     text += "addtile\n";
@@ -446,16 +462,17 @@ void gen_track_terrain(const TrackDesc &desc) {
   data_write(folder + "shadows.pgm", ppm_bytes("P5", light.data(), light.size()));
 
   // The track's own ground on the riding line, berm ground in the steeper
-  // turns, roller ground over rollers, edge ground along the edges, and the
-  // natural ground beyond.
+  // turns, roller ground over rollers, edge ground along the edges, the
+  // natural ground beyond, and the run-off ground by the field's edge.
   Features features = place_features(desc);
+  const int run_off = (int)desc.grounds.size();
   std::string tilemap((size_t)TILES * TILES, (char)desc.ground_off);
   for (int tz = 0; tz < TILES; tz++) {
     for (int tx = 0; tx < TILES; tx++) {
       size_t v = (size_t)(2 * tz + 1) * N + (2 * tx + 1);
       float d = field.track_distance[v];
       float s = field.lap_distance[v];
-      float half = half_width_at(desc, s);
+      float half = track_half_width_at(desc, s);
       int g = desc.ground_off;
       if (d < half) {
         if (in_rollers(features, s)) {
@@ -465,14 +482,18 @@ void gen_track_terrain(const TrackDesc &desc) {
         }
       } else if (d < half + 5) {
         g = desc.ground_edge;
+      } else if (d >= half + desc.shoulder &&
+                 edge_distance((float)(2 * tx + 1) * CELL, (float)(2 * tz + 1) * CELL) < RUN_OFF_WIDTH) {
+        g = run_off;
       }
       tilemap[(size_t)tz * TILES + tx] = (char)g;
     }
   }
   data_write(folder + "tilemap", tilemap);
   data_write(folder + "tileinfo", tileinfo_text(desc));
-  for (size_t kind = 0; kind < desc.grounds.size(); kind++) {
-    data_write(folder + desc.grounds[kind].name + ".png", tile_image(desc.grounds[kind], (int)kind));
+  std::vector<TrackGround> grounds = ground_types(desc);
+  for (size_t kind = 0; kind < grounds.size(); kind++) {
+    data_write(folder + grounds[kind].name + ".png", tile_image(grounds[kind], (int)kind));
   }
 
   data_write(folder + "startline.png", decal_image(true));

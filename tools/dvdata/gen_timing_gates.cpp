@@ -29,7 +29,13 @@ void gen_timing_gates(const TrackDesc &desc) {
     TrackPoint p;
     float d[2];
     track_point_at(desc, track_gate_distance(desc, g), &p, d);
-    snprintf(line, sizeof line, "%.1f [%.3f 0 %.3f] [%.5f 0 %.5f]\n", desc.gate_radius, p.x, p.z, d[0], d[1]);
+    // The first checkpoint of a lap reaches across the start's apron and
+    // its shoulder. The lanes of the outer gates have not closed in by then:
+    // a robot from one passed it 38 ft off the centre line, outside a
+    // checkpoint's reach, counted no checkpoint passed, and was set down
+    // behind the gates after every fall for the rest of the race.
+    float radius = g == 1 ? fmaxf(desc.gate_radius, track_start_half_width(desc) + desc.shoulder) : desc.gate_radius;
+    snprintf(line, sizeof line, "%.1f [%.3f 0 %.3f] [%.5f 0 %.5f]\n", radius, p.x, p.z, d[0], d[1]);
     text += line;
   }
   // Every lap runs gate 1 round to the lap line, gate 0; every other gate

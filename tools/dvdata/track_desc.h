@@ -159,6 +159,11 @@ void track_point_at(const TrackDesc &desc, float distance, TrackPoint *point, fl
 int track_start_gates_per_row(const TrackDesc &desc);
 float track_start_gate_across(const TrackDesc &desc, int gate);
 float track_start_gate_behind(const TrackDesc &desc, int gate);
+// Half the width of the start straight's apron, a row of gates wide and a
+// little more, and half the track's width at a lap distance: the apron's
+// near the start, narrowing to the track's own by apron_end.
+float track_start_half_width(const TrackDesc &desc);
+float track_half_width_at(const TrackDesc &desc, float s);
 // Checkpoints: how many, and how far along the lap each stands.
 int track_gate_count(const TrackDesc &desc);
 float track_gate_distance(const TrackDesc &desc, int gate);

@@ -111,3 +111,17 @@ int track_gate_count(const TrackDesc &desc) { return (int)lroundf(track_lap_leng
 float track_gate_distance(const TrackDesc &desc, int gate) {
   return desc.lap_line_distance + (float)gate * track_lap_length(desc) / (float)track_gate_count(desc);
 }
+
+float track_start_half_width(const TrackDesc &desc) {
+  return desc.start_gate_spacing * (float)track_start_gates_per_row(desc) / 2 + 4;
+}
+
+float track_half_width_at(const TrackDesc &desc, float s) {
+  float lap = track_centre_distance(desc).back();
+  float half = desc.track_width / 2, start_half = track_start_half_width(desc);
+  if (s > lap / 2) s -= lap;
+  if (s < -desc.apron_behind || s > desc.apron_end) return half;
+  if (s < desc.apron_full) return start_half;
+  float t = (s - desc.apron_full) / (desc.apron_end - desc.apron_full);
+  return start_half + (half - start_half) * t;
+}
