@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -124,6 +125,20 @@ double workers_cpu_ms_over(std::chrono::milliseconds pause) {
   return cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu_ms(CLOCK_THREAD_CPUTIME_ID) - before;
 }
 
+// What the workers spend of the processor over a pause after runs back to
+// back: the least of a few tries. Workers that watch spend it after every
+// run, so each try shows them; a worker the machine kept from its core
+// until the pause (to finish its last run and lie down) shows in one try
+// only.
+double least_workers_cpu_ms_after_runs(Tally *tally) {
+  double least = 1e9;
+  for (int attempt = 0; attempt < 5; attempt++) {
+    for (int i = 0; i < 20; i++) worker_pool_run(40, count_run, tally);
+    least = std::min(least, workers_cpu_ms_over(std::chrono::milliseconds(20)));
+  }
+  return least;
+}
+
 // Runs back to back leave the workers watching for the next for a while,
 // three of them a few milliseconds of the processor; told not to watch they
 // sleep at once after a run, and the next run still wakes them.
@@ -132,8 +147,7 @@ TEST(WorkerPool, WorkersToldNotToWatchSleepAtOnceAndWakeForTheNextRun) {
   worker_pool_set_watching(0);
   Tally tally(40);
   for (int round = 0; round < 3; round++) {
-    for (int i = 0; i < 20; i++) worker_pool_run(40, count_run, &tally);
-    EXPECT_LT(workers_cpu_ms_over(std::chrono::milliseconds(20)), 1.5) << "workers watched after the runs";
+    EXPECT_LT(least_workers_cpu_ms_after_runs(&tally), 1.5) << "workers watched after the runs";
     Meeting meeting;
     worker_pool_run(64, meet, &meeting);
     EXPECT_FALSE(meeting.gave_up) << "no worker woke for a run";
