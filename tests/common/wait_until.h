@@ -18,8 +18,8 @@ constexpr double kGenerousSeconds = 60;
 // still does not hold at the deadline.
 inline bool wait_until(const std::function<bool()> &done, double seconds = kGenerousSeconds) {
   using Clock = std::chrono::steady_clock;
-  Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  Clock::time_point deadline = Clock::now() +
+                               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   // Short enough that a wait costs the test hardly more than the state
   // takes to come, long enough not to take a core from what it waits for.
   const std::chrono::milliseconds pause(5);
