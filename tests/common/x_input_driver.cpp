@@ -50,6 +50,12 @@ int extension_opcode(Display *display, const char *name) {
   return XQueryExtension(display, name, &opcode, &event_base, &error_base) ? opcode : 0;
 }
 
+// A range of the record extension that holds the one number.
+template <class Range>
+void only(Range *range, int number) {
+  range->first = range->last = (decltype(range->first))number;
+}
+
 // Every request of the game's connection that puts a picture into its
 // window: the core request, the shared-memory one and the presentation of a
 // pixmap all name the window in their second word.
@@ -214,21 +220,21 @@ void XInputDriver::start_counting_frames() {
   shown_.frames = 0;
   record_display_ = XOpenDisplay(nullptr);
   if (!record_display_) return;
+  // One range of the core request and the shared-memory one, one of the
+  // presentation of a pixmap.
   XRecordRange *ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
   int count = 0;
   if (ranges[0]) {
-    ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
+    only(&ranges[0]->core_requests, X_PutImage);
     if (shown_.shm_opcode) {
-      ranges[0]->ext_requests.ext_major.first = ranges[0]->ext_requests.ext_major.last = (unsigned char)
-                                                                                             shown_.shm_opcode;
-      ranges[0]->ext_requests.ext_minor.first = ranges[0]->ext_requests.ext_minor.last = X_ShmPutImage;
+      only(&ranges[0]->ext_requests.ext_major, shown_.shm_opcode);
+      only(&ranges[0]->ext_requests.ext_minor, X_ShmPutImage);
     }
     count = 1;
   }
   if (ranges[0] && ranges[1] && shown_.present_opcode) {
-    ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last = (unsigned char)
-                                                                                           shown_.present_opcode;
-    ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = X_PresentPixmap;
+    only(&ranges[1]->ext_requests.ext_major, shown_.present_opcode);
+    only(&ranges[1]->ext_requests.ext_minor, X_PresentPixmap);
     count = 2;
   }
   // Any resource of a client names it: the game's window names the game.
