@@ -29,7 +29,7 @@ TEST_F(RecordAudioGl, TheGameRecordsItsSoundOneBlockPerStep) {
   run_program(game_executable(),
               {"--track", "rabbithill", "--warp", "--width", "320", "--height", "240", "--record-audio", recording},
               {{"XDG_DATA_HOME", root() + "/xdg"}, {"DV_HOME", DV_GAME_DIR}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
-              (int)kGenerousSeconds, [&] { return read_file(recording).size() > 3 * second; });
+              kProgramSeconds, [&] { return read_file(recording).size() > 3 * second; });
   std::string stream = read_file(recording);
   ASSERT_GT(stream.size(), 2 * second) << "two seconds of play at least";
   std::string log = read_file(home_dir() + "lastlog.txt");
