@@ -9,7 +9,6 @@
 #include "tests/common/display.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_home.h"
-#include "tests/common/wait_until.h"
 
 namespace {
 
