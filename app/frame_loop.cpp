@@ -321,6 +321,9 @@ void frame_loop_run(MainLoopState *state) {
   // frame, then none until the next is drawn: the pool's workers watching
   // for a next run would take the cores a software renderer fills frames on.
   worker_pool_set_watching(0);
+  // From here on the game answers input: whoever drives it from outside
+  // waits for this line, as the loading before it reads none.
+  vorl_log("Frame loop started\n");
   while (!quit_requested) {
     correct_view(state);
     if (!draw_frame(state)) break;

@@ -24,6 +24,7 @@
 #include "core/fs.h"
 #include "platform/vorl_display_modes.h"
 #include "tests/common/temp_home.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -434,8 +435,10 @@ TEST_F(Config, AFailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(written(), "fov=42.000000\n");
 }
 
-// The child writes the configuration and is killed while doing it.
-int run_killed_writer(bool at_size_limit) {
+// The child writes the configuration and is killed while doing it: at the
+// size limit, or, writing again and again, once its first whole file is in
+// place (so at any moment of a later one).
+int run_killed_writer(bool at_size_limit, const std::string &config_path) {
   pid_t child = fork();
   if (child == 0) {
     fov_slider.value = 99;
@@ -452,7 +455,7 @@ int run_killed_writer(bool at_size_limit) {
     for (;;) config_write();
   }
   if (!at_size_limit) {
-    usleep(30000);
+    wait_until([&] { return read_file(config_path).find("\nfov=99.000000\n") != std::string::npos; });
     kill(child, SIGKILL);
   }
   int status = 0;
@@ -464,23 +467,21 @@ TEST_F(Config, AWriteKilledHalfWayLeavesThePreviousFileWhole) {
   start();
   ASSERT_EQ(config_write(), 1);
   std::string before = written();
-  EXPECT_EQ(run_killed_writer(true), SIGXFSZ);
+  EXPECT_EQ(run_killed_writer(true, home_dir() + "config"), SIGXFSZ);
   EXPECT_EQ(written(), before);
 }
 
 TEST_F(Config, AWriterKilledAtAnyMomentLeavesAWholeFile) {
   start();
+  // An old file for the killed writer to replace.
   ASSERT_EQ(config_write(), 1);
-  std::string before = written();
-  EXPECT_EQ(run_killed_writer(false), SIGKILL);
+  EXPECT_EQ(run_killed_writer(false, home_dir() + "config"), SIGKILL);
   std::string after = written();
-  // Either the old file or a complete new one, never a part of either.
-  if (after != before) {
-    EXPECT_NE(after.find("\nfov=99.000000\n"), std::string::npos) << after;
-    const std::string last = "\nscreenshot_key=(k)s\n";
-    ASSERT_GE(after.size(), last.size());
-    EXPECT_EQ(after.substr(after.size() - last.size()), last) << after;
-  }
+  // A complete new file, never a part of one.
+  EXPECT_NE(after.find("\nfov=99.000000\n"), std::string::npos) << after;
+  const std::string last = "\nscreenshot_key=(k)s\n";
+  ASSERT_GE(after.size(), last.size());
+  EXPECT_EQ(after.substr(after.size() - last.size()), last) << after;
 }
 
 TEST_F(Config, NamedSetupsStayInTheSetupsFolder) {

@@ -3,8 +3,6 @@
 // raced on in a second run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include "gfx/image.h"
 #include "tests/common/temp_home.h"
+#include "tests/common/wait_until.h"
 #include "tests/common/x_input_driver.h"
 
 namespace {
@@ -95,20 +94,6 @@ class EditorEndToEndGl : public TempHome {
     *py = (int)std::lround((z - extent / 2) * pixels_per_unit) + kHeight / 2;
   }
 
-  // The frame loop reads the pointer once a frame: an event must wait for
-  // the frame that sees the pointer where it now is.
-  // Long enough for a few of the game's frames to see the last input. The
-  // sanitizers make every frame several times slower, and a click whose
-  // press and release land before the panel has drawn under the pointer is
-  // lost.
-  void wait_frames() {
-#ifdef __SANITIZE_ADDRESS__
-    usleep(1600000);
-#else
-    usleep(400000);
-#endif
-  }
-
   XInputDriver driver_;
 };
 
@@ -124,51 +109,45 @@ TEST_F(EditorEndToEndGl, StrokeGateAndSaveMakeATrackThatRaces) {
   ASSERT_TRUE(driver_.start_game(root(), {"--editor", "--track", "rabbithill"}));
   ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
   // The race opens under the main menu; Tab then turns the view to the editor.
+  // Every input below returns once the game has shown the frames that take
+  // it in: a click lands on the panel the game has drawn under the pointer.
   ASSERT_TRUE(driver_.tap_key("Escape"));
   ASSERT_TRUE(driver_.tap_key("Tab"));
-  wait_frames();
 
   // Smooth by its key with the pointer on the map, then Raise by its button
   // at the top of the panel; a stroke held on open ground, well clear of the
-  // panel and the gates.
+  // panel and the gates. Raise lifts the ground to its full height at the
+  // stroke's first step.
   const float brush_x = 600, brush_z = 640;
   int px, py;
   pixel_of(extent, brush_x, brush_z, &px, &py);
   driver_.move_pointer(px, py);
-  wait_frames();
   ASSERT_TRUE(driver_.tap_key("1"));
   driver_.move_pointer(kRaiseButtonX, kRaiseButtonY);
-  wait_frames();
   driver_.click(kLeftButton);
-  wait_frames();
   pixel_of(extent, brush_x, brush_z, &px, &py);
   driver_.move_pointer(px, py);
-  wait_frames();
   driver_.press_button(kLeftButton);
-  usleep(1500000);
   driver_.release_button(kLeftButton);
-  wait_frames();
 
   // Timing Gate mode, and gate 8 dragged 30 units along x in small moves.
   ASSERT_TRUE(driver_.tap_key("9"));
   const Gate &gate = gates_before[8];
   pixel_of(extent, gate.x, gate.z, &px, &py);
   driver_.move_pointer(px, py);
-  wait_frames();
   driver_.press_button(kLeftButton);
-  wait_frames();
   const int moves = 10, pixels_per_move = 6;  // 60 pixels: 30 units at this zoom
-  for (int i = 1; i <= moves; i++) {
-    driver_.move_pointer(px + i * pixels_per_move, py);
-    usleep(100000);
-  }
-  wait_frames();
+  for (int i = 1; i <= moves; i++) driver_.move_pointer(px + i * pixels_per_move, py);
   driver_.release_button(kLeftButton);
-  wait_frames();
 
+  // The save writes the track's files one after another within a step,
+  // "edinfo" last.
   ASSERT_TRUE(driver_.tap_key("s"));
-  for (int i = 0; i < 100 && read_file(saved_track + "timing_gates").empty(); i++) usleep(100000);
-  wait_frames();
+  ASSERT_TRUE(wait_until([&] {
+    bool written = false;
+    read_file(saved_track + "edinfo", &written);
+    return written;
+  })) << driver_.log();
   driver_.close_window();
   EXPECT_EQ(driver_.wait_for_exit(), 0) << driver_.errors();
   // Every writer of the save found its file.
@@ -197,7 +176,8 @@ TEST_F(EditorEndToEndGl, StrokeGateAndSaveMakeATrackThatRaces) {
   // The saved track is the home's rabbithill now: a race starts on it.
   ASSERT_TRUE(driver_.start_game(root(), {"--track", "rabbithill"}));
   ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
-  usleep(2000000);
+  // Each frame of the loop runs at least one step.
+  ASSERT_TRUE(driver_.wait_for_frames(2)) << driver_.log();
   driver_.close_window();
   EXPECT_EQ(driver_.wait_for_exit(), 0) << driver_.errors();
   std::string log = driver_.log();
@@ -206,8 +186,8 @@ TEST_F(EditorEndToEndGl, StrokeGateAndSaveMakeATrackThatRaces) {
   EXPECT_NE(log.find("] Loading bikes...", loaded), std::string::npos) << log;
   EXPECT_EQ(log.find("Error reading heights"), std::string::npos) << log;
   EXPECT_EQ(log.find("Bad height field"), std::string::npos) << log;
-  // The race ran: the frame loop stepped the simulation. How far it got in
-  // those seconds depends on how busy the machine is, so any step will do.
+  // The race ran: the frame loop stepped the simulation. How far it got
+  // depends on how busy the machine is, so any step will do.
   long steps = 0;
   size_t ran = log.find("] Frame loop ran ");
   ASSERT_NE(ran, std::string::npos) << log;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/common/temp_home.h"
+#include "tests/common/wait_until.h"
 #include "tests/common/x_input_driver.h"
 
 namespace {
@@ -41,12 +42,13 @@ TEST_F(GameInputGl, KeysReachTheRaceAndTheCloseBoxQuits) {
   ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
   EXPECT_FALSE(driver_.tap_key("NoSuchKeyName"));
 
-  // Under the menu the race never sees the key.
+  // Under the menu the race never sees the key. Each tap returns once the
+  // game has shown the frames that take it in, so the first is over before
+  // Esc takes the menu away.
   ASSERT_TRUE(driver_.tap_key("s"));
   ASSERT_TRUE(driver_.tap_key("Escape"));
   ASSERT_TRUE(driver_.tap_key("s"));
-  // The frame loop takes the key on its next frame.
-  for (int i = 0; i < 100 && screenshots() == 0; i++) usleep(100000);
+  EXPECT_TRUE(wait_until([&] { return screenshots() > 0; })) << driver_.log();
   EXPECT_EQ(screenshots(), 1) << driver_.log();
 
   driver_.close_window();

@@ -69,16 +69,17 @@ TEST_F(InstalledGameGl, PutsTheGameItsDataAndItsDesktopEntryWhereADesktopLooks) 
 TEST_F(InstalledGameGl, StartsFromAnotherFolderOnRabbithillAndKeepsItsConfigInTheHomeFolder) {
   std::string elsewhere = root() + "/elsewhere";
   std::filesystem::create_directories(elsewhere);
-  // Until the race is loaded, then the ordinary end a desktop's logout gives.
+  // Until the race is loaded and the frame loop runs (a minute at the
+  // least, asked ten times a second), then the ordinary end a desktop's
+  // logout gives.
   const std::string script =
       "cd \"$1\" || exit 90\n"
       "\"$2\" --track rabbithill --nosound & game=$!\n"
       "for i in $(seq 600); do\n"
-      "  grep -q '] Loading bikes' \"$3\" 2>/dev/null && break\n"
+      "  grep -q '] Frame loop started' \"$3\" 2>/dev/null && break\n"
       "  kill -0 $game 2>/dev/null || break\n"
       "  sleep 0.1\n"
       "done\n"
-      "sleep 1\n"
       "kill -TERM $game\n"
       "wait $game\n";
   ProgramResult r = run_program("/bin/sh",

@@ -2,7 +2,6 @@
 // the display and the game's own event queue: a one-lap race set up and
 // started from the New Race page, its results, and the Quit page.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "tests/common/temp_home.h"
+#include "tests/common/wait_until.h"
 #include "tests/common/x_input_driver.h"
 
 namespace {
@@ -22,21 +22,20 @@ class NewRaceGl : public TempHome {
     TempHome::SetUp();
     if (!driver_.connected()) GTEST_SKIP() << "no display with the X test extension";
   }
-  // Each tap; a page just opened ignores keys until its next frame, so a
-  // page change is given time to show.
+  // Each tap returns once the game has shown the frames that take it in: a
+  // page just opened ignores keys until its next frame, and a tap waits for
+  // that.
   void taps(const std::string &key, int count = 1) {
     for (int i = 0; i < count; i++) ASSERT_TRUE(driver_.tap_key(key)) << key;
   }
-  // Drawing the race in software can take a good part of a second a frame.
-  static void let_the_page_show() { usleep(1000000); }
-  bool wait_for_file(const std::string &name, int seconds) {
-    for (int i = 0; i < seconds * 10; i++) {
-      bool ok = false;
-      read_file(home_dir() + name, &ok);
-      if (ok) return true;
-      usleep(100000);
-    }
-    return false;
+  bool wait_for_file(const std::string &name, double seconds = kGenerousSeconds) {
+    return wait_until(
+        [&] {
+          bool ok = false;
+          read_file(home_dir() + name, &ok);
+          return ok;
+        },
+        seconds);
   }
   // The sizes of the screenshots in the home folder, in their order.
   std::vector<std::pair<int, int>> screenshot_sizes() const {
@@ -60,7 +59,7 @@ class NewRaceGl : public TempHome {
     return sizes;
   }
   bool wait_for_screenshots(size_t count) {
-    for (int i = 0; i < 100 && screenshot_sizes().size() < count; i++) usleep(100000);
+    wait_until([&] { return screenshot_sizes().size() >= count; });
     return screenshot_sizes().size() == count;
   }
   XInputDriver driver_;
@@ -73,14 +72,10 @@ TEST_F(NewRaceGl, AOneLapRobotRaceSetUpFromTheMenuFinishesAndTheQuitPageEndsTheG
   write_file(home_dir() + "config", "video_mode=Windowed\n");
   ASSERT_TRUE(driver_.start_game(root(), {"--warp"}));
   ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
-  let_the_page_show();
   // The main menu shows from the start; Esc takes it away and brings it back.
   taps("Escape");
-  let_the_page_show();
   taps("Escape");
-  let_the_page_show();
-  taps("Return");  // New Race
-  let_the_page_show();
+  taps("Return");   // New Race
   taps("Down", 6);  // Laps, from 5 down to 1
   taps("Left", 4);
   taps("Down");  // Gate 1: Empty, Human, Robot
@@ -89,7 +84,6 @@ TEST_F(NewRaceGl, AOneLapRobotRaceSetUpFromTheMenuFinishesAndTheQuitPageEndsTheG
   taps("Return");
   // The main menu over a race the player only watches: the race runs on
   // under it to the flag.
-  let_the_page_show();
   taps("Escape");
 
   ASSERT_TRUE(wait_for_file("results.txt", 240)) << driver_.log();
@@ -98,7 +92,6 @@ TEST_F(NewRaceGl, AOneLapRobotRaceSetUpFromTheMenuFinishesAndTheQuitPageEndsTheG
 
   taps("Down", 8);  // Quit
   taps("Return");
-  let_the_page_show();
   taps("space");  // any key
   EXPECT_EQ(driver_.wait_for_exit(), 0) << driver_.errors();
   std::string config = read_file(home_dir() + "config");
@@ -116,23 +109,18 @@ TEST_F(NewRaceGl, SwitchToSelectedModeNowTurnsTheWindowIntoTheFullScreen) {
   write_file(home_dir() + "config", "xres=800\nyres=600\nvideo_mode=Windowed\n");
   ASSERT_TRUE(driver_.start_game(root(), {"--track", "rabbithill"}));
   ASSERT_TRUE(driver_.wait_for_window()) << driver_.log();
-  let_the_page_show();
   taps("Escape");
-  let_the_page_show();
   taps("s");
   ASSERT_TRUE(wait_for_screenshots(1)) << driver_.log();
   EXPECT_EQ(screenshot_sizes()[0], std::make_pair(800, 600));
 
   taps("Escape");
-  let_the_page_show();
   taps("Down", 6);  // Graphics/Sound Setup
   taps("Return");
-  let_the_page_show();
   taps("Down", 6);  // Video Mode: Default Fullscreen, Windowed
   taps("Left");
   taps("Down");  // Switch To Selected Mode Now
   taps("Return");
-  let_the_page_show();
   taps("Escape");
   taps("s");
   ASSERT_TRUE(wait_for_screenshots(2)) << driver_.log();

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "tests/common/run_program.h"
 #include "tests/common/temp_home.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -94,11 +94,9 @@ TEST_F(Program, OpenHomeStartsTheFileBrowserAndEndsAtOnce) {
   chmod((bin + "/xdg-open").c_str(), 0755);
   ProgramResult r = run({"--width", "800", "--open-home", "--bogus"}, {{"PATH", bin + ":/usr/bin:/bin"}});
   EXPECT_EQ(r.exit_status, 0);
+  // The browser runs on after the game has ended.
   std::string opened;
-  for (int i = 0; i < 100 && opened.empty(); i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    opened = read_file(root() + "/opened");
-  }
+  wait_until([&] { return !(opened = read_file(root() + "/opened")).empty(); });
   EXPECT_EQ(opened, root() + "/xdg/Dorvane\n");
   EXPECT_TRUE(std::filesystem::is_directory(home_dir()));
   EXPECT_FALSE(std::filesystem::exists(home_dir() + "config")) << "nothing is saved";

@@ -19,15 +19,17 @@ class RecordAudioGl : public TempHome {};
 TEST_F(RecordAudioGl, TheGameRecordsItsSoundOneBlockPerStep) {
   SKIP_WITHOUT_DISPLAY();
   std::string recording = root() + "/sound.raw";
-  // The game runs until it is stopped; the recording is written as it goes.
-  // Every frame draws the whole world, which a busy software renderer may
-  // take a tenth of a second over: "--warp" runs a hundred steps a frame, so
-  // seconds of play are recorded however slowly the frames come.
+  const size_t block = 690 * 2, second = block * 128;
+  // The game runs until it is stopped, once three seconds of play are
+  // recorded; the recording is written as it goes. Every frame draws the
+  // whole world, which a busy software renderer may take a tenth of a
+  // second over: "--warp" runs a hundred steps a frame, so the seconds of
+  // play come quickly however slowly the frames do.
   run_program(game_executable(),
               {"--track", "rabbithill", "--warp", "--width", "320", "--height", "240", "--record-audio", recording},
-              {{"XDG_DATA_HOME", root() + "/xdg"}, {"DV_HOME", DV_GAME_DIR}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, 6);
+              {{"XDG_DATA_HOME", root() + "/xdg"}, {"DV_HOME", DV_GAME_DIR}, {"LIBGL_ALWAYS_SOFTWARE", "1"}},
+              kProgramSeconds, [&] { return read_file(recording).size() > 3 * second; });
   std::string stream = read_file(recording);
-  const size_t block = 690 * 2, second = block * 128;
   ASSERT_GT(stream.size(), 2 * second) << "two seconds of play at least";
   std::string log = read_file(home_dir() + "lastlog.txt");
   EXPECT_NE(log.find("Opening readback audio..."), std::string::npos);

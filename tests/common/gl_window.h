@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/vorl_input.h"
-#include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "tests/common/display.h"
+#include "tests/common/wait_until.h"
 
 class GlWindow {
  public:
@@ -24,14 +24,12 @@ class GlWindow {
     height_ = height;
     window_ = vorl_gl_open("Dorvane test", width, height, 24, 0, 16, 0, 0);
     if (!window_) return false;
-    for (int tries = 0; tries < 160; tries++) {
+    return wait_until([this] {
       int code, down;
       while (vorl_next_event(window_, &code, &down)) {
       }
-      if (vorl_begin_frame(window_)) return true;
-      vorl_sleep(0, 62500);
-    }
-    return false;
+      return vorl_begin_frame(window_) != nullptr;
+    });
   }
   ~GlWindow() {
     if (window_) {

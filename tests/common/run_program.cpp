@@ -12,7 +12,8 @@
 std::string game_executable() { return std::string(DV_GAME_DIR) + "/dorvane"; }
 
 ProgramResult run_program(const std::string &path, const std::vector<std::string> &args,
-                          const std::vector<std::pair<std::string, std::string>> &env, int timeout_seconds) {
+                          const std::vector<std::pair<std::string, std::string>> &env, int timeout_seconds,
+                          const std::function<bool()> &stop_when) {
   ProgramResult result;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
@@ -44,7 +45,12 @@ ProgramResult run_program(const std::string &path, const std::vector<std::string
   std::string *sinks[2] = {&result.out, &result.err};
   int open_pipes = 2;
   time_t deadline = time(nullptr) + timeout_seconds;
+  bool stopped = false;
   while (open_pipes > 0 && time(nullptr) < deadline) {
+    if (!stopped && stop_when && stop_when()) {
+      kill(pid, SIGKILL);
+      stopped = true;
+    }
     if (poll(fds, 2, 200) <= 0) continue;
     for (int i = 0; i < 2; i++) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
 
 #include "tests/common/run_program.h"
 #include "tests/common/temp_home.h"
@@ -16,16 +18,61 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/presenttokens.h>
+#include <X11/extensions/record.h>
+#include <X11/extensions/shmproto.h>
 #include <X11/keysym.h>
 
 namespace {
+
+// The frames an input waits for. The game reads the display's events in one
+// frame's steps and may take them only in the next frame's; a page an event
+// opens ignores every later event of its frame, so the next input must come
+// after that frame; and one frame shown just before the input may be
+// reported after it.
+constexpr int kFramesToTakeInput = 4;
+
+// A test server that resets when its last client leaves refuses connections
+// for a moment: one case's driver may arrive just then.
+constexpr double kConnectSeconds = 10;
+
+// The line the game's log has once its frame loop reads input.
+const char kFrameLoopStarted[] = "] Frame loop started\n";
 
 // A window can vanish between two requests about it; the default handler
 // would end the whole test program for that.
 int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
-void pause_ms(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+int extension_opcode(Display *display, const char *name) {
+  int opcode = 0, event_base = 0, error_base = 0;
+  return XQueryExtension(display, name, &opcode, &event_base, &error_base) ? opcode : 0;
+}
+
+// A range of the record extension that holds the one number.
+template <class Range>
+void only(Range *range, int number) {
+  range->first = range->last = (decltype(range->first))number;
+}
+
+// Every request of the game's connection that puts a picture into its
+// window: the core request, the shared-memory one and the presentation of a
+// pixmap all name the window in their second word.
+void count_picture(XPointer closure, XRecordInterceptData *data) {
+  ShownFrames *shown = reinterpret_cast<ShownFrames *>(closure);
+  if (data->category == XRecordFromClient && data->data_len >= 2) {
+    const unsigned char *request = data->data;
+    uint32_t drawable = 0;
+    memcpy(&drawable, request + 4, sizeof drawable);
+    if (data->client_swapped) drawable = __builtin_bswap32(drawable);
+    int major = request[0], minor = request[1];
+    bool picture = major == X_PutImage || (shown->shm_opcode && major == shown->shm_opcode && minor == X_ShmPutImage) ||
+                   (shown->present_opcode && major == shown->present_opcode && minor == X_PresentPixmap);
+    if (picture && drawable == shown->window) shown->frames++;
+  }
+  XRecordFreeData(data);
+}
 
 // The process that owns a top-level window, or -1 when it does not say.
 long window_pid(Display *display, Window window) {
@@ -77,17 +124,22 @@ KeySym keysym_of(const std::string &key) {
 
 XInputDriver::XInputDriver() {
   XSetErrorHandler(ignore_x_error);
-  // A test server that resets when its last client leaves refuses connections
-  // for a moment: one case's driver may arrive just then.
-  for (int attempt = 0; attempt < 20 && !display_ && getenv("DISPLAY"); attempt++) {
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) usleep(100 * 1000);
-  }
+  if (!getenv("DISPLAY")) return;
+  wait_until(
+      [this] {
+        display_ = XOpenDisplay(nullptr);
+        return display_ != nullptr;
+      },
+      kConnectSeconds);
   int event_base, error_base, major, minor;
-  if (display_ && !XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+  if (display_ && (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) ||
+                   !XRecordQueryVersion(display_, &major, &minor))) {
     XCloseDisplay(display_);
     display_ = nullptr;
   }
+  if (!display_) return;
+  shown_.shm_opcode = extension_opcode(display_, "MIT-SHM");
+  shown_.present_opcode = extension_opcode(display_, "Present");
 }
 
 XInputDriver::~XInputDriver() {
@@ -95,13 +147,16 @@ XInputDriver::~XInputDriver() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  stop_counting_frames();
   if (display_) XCloseDisplay(display_);
 }
 
 bool XInputDriver::start_game(const std::string &root, const std::vector<std::string> &args) {
   if (pid_ > 0) return false;
+  stop_counting_frames();
   root_ = root;
   window_ = 0;
+  stalled_ = false;
   std::string exe = game_executable();
   std::string out_path = root + "/game-stdout.txt", err_path = root + "/game-stderr.txt";
   std::vector<std::string> extra = args;
@@ -132,22 +187,88 @@ bool XInputDriver::start_game(const std::string &root, const std::vector<std::st
   return true;
 }
 
-bool XInputDriver::wait_for_window(int timeout_seconds) {
+bool XInputDriver::game_ended() const {
+  // Asked without reaping, so the status stays for wait_for_exit.
+  siginfo_t ended = {};
+  return pid_ <= 0 || waitid(P_PID, (id_t)pid_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
+}
+
+bool XInputDriver::wait_for_window(double seconds) {
   if (!display_ || pid_ <= 0) return false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    // A game that already ended will never show a window; its status stays
-    // for wait_for_exit.
-    siginfo_t ended = {};
-    if (waitid(P_PID, (id_t)pid_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) return false;
-    window_ = find_game_window(display_, pid_);
-    if (window_) {
-      take_focus();
-      return true;
+  // A game that already ended will never show a window.
+  wait_until(
+      [this] {
+        window_ = game_ended() ? 0 : find_game_window(display_, pid_);
+        return window_ != 0 || game_ended();
+      },
+      seconds);
+  if (!window_) return false;
+  // Counted from before the loop's first frame: the loading screens before
+  // it are frames too.
+  start_counting_frames();
+  if (!record_context_) return false;
+  bool looping = wait_until([this] { return game_ended() || log().find(kFrameLoopStarted) != std::string::npos; },
+                            seconds) &&
+                 !game_ended();
+  if (looping) take_focus();
+  return looping;
+}
+
+void XInputDriver::start_counting_frames() {
+  stop_counting_frames();
+  shown_.window = window_;
+  shown_.frames = 0;
+  record_display_ = XOpenDisplay(nullptr);
+  if (!record_display_) return;
+  // One range of the core request and the shared-memory one, one of the
+  // presentation of a pixmap.
+  XRecordRange *ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
+  int count = 0;
+  if (ranges[0]) {
+    only(&ranges[0]->core_requests, X_PutImage);
+    if (shown_.shm_opcode) {
+      only(&ranges[0]->ext_requests.ext_major, shown_.shm_opcode);
+      only(&ranges[0]->ext_requests.ext_minor, X_ShmPutImage);
     }
-    pause_ms(100);
+    count = 1;
   }
-  return false;
+  if (ranges[0] && ranges[1] && shown_.present_opcode) {
+    only(&ranges[1]->ext_requests.ext_major, shown_.present_opcode);
+    only(&ranges[1]->ext_requests.ext_minor, X_PresentPixmap);
+    count = 2;
+  }
+  // Any resource of a client names it: the game's window names the game.
+  XRecordClientSpec game = window_;
+  record_context_ = count ? XRecordCreateContext(display_, 0, &game, 1, ranges, count) : 0;
+  for (XRecordRange *range : ranges) XFree(range);
+  XSync(display_, False);
+  if (!record_context_ || !XRecordEnableContextAsync(record_display_, record_context_, count_picture,
+                                                     reinterpret_cast<XPointer>(&shown_))) {
+    stop_counting_frames();
+  }
+}
+
+void XInputDriver::stop_counting_frames() {
+  if (record_context_) {
+    XRecordDisableContext(display_, record_context_);
+    XRecordFreeContext(display_, record_context_);
+    XSync(display_, False);
+    record_context_ = 0;
+  }
+  if (record_display_) XCloseDisplay(record_display_);
+  record_display_ = nullptr;
+}
+
+long XInputDriver::frames_shown() {
+  if (record_display_) XRecordProcessReplies(record_display_);
+  return shown_.frames;
+}
+
+bool XInputDriver::wait_for_frames(int count, double seconds) {
+  if (!record_context_) return false;
+  long target = frames_shown() + count;
+  wait_until([&] { return frames_shown() >= target || game_ended(); }, seconds);
+  return frames_shown() >= target;
 }
 
 void XInputDriver::take_focus() {
@@ -159,7 +280,12 @@ void XInputDriver::take_focus() {
 
 void XInputDriver::settle() {
   XSync(display_, False);
-  pause_ms(50);
+  if (stalled_ || game_ended()) return;
+  if (!wait_for_frames(kFramesToTakeInput) && !game_ended()) {
+    stalled_ = true;
+    ADD_FAILURE() << "the game showed no " << kFramesToTakeInput << " frames within " << kGenerousSeconds
+                  << " s of an input";
+  }
 }
 
 void XInputDriver::move_pointer(int x, int y) {
@@ -185,15 +311,26 @@ bool XInputDriver::key(const std::string &key, bool down) {
   if (shifted && down && shift) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, down, CurrentTime);
   if (shifted && !down && shift) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+  return true;
+}
+
+bool XInputDriver::press_key(const std::string &key) {
+  if (!this->key(key, true)) return false;
   settle();
   return true;
 }
 
-bool XInputDriver::press_key(const std::string &key) { return this->key(key, true); }
+bool XInputDriver::release_key(const std::string &key) {
+  if (!this->key(key, false)) return false;
+  settle();
+  return true;
+}
 
-bool XInputDriver::release_key(const std::string &key) { return this->key(key, false); }
-
-bool XInputDriver::tap_key(const std::string &key) { return press_key(key) && release_key(key); }
+bool XInputDriver::tap_key(const std::string &key) {
+  if (!this->key(key, true) || !this->key(key, false)) return false;
+  settle();
+  return true;
+}
 
 void XInputDriver::press_button(int button) {
   if (!display_ || !window_) return;
@@ -218,7 +355,7 @@ void XInputDriver::destroy_window() {
   if (!display_ || !window_) return;
   XDestroyWindow(display_, window_);
   window_ = 0;
-  settle();
+  XSync(display_, False);
 }
 
 void XInputDriver::close_window() {
@@ -231,21 +368,19 @@ void XInputDriver::close_window() {
   event.xclient.data.l[0] = (long)XInternAtom(display_, "WM_DELETE_WINDOW", False);
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window_, False, NoEventMask, &event);
-  settle();
+  XSync(display_, False);
 }
 
 void XInputDriver::send_signal(int signal_number) {
   if (pid_ > 0) kill(pid_, signal_number);
 }
 
-int XInputDriver::wait_for_exit(int timeout_seconds) {
+int XInputDriver::wait_for_exit(double seconds) {
   if (pid_ <= 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int status = 0;
   pid_t ended = 0;
-  while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-    pause_ms(100);
-  }
+  wait_until([&] { return (ended = waitpid(pid_, &status, WNOHANG)) != 0; }, seconds);
+  stop_counting_frames();
   if (ended == 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);

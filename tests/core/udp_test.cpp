@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/udp.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -94,10 +95,7 @@ TEST(UdpSocket, DatagramsBothWaysOnLoopback) {
 
   SocketAddress from;
   int n = -1;
-  for (int tries = 0; tries < 1000 && n < 0; tries++) {
-    n = udp_recv(s, got, sizeof got, &from);
-    if (n < 0) usleep(1000);
-  }
+  wait_until([&] { return (n = udp_recv(s, got, sizeof got, &from)) >= 0; });
   ASSERT_EQ(n, 4);
   EXPECT_EQ(memcmp(got, "back", 4), 0);
   EXPECT_EQ(from.length, 16);

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -124,16 +125,56 @@ double workers_cpu_ms_over(std::chrono::milliseconds pause) {
   return cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - cpu_ms(CLOCK_THREAD_CPUTIME_ID) - before;
 }
 
+// Each of the pool's threads takes one index of the run and holds it until
+// all have: a run every worker takes part in, however late the machine lets
+// a sleeping one wake.
+struct Gathering {
+  int threads = 0;
+  std::atomic<int> arrived{0};
+  std::atomic<bool> gave_up{false};
+};
+
+void gather(int, void *context) {
+  Gathering *gathering = static_cast<Gathering *>(context);
+  gathering->arrived++;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (gathering->arrived.load() < gathering->threads)
+    if (std::chrono::steady_clock::now() > until) {
+      gathering->gave_up = true;
+      return;
+    }
+}
+
+// What the workers spend of the processor over a pause after runs back to
+// back that each took them all: the least of a few tries. Workers that watch
+// spend it after every such run; a worker the machine kept from its core
+// until the pause (to lie down after its last job) shows in one try only.
+double least_workers_cpu_ms_after_runs() {
+  double least = 1e9;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    for (int i = 0; i < 20; i++) {
+      Gathering gathering;
+      gathering.threads = worker_pool_threads();
+      worker_pool_run(gathering.threads, gather, &gathering);
+      if (gathering.gave_up) {
+        ADD_FAILURE() << "a worker never took part in a run";
+        return 0;
+      }
+    }
+    least = std::min(least, workers_cpu_ms_over(std::chrono::milliseconds(20)));
+  }
+  return least;
+}
+
 // Runs back to back leave the workers watching for the next for a while,
-// three of them a few milliseconds of the processor; told not to watch they
-// sleep at once after a run, and the next run still wakes them.
+// three of them several milliseconds of the processor on a quiet machine
+// (on a busier one they yield it); told not to watch they sleep at once
+// after a run, and the next run still wakes them.
 TEST(WorkerPool, WorkersToldNotToWatchSleepAtOnceAndWakeForTheNextRun) {
   worker_pool_set_threads(4);
   worker_pool_set_watching(0);
-  Tally tally(40);
   for (int round = 0; round < 3; round++) {
-    for (int i = 0; i < 20; i++) worker_pool_run(40, count_run, &tally);
-    EXPECT_LT(workers_cpu_ms_over(std::chrono::milliseconds(20)), 1.5) << "workers watched after the runs";
+    EXPECT_LT(least_workers_cpu_ms_after_runs(), 1.5) << "workers watched after the runs";
     Meeting meeting;
     worker_pool_run(64, meet, &meeting);
     EXPECT_FALSE(meeting.gave_up) << "no worker woke for a run";

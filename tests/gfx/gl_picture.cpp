@@ -11,21 +11,20 @@
 #include "gfx/texture.h"
 #include "gfx/widget.h"
 #include "platform/vorl_input.h"
-#include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
+#include "tests/common/wait_until.h"
 
 bool GlPicture::open() {
   setenv("VORL_OPTIONS", "[dinput:off]", 1);
   window_ = vorl_gl_open("Dorvane picture test", width_, height_, 0, 0, 16, 0, 0);
   if (!window_) return false;
   VorlFrame *frame = nullptr;
-  for (int tries = 0; tries < 160 && !frame; tries++) {
+  wait_until([&] {
     int code, down;
     while (vorl_next_event(window_, &code, &down)) {
     }
-    frame = vorl_begin_frame(window_);
-    if (!frame) vorl_sleep(0, 62500);
-  }
+    return (frame = vorl_begin_frame(window_)) != nullptr;
+  });
   if (!frame || frame->width != width_ || frame->height != height_) return false;
   window_width = width_;
   window_height = height_;

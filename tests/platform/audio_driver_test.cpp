@@ -2,16 +2,15 @@
 // for a sound card: no audio device is needed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/vorl_audio.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_options.h"
 #include "tests/common/temp_home.h"
+#include "tests/common/wait_until.h"
 
 namespace {
 
@@ -47,14 +46,10 @@ AudioVoice *playing_voice(AudioDevice *device, int length, unsigned char value) 
   return voice;
 }
 
-// Waits up to two seconds for the mixing thread to move the voice on.
+// Waits for the mixing thread to move the voice on.
 bool voice_moves(AudioVoice *voice) {
   int first = vorl_sound_position(voice);
-  for (int i = 0; i < 200; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (vorl_sound_position(voice) != first) return true;
-  }
-  return false;
+  return wait_until([&] { return vorl_sound_position(voice) != first; });
 }
 
 }  // namespace

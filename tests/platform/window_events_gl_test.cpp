@@ -14,7 +14,6 @@
 #include "platform/vorl_keys.h"
 #include "platform/vorl_log.h"
 #include "platform/vorl_options.h"
-#include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 
 // Last: the X headers define names that others use for themselves.
@@ -23,6 +22,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/common/display.h"
+#include "tests/common/wait_until.h"
 #include "tests/platform/pushed_events.h"
 
 namespace {
@@ -55,12 +55,12 @@ class WindowEventsGl : public ::testing::Test {
     vorl_end_frame(window_);
   }
   VorlFrame *wait_for_frame() {
-    for (int tries = 0; tries < 160; tries++) {
+    VorlFrame *frame = nullptr;
+    wait_until([&] {
       drain();
-      if (VorlFrame *frame = vorl_begin_frame(window_)) return frame;
-      vorl_sleep(0, 62500);
-    }
-    return nullptr;
+      return (frame = vorl_begin_frame(window_)) != nullptr;
+    });
+    return frame;
   }
   std::vector<int> drain() {
     std::vector<int> codes;
@@ -159,10 +159,7 @@ TEST_F(WindowEventsGl, AWindowDestroyedFromOutsideIsHeardAsTheCloseBox) {
   // The driver would take the size of a window that is gone.
   EXPECT_EQ(vorl_begin_frame(window_), nullptr);
   std::vector<int> codes;
-  for (int tries = 0; tries < 100 && codes.empty(); tries++) {
-    codes = drain();
-    vorl_sleep(0, 20000);
-  }
+  wait_until([&] { return !(codes = drain()).empty(); });
   EXPECT_EQ(codes, std::vector<int>{0xDEAD});
   EXPECT_EQ(vorl_begin_frame(window_), nullptr);
   EXPECT_EQ(vorl_window_destroyed_from_outside(), 1);

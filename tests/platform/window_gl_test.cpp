@@ -17,6 +17,7 @@
 #include "platform/vorl_time.h"
 #include "platform/vorl_window.h"
 #include "tests/common/display.h"
+#include "tests/common/wait_until.h"
 #include "tests/platform/pushed_events.h"
 #include "tests/platform/shown_pixel.h"
 
@@ -38,14 +39,14 @@ class WindowGl : public ::testing::Test {
   }
   // The first drawable frame, waiting for the window to be mapped.
   VorlFrame *wait_for_frame() {
-    for (int tries = 0; tries < 160; tries++) {
+    VorlFrame *frame = nullptr;
+    wait_until([&] {
       int code, down;
       while (vorl_next_event(window_, &code, &down)) {
       }
-      if (VorlFrame *frame = vorl_begin_frame(window_)) return frame;
-      vorl_sleep(0, 62500);
-    }
-    return nullptr;
+      return (frame = vorl_begin_frame(window_)) != nullptr;
+    });
+    return frame;
   }
   VorlWindow *window_ = nullptr;
 };
