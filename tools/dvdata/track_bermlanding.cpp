@@ -1,12 +1,14 @@
 // "bermlanding", a test track the game does not ship: a double whose landing
 // lies in a bend, raised on the berm's bank, on otherwise plain flat ground.
-// One lap from the gate at (150, 150) heading +x:
-//   - a start straight a row of twenty gates wide;
+// One lap from the gate at (560, 580) heading -x:
+//   - a start straight a row of twenty gates wide, west along the north;
+//   - a wide turn south, the west side and a turn east onto a long straight
+//     (a field of forty reaches the double strung out, not in the start's
+//     crowd);
 //   - a left-hand bend of 75 ft radius turning north, with the double's
 //     lip where the bend begins and its landing face round the first two
 //     thirds of it (the landing turns 30 to 60 degrees from the take-off);
-//   - the east straight north, a wide turn west, the north straight and a
-//     wide turn back south and east onto the start straight.
+//   - the east straight north and a wide turn west onto the start straight.
 // Robots that left their line in the air landed far outside the bend on
 // such a jump and crashed there lap after lap; the races on this track keep
 // that from coming back.
@@ -43,23 +45,23 @@ TrackDesc describe(void) {
   d.name = "Berm Landing";
   d.long_name = "Berm Landing: a double landing into a banked bend";
   d.control = {
-      {150, 150}, {350, 150}, {520, 150}, {640, 150},  // start straight
+      {560, 580}, {450, 580}, {300, 580},              // start straight
+      {190, 565}, {115, 505},                          // a wide turn south
+      {90, 420},  {90, 300},                           // west side
+      {100, 215}, {120, 165},                          // a turn east
+      {150, 150}, {350, 150}, {520, 150}, {640, 150},  // the straight to the double
       {665, 152}, {688, 161}, {707, 176}, {720, 196},  // the bend the double lands in
       {725, 225}, {726, 300}, {726, 440},              // east straight
-      {712, 520}, {668, 565},                          // wide turn west
-      {600, 580}, {450, 580}, {300, 580},              // north straight
-      {190, 565}, {115, 505},                          // wide turn south
-      {90, 420},  {90, 300},                           // west side
-      {100, 215}, {120, 165},                          // onto the start straight
+      {712, 520}, {668, 565}, {615, 578},              // a wide turn onto the start straight
   };
   d.track_width = 26.0f;
   d.shoulder = 16.0f;
-  d.start = {150.0f, 150.0f};
-  d.start_heading = 0.0f;
+  d.start = {560.0f, 580.0f};
+  d.start_heading = (float)PI;
   d.start_gates = 20;
   d.start_rows = 1;
   d.start_gate_spacing = 3.3f, d.start_row_spacing = 0;
-  d.apron_behind = 30.0f, d.apron_full = 60.0f, d.apron_end = 300.0f;
+  d.apron_behind = 30.0f, d.apron_full = 60.0f, d.apron_end = 250.0f;
 
   d.swells = {{WAVE_SIN_X_COS_Z, 1.0f, 0.0061f, 0.7f, 0.0049f, 0.2f}};
   d.edge_bank_height = 6.0f, d.edge_bank_reach = 60.0f;
@@ -76,7 +78,7 @@ TrackDesc describe(void) {
       {"dirt", {120, 88, 60}, false, DIRT}, {"loam", {98, 74, 52}, false, LOAM}, {"grass", {80, 110, 50}, true, GRASS}};
   d.ground_track = 0, d.ground_berm = 1, d.ground_rollers = 1, d.ground_edge = 1, d.ground_off = 2;
   d.berm_ground_bank = 0.2f;
-  d.decals = {{162.0f, 150.0f, (float)HALF_PI, 6.0f, 4.0f, "startline"}};
+  d.decals = {{548.0f, 580.0f, (float)HALF_PI, 6.0f, 4.0f, "startline"}};
 
   d.lap_line_distance = 120.0f, d.gate_spacing = 130.0f, d.gate_radius = 30.0f;
 
