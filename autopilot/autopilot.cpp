@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "autopilot/control.h"
 #include "autopilot/line_plan.h"
@@ -55,6 +56,14 @@ constexpr float kLeaningSpeed = 10;
 // steering for the lean, and one sliding the second speed gets no throttle.
 constexpr float kSteerlessSlide = 4;
 constexpr float kThrottlelessSlide = 16;
+// In the air the bars roll the bike toward this share of the lean its line
+// lands with (the lean controller finds the rest once the wheels bite: a
+// bike rolled the whole way landed on the berm's bank leaned too far and
+// fell as often as one that landed upright); they come back in line with
+// the front wheel's travel over the last of these seconds before the wheels
+// touch down.
+constexpr float kAirLeanShare = 0.5f;
+constexpr float kAirRollSettleTime = 0.15f;
 // The throttle falls by at most this much a step; for this many steps after
 // the lean limit last slowed the bike it rises by at most that instead.
 constexpr float kThrottleStep = 1.0f / 32;
@@ -795,6 +804,30 @@ int stand_up_fallen(RiderRecord *rider) {
   return set_down_on_path(rider);
 }
 
+// The lean the path lands with from the flight it is in at point i: that of
+// its first point on the ground again (within 20 points), else of point i.
+float landing_lean(RiderRecord *rider, int i) {
+  int n = rider->autopilot_path.count;
+  for (int k = i; k < n && k < i + 20; k++) {
+    if (path_point(rider, k)->speed >= 0) return path_point(rider, k)->lean;
+  }
+  return path_point(rider, i)->lean;
+}
+
+// Seconds until the lower wheel falls to the ground under it, on the
+// chassis's vertical velocity and gravity alone.
+float time_to_ground(const RiderRecord *rider) {
+  float gap = 1000000;
+  for (const WheelState *wheel : {&rider->front, &rider->rear}) {
+    const dReal *p = dBodyGetPosition(wheel->body);
+    float ground = terrain_height_at(terrain, (float)p[0], (float)p[2]);
+    gap = fminf(gap, (float)p[1] - ground - wheel->ring_radius - wheel->tube_radius);
+  }
+  if (gap <= 0) return 0;
+  float vy = (float)dBodyGetLinearVel(rider->bodies[BODY_CHASSIS])[1];
+  return (vy + sqrtf(vy * vy + 2 * kGravity * gap)) / kGravity;
+}
+
 float ground_friction_angle(float x, float z) {
   int type = terrain_ground_type_at(terrain, x, z);
   if (type < 0 || type >= TERRAIN_MAX_GROUND_TYPES) type = 0;
@@ -991,6 +1024,19 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
     float pull = 4 * (wz - (q - clampf(q - wz, -0.125f, 0.125f)));
     float steering = clampf((kSteerlessSlide - front_slide) / kSteerlessSlide, 0, 1);
     rider->steer = clampf(align + (pull - align) * steering, -1, 1);
+  } else if (rider->rear.contact.depth <= 0 && terrain && terrain->heights) {
+    // Both wheels in the air. A line that lands in a bend lands leaned into
+    // it; a bike that flew upright with its bars in line landed on the
+    // berm's bank with the whole lean still to find, could not turn before
+    // the berm's high side and rode off it, 20-30 ft outside its line. The
+    // bars turned in the air roll the bike, so they steer toward the
+    // landing's lean as on the ground, and come back in line before the
+    // wheels touch.
+    float want = (kAirLeanShare * landing_lean(rider, i) - lean) * 4;
+    float wz = roll_rate(rider);
+    float pull = 4 * (wz - (want - clampf(want - wz, -0.125f, 0.125f)));
+    float settle = clampf(time_to_ground(rider) / kAirRollSettleTime, 0, 1);
+    rider->steer = clampf(align + (pull - align) * settle, -1, 1);
   } else {
     rider->steer = clampf(align, -1, 1);
   }

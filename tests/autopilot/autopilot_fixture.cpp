@@ -9,6 +9,7 @@
 #include "app/track_scan.h"
 #include "bike/physics_world.h"
 #include "core/alloc.h"
+#include "core/fs.h"
 #include "terrain/terrain.h"
 #include "terrain/track_lighting.h"
 #include "track/object_grid.h"
@@ -29,7 +30,33 @@ void TrackField::SetUp() {
   ASSERT_GT(track_scan(), 0);
 }
 
+namespace {
+
+// The folders under `root` that hold a track, in name order.
+std::vector<std::string> track_folders_in(const char *root) {
+  std::vector<std::string> tracks;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(root, error)) {
+    if (std::filesystem::is_regular_file(entry.path() / "terrain.hf")) tracks.push_back(entry.path().filename());
+  }
+  std::sort(tracks.begin(), tracks.end());
+  return tracks;
+}
+
+}  // namespace
+
 void TrackField::choose_track(const std::string &folder) {
+  // A track only the tests race on joins the player's own tracks, as a
+  // copy: a race writes into its track's folder.
+  std::error_code error;
+  std::filesystem::path test_track = std::filesystem::path(DV_TEST_TRACKS_DIR) / folder;
+  if (track_find(folder.c_str()) < 0 && std::filesystem::is_regular_file(test_track / "terrain.hf")) {
+    std::filesystem::create_directories(home_dir() + folder, error);
+    std::filesystem::copy(test_track, home_dir() + folder, std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    fs_reset_for_tests();
+    ASSERT_GT(track_scan(), 0);
+  }
   ASSERT_GE(track_find(folder.c_str()), 0) << folder;
   track_choice.index = track_find(folder.c_str());
 }
@@ -39,15 +66,9 @@ void RabbithillField::SetUp() {
   choose_track("rabbithill");
 }
 
-std::vector<std::string> shipped_tracks(void) {
-  std::vector<std::string> tracks;
-  std::error_code error;
-  for (const auto &entry : std::filesystem::directory_iterator(DV_GAME_DIR, error)) {
-    if (std::filesystem::is_regular_file(entry.path() / "terrain.hf")) tracks.push_back(entry.path().filename());
-  }
-  std::sort(tracks.begin(), tracks.end());
-  return tracks;
-}
+std::vector<std::string> shipped_tracks(void) { return track_folders_in(DV_GAME_DIR); }
+
+std::vector<std::string> test_tracks(void) { return track_folders_in(DV_TEST_TRACKS_DIR); }
 
 void TrackField::TearDown() {
   session_end();

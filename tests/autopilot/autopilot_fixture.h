@@ -49,6 +49,7 @@ class TrackField : public TempHome {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // A shipped track, or one of the tests' own tracks (test_tracks).
   void choose_track(const std::string &folder);
 };
 
@@ -60,6 +61,9 @@ class RabbithillField : public TrackField {
 
 // The folder of every track the generated data set ships, in name order.
 std::vector<std::string> shipped_tracks(void);
+// The folder of every track generated for the tests alone, in name order:
+// the game neither ships nor lists them.
+std::vector<std::string> test_tracks(void);
 
 // An empty table for the current first_lap_sections and lap_sections, and
 // its release.

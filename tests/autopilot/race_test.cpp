@@ -41,6 +41,47 @@ struct RaceOutcome {
   float slowest_ratio = 0;
   int lapped = 0;  // riders flagged with fewer laps than the winner
   float best_learned_lap = 0;
+  // Riders thrown off, and of those the ones thrown in the air or within a
+  // second of landing from a flight of a quarter second or more; laps
+  // ridden by the whole field.
+  int crashes = 0, landing_crashes = 0, laps_ridden = 0;
+};
+
+// Counts the field's crashes step by step: where a rider is thrown is seen
+// only as it happens.
+class CrashTally {
+ public:
+  explicit CrashTally(int count) : count_(count) {
+    for (int i = 0; i < MAX_RIDERS; i++) took_off_[i] = landed_[i] = -1;
+  }
+
+  void step(RaceOutcome *out) {
+    for (int i = 0; i < count_; i++) {
+      const RiderRecord *rider = riders[i];
+      if (!rider) continue;
+      bool airborne = rider->front.contact.depth <= 0 && rider->rear.contact.depth <= 0;
+      if (airborne) {
+        if (took_off_[i] < 0) took_off_[i] = sim_tick;
+      } else if (took_off_[i] >= 0) {
+        if (sim_tick - took_off_[i] >= kFlightSteps) landed_[i] = sim_tick;
+        took_off_[i] = -1;
+      }
+      bool thrown = rider->crash_timer > 0;
+      if (thrown && !thrown_[i]) {
+        out->crashes++;
+        bool flying = took_off_[i] >= 0 && sim_tick - took_off_[i] >= kFlightSteps;
+        if (flying || (landed_[i] >= 0 && sim_tick - landed_[i] <= kLandingSteps)) out->landing_crashes++;
+      }
+      thrown_[i] = thrown;
+    }
+  }
+
+ private:
+  static const int kFlightSteps = 32;
+  static const int kLandingSteps = 128;
+  int count_;
+  int took_off_[MAX_RIDERS], landed_[MAX_RIDERS];  // -1: none
+  bool thrown_[MAX_RIDERS] = {};
 };
 
 // Seconds a rider took over its first k laps; 0 when one is unknown.
@@ -97,7 +138,11 @@ class AutopilotRace : public RabbithillField {
     session_start(lineup, 0, 0, 0, laps, 0);
     RaceOutcome out;
     out.best_learned_lap = best_learned_lap();
-    for (int step = 0; step < kStepLimit && !results_final; step++) race_step();
+    CrashTally tally(count);
+    for (int step = 0; step < kStepLimit && !results_final; step++) {
+      race_step();
+      tally.step(&out);
+    }
     if (results_final) out.ended_step = sim_tick;
     out.results = read_file(home_dir() + "results.txt");
     // The first line carries the wall-clock date of the race.
@@ -116,6 +161,7 @@ class AutopilotRace : public RabbithillField {
       if (rider->gates_passed > 0 && is_lap_line(rider->gates_passed - 1)) out.crossed_the_line++;
       int k = bike_laps_completed(rider) < laps ? bike_laps_completed(rider) : laps;
       if (k < laps) out.lapped++;
+      out.laps_ridden += k;
       float own = time_over_laps(rider, k), best = winner ? time_over_laps(winner, k) : 0;
       // A rider flagged before its first lap was done is as slow as it gets.
       float ratio = k > 0 && own > 0 && best > 0 ? own / best : 1e9f;
@@ -514,13 +560,15 @@ void PrintTo(const FieldCase &c, std::ostream *out) {
   *out << c.track << ", " << c.riders << " riders, " << c.laps << " laps, seed " << c.seed;
 }
 
-// Every shipped track, every field size on it with the same run of seeds,
-// taken in order.
+// Every shipped track and every track of the tests' own, every field size
+// on it with the same run of seeds, taken in order.
 std::vector<FieldCase> field_cases(void) {
   const struct { int riders, laps; } fields[] = {{8, 2}, {20, 3}, {40, 3}};
   const uint32_t seeds = 12;
   std::vector<FieldCase> cases;
-  for (const std::string &track : shipped_tracks()) {
+  std::vector<std::string> tracks = shipped_tracks(), own = test_tracks();
+  tracks.insert(tracks.end(), own.begin(), own.end());
+  for (const std::string &track : tracks) {
     for (const auto &field : fields) {
       for (uint32_t seed = 1; seed <= seeds; seed++) cases.push_back({track, field.riders, field.laps, seed});
     }
@@ -535,10 +583,13 @@ TEST_P(AutopilotRaceLong, EveryRiderFinishes) {
   choose_track(c.track);
   RaceOutcome race = run(c.seed, c.riders, c.laps);
   // The figures the table is judged by, for the log.
-  printf("%s %d riders seed %u: winner pace %.3f of the best learned lap, slowest %.3f of the winner, %d lapped\n",
-         c.track.c_str(), c.riders, c.seed,
-         race.best_learned_lap > 0 ? race.winner_average_lap / race.best_learned_lap : 0, race.slowest_ratio,
-         race.lapped);
+  float laps = (float)(race.laps_ridden > 0 ? race.laps_ridden : 1);
+  printf(
+      "%s %d riders seed %u: winner pace %.3f of the best learned lap, slowest %.3f of the winner, %d lapped, "
+      "%.3f crashes a rider a lap, %.3f of them landing\n",
+      c.track.c_str(), c.riders, c.seed,
+      race.best_learned_lap > 0 ? race.winner_average_lap / race.best_learned_lap : 0, race.slowest_ratio, race.lapped,
+      (float)race.crashes / laps, (float)race.landing_crashes / laps);
   expect_sound_race(race, c.riders, c.laps);
 }
 

@@ -1,7 +1,10 @@
 // dvdata <game folder> <digest header> [icon folder]: writes the whole data
 // set, and the desktop icon when a folder is named for it.
+// dvdata --test-tracks <folder>: writes the folders of the tracks only the
+// tests race on into a folder of their own, never the game's.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/rmd160.h"
@@ -44,11 +47,30 @@ void write_header_if_changed(const char *path, const std::string &text) {
   }
 }
 
+// Every file of one track's folder.
+void gen_track(const TrackDesc &track) {
+  gen_track_terrain(track);
+  gen_timing_gates(track);
+  gen_statues(track);
+  gen_billboards(track);
+  gen_track_sky(track);
+  gen_lighting(track);
+  gen_flaggers(track);
+  gen_map(track);
+  gen_centre_line(track);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "--test-tracks") == 0) {
+    output_set_game_dir(argv[2]);
+    for (const TrackDesc *track : test_track_descs()) gen_track(*track);
+    return 0;
+  }
   if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: dvdata <game folder> <digest header> [icon folder]\n");
+    fprintf(stderr,
+            "usage: dvdata <game folder> <digest header> [icon folder]\n       dvdata --test-tracks <folder>\n");
     return 2;
   }
   if (argc == 4) gen_icon(argv[3]);
@@ -61,17 +83,7 @@ int main(int argc, char **argv) {
   gen_sky();
   gen_title();
   gen_models();
-  for (const TrackDesc *track : track_descs()) {
-    gen_track_terrain(*track);
-    gen_timing_gates(*track);
-    gen_statues(*track);
-    gen_billboards(*track);
-    gen_track_sky(*track);
-    gen_lighting(*track);
-    gen_flaggers(*track);
-    gen_map(*track);
-    gen_centre_line(*track);
-  }
+  for (const TrackDesc *track : track_descs()) gen_track(*track);
   gen_fonts();
   gen_hud_images();
   gen_series();

@@ -139,6 +139,10 @@ const std::vector<const TrackDesc *> &track_descs(void);
 const TrackDesc &rabbithill_desc(void);
 const TrackDesc &sandpiper_desc(void);
 const TrackDesc &thornback_desc(void);
+// Tracks the tests race on that the game does not ship: generated apart from
+// the data set, never into the game folder.
+const std::vector<const TrackDesc *> &test_track_descs(void);
+const TrackDesc &bermlanding_desc(void);
 
 // A closed line smoothed through the corners, in points every 4 ft from the
 // first corner.
