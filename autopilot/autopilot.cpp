@@ -650,6 +650,23 @@ int set_down_point(RiderRecord *rider, int nearest) {
   return -1;
 }
 
+// The path point up to `last` nearest the bike's chassis across the ground
+// (the first of equals); -1 when the path has none.
+int nearest_path_point(RiderRecord *rider, int last) {
+  int n = rider->autopilot_path.count;
+  const LinePoint *pts = path_points(rider);
+  int nearest = -1;
+  float gap = 0;
+  for (int i = 0; i < n && i <= last; i++) {
+    float d = horizontal_gap(&pts[i], rider->bodies[BODY_CHASSIS]);
+    if (nearest < 0 || d < gap) {
+      gap = d;
+      nearest = i;
+    }
+  }
+  return nearest;
+}
+
 // Stands the bike at (x, z) facing yaw, lifted clear of the ground.
 void stand_at(RiderRecord *rider, float x, float z, float yaw) {
   bike_rest_pose(rider);
@@ -730,14 +747,8 @@ int set_down_in_lane(RiderRecord *rider) {
     LinePoint spot = {g[0] + place.ahead[0] * on, 0, g[2] + place.ahead[1] * on, 0, 0};
     if (!clear_of_bikes(rider, &spot)) continue;
     stand_at(rider, spot.x, spot.z, start_gate_angle[place.gate]);
-    int nearest = 0, n = rider->autopilot_path.count;
-    const LinePoint *pts = path_points(rider);
-    for (int i = 1; i < n; i++) {
-      if (horizontal_gap(&pts[i], rider->bodies[BODY_CHASSIS]) <
-          horizontal_gap(&pts[nearest], rider->bodies[BODY_CHASSIS]))
-        nearest = i;
-    }
-    resume_from(rider, nearest);
+    int nearest = nearest_path_point(rider, rider->autopilot_path.count - 1);
+    resume_from(rider, nearest > 0 ? nearest : 0);
     return 1;
   }
   return 0;
@@ -755,17 +766,8 @@ int set_down_in_lane(RiderRecord *rider) {
 int set_down_on_path(RiderRecord *rider) {
   int in_lane = set_down_in_lane(rider);
   if (in_lane >= 0) return in_lane;
-  int n = rider->autopilot_path.count;
   const LinePoint *pts = path_points(rider);
-  int nearest = -1;
-  float gap = 0;
-  for (int i = 0; i < n && i <= rider->path_cursor; i++) {
-    float d = horizontal_gap(&pts[i], rider->bodies[BODY_CHASSIS]);
-    if (nearest < 0 || d < gap) {
-      gap = d;
-      nearest = i;
-    }
-  }
+  int nearest = nearest_path_point(rider, rider->path_cursor);
   if (nearest < 0) return 0;
   int k = set_down_point(rider, nearest);
   if (k < 0) return 0;
@@ -802,6 +804,14 @@ int stand_up_fallen(RiderRecord *rider) {
   bool fallen = fabsf(bike_lean_angle(rider->bodies[BODY_CHASSIS])) > kFallenLean;
   if (!fallen && (starting() || sim_tick - rider->last_cursor_step <= kCaughtSteps)) return 0;
   return set_down_on_path(rider);
+}
+
+// The steering that pulls the bike's roll rate toward `rate`, blended from
+// the bars' alignment `align` by `share` (0: bars in line, 1: the whole pull).
+float steer_for_lean_rate(RiderRecord *rider, float rate, float align, float share) {
+  float wz = roll_rate(rider);
+  float pull = 4 * (wz - (rate - clampf(rate - wz, -0.125f, 0.125f)));
+  return clampf(align + (pull - align) * share, -1, 1);
 }
 
 // The lean the path lands with from the flight it is in at point i: that of
@@ -1020,10 +1030,8 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
 
   float align = bike_steering_motor(rider, bike_steering_angle(rider));
   if (front_touches) {
-    float wz = roll_rate(rider);
-    float pull = 4 * (wz - (q - clampf(q - wz, -0.125f, 0.125f)));
     float steering = clampf((kSteerlessSlide - front_slide) / kSteerlessSlide, 0, 1);
-    rider->steer = clampf(align + (pull - align) * steering, -1, 1);
+    rider->steer = steer_for_lean_rate(rider, q, align, steering);
   } else if (rider->rear.contact.depth <= 0 && terrain && terrain->heights) {
     // Both wheels in the air. A line that lands in a bend lands leaned into
     // it; a bike that flew upright with its bars in line landed on the
@@ -1033,10 +1041,8 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
     // landing's lean as on the ground, and come back in line before the
     // wheels touch.
     float want = (kAirLeanShare * landing_lean(rider, i) - lean) * 4;
-    float wz = roll_rate(rider);
-    float pull = 4 * (wz - (want - clampf(want - wz, -0.125f, 0.125f)));
     float settle = clampf(time_to_ground(rider) / kAirRollSettleTime, 0, 1);
-    rider->steer = clampf(align + (pull - align) * settle, -1, 1);
+    rider->steer = steer_for_lean_rate(rider, want, align, settle);
   } else {
     rider->steer = clampf(align, -1, 1);
   }
