@@ -49,6 +49,15 @@ const TrackGround RUN_OFF = {"runoff",
                              "roost count=10 dig=0.8 size=0.2 r=138 g=128 b=110\n"
                              "erode_depth 0.4\n"};
 
+// The run-off rises into a lip toward the field's edge, this high at the
+// edge over the land's own bank and this wide: a bike bogged down in the
+// gravel still crawled over the bank at full throttle, and one thrown
+// over the run-off by a berm landed on the last few feet of it and slid off
+// the field. The lip is loose gravel too, steep enough at the edge that a
+// bike can't crawl up it, and it catches a flying bike on its face.
+const float RUN_OFF_LIP_HEIGHT = 12.0f;
+const float RUN_OFF_LIP_WIDTH = 40.0f;
+
 // The track's own ground types, then the run-off ground.
 std::vector<TrackGround> ground_types(const TrackDesc &desc) {
   std::vector<TrackGround> grounds = desc.grounds;
@@ -276,6 +285,23 @@ Field shape_field(const TrackDesc &desc) {
   return field;
 }
 
+// Raises the run-off's lip, beyond the track's shoulder only. The heights are
+// stored in the range of the land without the lip and the lip is held
+// inside it, so every other height keeps its exact stored value: the
+// robots' lines are taught over the track's heights as they are.
+void raise_run_off_lip(const TrackDesc &desc, Field *field, float high) {
+  for (int j = 0; j < N; j++) {
+    for (int i = 0; i < N; i++) {
+      size_t v = (size_t)j * N + i;
+      float e = edge_distance((float)i * CELL, (float)j * CELL);
+      if (e >= RUN_OFF_LIP_WIDTH) continue;
+      if (field->track_distance[v] < track_half_width_at(desc, field->lap_distance[v]) + desc.shoulder) continue;
+      float u = 1 - e / RUN_OFF_LIP_WIDTH;
+      field->heights[v] = fminf(field->heights[v] + RUN_OFF_LIP_HEIGHT * u * u, high);
+    }
+  }
+}
+
 std::string png_bytes(const std::vector<uint8_t> &pixels, int width, int height, int channels) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -408,6 +434,7 @@ void gen_track_terrain(const TrackDesc &desc) {
   size_t count = (size_t)N * N;
   float low = field.heights[0], high = field.heights[0];
   for (float h : field.heights) low = fminf(low, h), high = fmaxf(high, h);
+  raise_run_off_lip(desc, &field, high);
 
   // The header as the game will read it, so the heights baked below are the
   // very ones it loads.
