@@ -381,10 +381,10 @@ class FieldEdge : public ShippedTracks, public ::testing::WithParamInterface<Edg
 
 // The quickest class of bike, at full throttle from the point of the lap
 // nearest the field's edge straight at the edge, rolling off the line, at a
-// corner's speed and at 60 ft/s, and from a corner near the edge running
-// wide over its berm at racing speed, rides into the run-off and stays on
-// the field. (From a standstill on thornback the bike faces the outside of
-// the last turn's berm and crawls up it for longer than the run lasts; at
+// corner's speed and faster, and from a corner near the edge running wide
+// over its berm at racing speed, rides into the run-off and stays on the
+// field. (From a standstill on thornback the bike faces the outside of the
+// last turn's berm and crawls up it for longer than the run lasts; from
 // 60 ft/s that berm throws it over the run-off onto the lip.)
 TEST_P(FieldEdge, StaysOnTheField) {
   const TrackDesc &desc = *track_descs()[GetParam().track];
@@ -444,8 +444,8 @@ TEST_P(FieldEdge, StaysOnTheField) {
 std::vector<EdgeRun> edge_runs(void) {
   std::vector<EdgeRun> runs;
   for (size_t t = 0; t < track_descs().size(); t++) {
-    for (float speed : {15.0f, 25.0f, 45.0f, 60.0f}) runs.push_back({t, EDGE_NEAREST, speed});
-    runs.push_back({t, EDGE_RUN_WIDE, 45.0f});
+    for (float speed : {15.0f, 25.0f, 45.0f, 60.0f, 75.0f}) runs.push_back({t, EDGE_NEAREST, speed});
+    for (float speed : {45.0f, 60.0f}) runs.push_back({t, EDGE_RUN_WIDE, speed});
   }
   return runs;
 }

@@ -49,14 +49,16 @@ const TrackGround RUN_OFF = {"runoff",
                              "roost count=10 dig=0.8 size=0.2 r=138 g=128 b=110\n"
                              "erode_depth 0.4\n"};
 
-// The run-off rises into a lip toward the field's edge, this high at the
-// edge over the land's own bank and this wide: a bike bogged down in the
-// gravel still crawled over the bank at full throttle, and one thrown
-// over the run-off by a berm landed on the last few feet of it and slid off
-// the field. The lip is loose gravel too, steep enough at the edge that a
-// bike can't crawl up it, and it catches a flying bike on its face.
-const float RUN_OFF_LIP_HEIGHT = 12.0f;
-const float RUN_OFF_LIP_WIDTH = 40.0f;
+// The run-off rises into a lip toward the field's edge, this much over the
+// land's own bank at the edge and this wide. The berm of a turn near the
+// edge throws a bike that runs wide at 60 ft/s over most of the run-off:
+// it landed in the last few feet of it and slid off the field, and a bike
+// bogged down in the gravel crawled over a low bank at full throttle. The
+// lip is the same loose gravel, rising ever more steeply (four in five at
+// the edge), so a flying bike comes down on its face and one that crawls
+// can't climb it.
+const float RUN_OFF_LIP_HEIGHT = 20.0f;
+const float RUN_OFF_LIP_WIDTH = 50.0f;
 
 // The track's own ground types, then the run-off ground.
 std::vector<TrackGround> ground_types(const TrackDesc &desc) {
