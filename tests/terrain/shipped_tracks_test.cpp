@@ -279,15 +279,68 @@ TEST_F(ShippedTracks, FirstCheckpointCoversEveryGatesLane) {
   }
 }
 
-// A run at the field's edge: a shipped track, and the speed the bike sets
-// off at (ft/s).
+// Where a run at the field's edge sets off from the lap, and which way.
+enum EdgeStart {
+  // The point of the centre line nearest the field's edge, straight at it:
+  // the shortest way off the field.
+  EDGE_NEAREST,
+  // The point whose heading, held straight on, meets the edge soonest,
+  // along that heading: a rider who runs wide at a corner near the edge,
+  // over its berm.
+  EDGE_RUN_WIDE,
+};
+
+// A run at the field's edge: a shipped track, where it sets off and the
+// speed the bike sets off at (ft/s).
 struct EdgeRun {
   size_t track;
+  EdgeStart start;
   float speed;
 };
 
 void PrintTo(const EdgeRun &run, std::ostream *out) {
-  *out << track_descs()[run.track]->folder << " from " << run.speed << " ft/s";
+  *out << track_descs()[run.track]->folder << (run.start == EDGE_NEAREST ? " nearest the edge" : " running wide")
+       << " from " << run.speed << " ft/s";
+}
+
+// The start of a run: a point of the centre line and the unit heading from
+// it, with how far that heading runs before it leaves the field.
+struct EdgeWay {
+  TrackPoint from;
+  float out[2];
+  float runway;
+};
+
+// How far the field reaches from p along the unit heading (dx, dz).
+float runway_from(const TrackPoint &p, float dx, float dz, float extent) {
+  float run = 1e30f;
+  if (dx < 0) run = fminf(run, p.x / -dx);
+  if (dx > 0) run = fminf(run, (extent - p.x) / dx);
+  if (dz < 0) run = fminf(run, p.z / -dz);
+  if (dz > 0) run = fminf(run, (extent - p.z) / dz);
+  return run;
+}
+
+EdgeWay edge_way(const std::vector<TrackPoint> &line, EdgeStart start, float extent) {
+  EdgeWay best = {{0, 0}, {0, 0}, 1e30f};
+  size_t n = line.size();
+  for (size_t i = 0; i < n; i++) {
+    const TrackPoint &p = line[i];
+    if (start == EDGE_NEAREST) {
+      const float outward[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+      for (const float *o : outward) {
+        float run = runway_from(p, o[0], o[1], extent);
+        if (run < best.runway) best = {p, {o[0], o[1]}, run};
+      }
+    } else {
+      const TrackPoint &a = line[(i + n - 1) % n], &b = line[(i + 1) % n];
+      float dx = b.x - a.x, dz = b.z - a.z, l = hypotf(dx, dz);
+      if (l <= 0) continue;
+      float run = runway_from(p, dx / l, dz / l, extent);
+      if (run < best.runway) best = {p, {dx / l, dz / l}, run};
+    }
+  }
+  return best;
 }
 
 class FieldEdge : public ShippedTracks, public ::testing::WithParamInterface<EdgeRun> {
@@ -327,10 +380,12 @@ class FieldEdge : public ShippedTracks, public ::testing::WithParamInterface<Edg
 };
 
 // The quickest class of bike, at full throttle from the point of the lap
-// nearest the field's edge straight at the edge, rolling off the line and at
-// a corner's speed, rides into the run-off and stays on the field. (From a
-// standstill on thornback the bike faces the outside of the last turn's
-// berm and crawls up it for longer than the run lasts.)
+// nearest the field's edge straight at the edge, rolling off the line, at a
+// corner's speed and faster, and from a corner near the edge running wide
+// over its berm at racing speed, rides into the run-off and stays on the
+// field. (From a standstill on thornback the bike faces the outside of the
+// last turn's berm and crawls up it for longer than the run lasts; from
+// 60 ft/s that berm throws it over the run-off onto the lip.)
 TEST_P(FieldEdge, StaysOnTheField) {
   const TrackDesc &desc = *track_descs()[GetParam().track];
   ASSERT_EQ(terrain_load(terrain, (std::string("@") + desc.folder).c_str(), 1), 1);
@@ -338,22 +393,11 @@ TEST_P(FieldEdge, StaysOnTheField) {
   physics_world_create();
   sim_tick = race_start_tick = 0;
   const float extent = terrain->extent;
-  TrackPoint from = {};
-  float margin = extent;
-  for (const TrackPoint &p : track_centre_line(desc)) {
-    const float edge[4] = {p.x, extent - p.x, p.z, extent - p.z};
-    const float outward[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (int k = 0; k < 4; k++) {
-      if (edge[k] < margin) {
-        margin = edge[k];
-        from = p;
-        out_[0] = outward[k][0];
-        out_[1] = outward[k][1];
-      }
-    }
-  }
-  printf("%s: the centre line comes within %.1f ft of the field's edge at (%.1f, %.1f)\n", desc.folder, margin, from.x,
-         from.z);
+  const EdgeWay way = edge_way(track_centre_line(desc), GetParam().start, extent);
+  const TrackPoint from = way.from;
+  out_[0] = way.out[0], out_[1] = way.out[1];
+  printf("%s: from (%.1f, %.1f) the field's edge lies %.1f ft on along (%.2f, %.2f)\n", desc.folder, from.x, from.z,
+         way.runway, out_[0], out_[1]);
   bike_ = bike_create("crf450(2013)", 0, "7", nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(bike_, nullptr);
   bike_stand_on_ground(bike_, from.x, terrain_height_at(terrain, from.x, from.z), from.z, atan2f(-out_[0], -out_[1]));
@@ -392,14 +436,16 @@ TEST_P(FieldEdge, StaysOnTheField) {
     nearest = fminf(nearest, fminf(fminf(x, extent - x), fminf(z, extent - z)));
     in_run_off |= terrain_ground_type_at(terrain, x, z) == run_off;
   }
-  printf("%s from %.0f ft/s: came no nearer the edge than %.1f ft\n", desc.folder, v, nearest);
+  printf("%s %s from %.0f ft/s: came no nearer the edge than %.1f ft\n", desc.folder,
+         GetParam().start == EDGE_NEAREST ? "nearest the edge" : "running wide", v, nearest);
   EXPECT_TRUE(in_run_off) << "never reached the run-off";
 }
 
 std::vector<EdgeRun> edge_runs(void) {
   std::vector<EdgeRun> runs;
   for (size_t t = 0; t < track_descs().size(); t++) {
-    for (float speed : {15.0f, 25.0f, 45.0f}) runs.push_back({t, speed});
+    for (float speed : {15.0f, 25.0f, 45.0f, 60.0f, 75.0f}) runs.push_back({t, EDGE_NEAREST, speed});
+    for (float speed : {45.0f, 60.0f}) runs.push_back({t, EDGE_RUN_WIDE, speed});
   }
   return runs;
 }
