@@ -48,6 +48,13 @@ constexpr float kMaxGripAngle = (float)(3 * PI / 8);
 constexpr float kLineUpTime = 2;
 constexpr float kTakeOffTime = 3;
 constexpr float kTakeOffLeanShrink = 7 * (float)PI / 16;
+// Toward a jump the bike holds at least this much (ft/s) over the line's
+// speed, to clear the gap; toward one whose line lands leaned further than
+// this (rad), into a bend, it holds the line's own speed instead. The extra
+// speed carried a bike over the landing's turn and onto the berm's bank
+// leaned too little for the speed, and it fell there six times as often.
+constexpr float kTakeOffExtraSpeed = 2;
+constexpr float kBendLandingLean = 0.4f;
 // Below the first speed (ft/s) the bike rides upright; the lean it steers
 // for comes in fully by the second.
 constexpr float kUprightSpeed = 7.5f;
@@ -80,6 +87,8 @@ const float kOffLineDistance = 30;
 // above the ground its tyres start.
 const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
+// How long ahead (s) a spot to set a bike down must stay that clear.
+const float kPartingLookAhead = 2;
 // Slower than this (ft/s), the line stood still where it was recorded.
 const float kSetDownLineSpeed = 1;
 // A bike is set down at least this many path points (a quarter second of
@@ -585,13 +594,26 @@ float horizontal_gap(const LinePoint *p, dBodyID body) {
   return sqrtf(dx * dx + dz * dz);
 }
 
+// How near a bike comes to path point p across the ground over the next
+// `seconds`, carried straight on at its speed.
+float nearest_approach(const LinePoint *p, dBodyID body, float seconds) {
+  const dReal *c = dBodyGetPosition(body), *v = dBodyGetLinearVel(body);
+  float dx = p->x - (float)c[0], dz = p->z - (float)c[2];
+  float vx = (float)v[0], vz = (float)v[2], vv = vx * vx + vz * vz;
+  float t = vv > 0 ? clampf((dx * vx + dz * vz) / vv, 0, seconds) : 0;
+  dx -= vx * t;
+  dz -= vz * t;
+  return sqrtf(dx * dx + dz * dz);
+}
+
 // 1 when path point p is at least the parting clearance from every other
-// bike still on the track.
-int clear_of_bikes(const RiderRecord *rider, const LinePoint *p) {
+// bike still on the track, now and, carried straight on, over the next
+// `seconds`.
+int clear_of_bikes(const RiderRecord *rider, const LinePoint *p, float seconds) {
   for (int slot = 0; slot < MAX_RIDERS; slot++) {
     const RiderRecord *other = riders[slot];
     if (!other || other == rider || bike_is_parked(other)) continue;
-    if (horizontal_gap(p, other->bodies[BODY_CHASSIS]) < kPartingClearance) return 0;
+    if (nearest_approach(p, other->bodies[BODY_CHASSIS], seconds) < kPartingClearance) return 0;
   }
   return 1;
 }
@@ -630,7 +652,7 @@ bool may_set_down_at(RiderRecord *rider, int k, bool run_up) {
     int jump = airborne_ahead(rider, k);
     if (jump >= 0 && jump - k < kSetDownRunUpPoints) return false;
   }
-  return clear_of_bikes(rider, p);
+  return clear_of_bikes(rider, p, 0);
 }
 
 // Where on its path a fallen bike is set down, given the path point nearest
@@ -745,7 +767,7 @@ int set_down_in_lane(RiderRecord *rider) {
   float last = fmaxf(place.checkpoint - kLaneShortOfCheckpoint, kLaneClearOfGates);
   for (float on = clampf(place.past, kLaneClearOfGates, last); on <= last; on += kLaneStep) {
     LinePoint spot = {g[0] + place.ahead[0] * on, 0, g[2] + place.ahead[1] * on, 0, 0};
-    if (!clear_of_bikes(rider, &spot)) continue;
+    if (!clear_of_bikes(rider, &spot, 0)) continue;
     stand_at(rider, spot.x, spot.z, start_gate_angle[place.gate]);
     int nearest = nearest_path_point(rider, rider->autopilot_path.count - 1);
     resume_from(rider, nearest > 0 ? nearest : 0);
@@ -770,7 +792,11 @@ int set_down_on_path(RiderRecord *rider) {
   int nearest = nearest_path_point(rider, rider->path_cursor);
   if (nearest < 0) return 0;
   int k = set_down_point(rider, nearest);
-  if (k < 0) return 0;
+  // A spot clear only at that instant may lie in the stream of riders: the
+  // next one, arriving at racing speed, could not stop for the bike stood
+  // there, fell on it and was set down further back in the same stream, and
+  // the chain ran on through the field. The bike waits for the gap instead.
+  if (k < 0 || !clear_of_bikes(rider, &pts[k], kPartingLookAhead)) return 0;
   float direction[2];
   float yaw = path_direction_at(rider, k, direction) ? atan2f(-direction[0], -direction[1]) : 0;
   stand_at(rider, pts[k].x, pts[k].z, yaw);
@@ -1018,7 +1044,8 @@ void autopilot_steer_and_throttle(RiderRecord *rider) {
   if (time_to_jump < kTakeOffTime) {
     float w = clampf((kTakeOffTime - time_to_jump) / 2, 0, 1);
     share += (1 - share) * w;
-    target += (fmaxf(v, speed_i + 2) - target) * w;
+    float extra = fabsf(landing_lean(rider, jump)) > kBendLandingLean ? 0 : kTakeOffExtraSpeed;
+    target += (fmaxf(v, speed_i + extra) - target) * w;
     float limit = (float)HALF_PI - kTakeOffLeanShrink * w;
     target_lean = clampf(target_lean, -limit, limit);
     rate_limit += ((float)EIGHTH_PI - rate_limit) * clampf((kTakeOffTime - time_to_jump) / kTakeOffTime, 0, 1);

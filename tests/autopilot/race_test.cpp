@@ -298,6 +298,47 @@ INSTANTIATE_TEST_SUITE_P(Ways, FallenBike,
                          ::testing::Values(FallenCase{"LyingStill", 0}, FallenCase{"DraggedAtWalkingPace", 5}),
                          [](const ::testing::TestParamInfo<FallenCase> &info) { return std::string(info.param.name); });
 
+// A bike that falls in front of another is not stood up in its way: the
+// one behind, arriving at racing speed, could not stop for it and fell on
+// it, and the chain of falls ran through the field.
+TEST_F(AutopilotRace, AFallenBikeIsNotStoodUpInTheWayOfTheRiderBehind) {
+  int lineup[MAX_RIDERS] = {LINEUP_AUTOPILOT, LINEUP_AUTOPILOT};
+  sim_tick = 5;
+  session_start(lineup, 0, 0, 0, 3, 0);
+  RiderRecord *ahead = nullptr, *behind = nullptr;
+  // Wait until one rides straight behind the other at speed, two to three
+  // seconds back: it comes up to the fallen bike about when that is stood
+  // up again.
+  for (int step = 0; step < 120 * 128 && !ahead; step++) {
+    race_step();
+    if (sim_tick < race_start_tick + 20 * 128) continue;
+    for (int k = 0; k < 2 && !ahead; k++) {
+      RiderRecord *a = riders[k], *b = riders[1 - k];
+      const dReal *pa = dBodyGetPosition(bike_get_chassis_body(a)), *pb = dBodyGetPosition(bike_get_chassis_body(b));
+      const dReal *vb = dBodyGetLinearVel(bike_get_chassis_body(b));
+      double dx = pa[0] - pb[0], dz = pa[2] - pb[2], d = hypot(dx, dz), v = hypot(vb[0], vb[2]);
+      if (v > 35 && d > 2 * v && d < 3 * v && (dx * vb[0] + dz * vb[2]) > 0.98 * d * v) ahead = a, behind = b;
+    }
+  }
+  ASSERT_NE(ahead, nullptr) << "the two never rode one behind the other";
+  dBodyID chassis = bike_get_chassis_body(ahead);
+  const dReal *p = dBodyGetPosition(chassis);
+  lay_down(ahead, (float)p[0], (float)p[2]);
+  int stood = -1;
+  double nearest = 1e9;
+  for (int step = 0; step < 6 * 128; step++) {
+    race_step();
+    if (stood < 0 && fabsf(bike_lean_angle(chassis)) < 0.3f) stood = sim_tick;
+    if (stood < 0) continue;
+    const dReal *pa = dBodyGetPosition(chassis), *pb = dBodyGetPosition(bike_get_chassis_body(behind));
+    nearest = fmin(nearest, hypot(pa[0] - pb[0], pa[2] - pb[2]));
+    ASSERT_EQ(behind->crash_timer, 0) << "the rider behind fell " << (sim_tick - stood) * SIM_DT << " s after";
+    ASSERT_EQ(ahead->crash_timer, 0) << "knocked over " << (sim_tick - stood) * SIM_DT << " s after it stood";
+  }
+  ASSERT_GE(stood, 0) << "never stood up";
+  EXPECT_GT(nearest, 6) << "the rider behind came that near";
+}
+
 // Index of the first airborne stretch of the rider's path at or after point
 // k, -1 when none is.
 int airborne_from(RiderRecord *rider, int k) {
@@ -561,23 +602,18 @@ void PrintTo(const FieldCase &c, std::ostream *out) {
 }
 
 // Every shipped track and every track of the tests' own, every field size
-// on it with the same run of seeds, taken in order. The tests' own tracks
-// race the smaller fields only: forty riders on the double that lands in a
-// bend still crowd its approach and fall there two or three times a lap
-// each, far outside the table's bounds.
+// on it with the same run of seeds, taken in order.
 std::vector<FieldCase> field_cases(void) {
   const struct { int riders, laps; } fields[] = {{8, 2}, {20, 3}, {40, 3}};
-  const int own_track_riders = 20;
   const uint32_t seeds = 12;
+  std::vector<std::string> tracks = shipped_tracks();
+  for (const std::string &track : test_tracks()) tracks.push_back(track);
   std::vector<FieldCase> cases;
-  auto add = [&](const std::string &track, int most_riders) {
+  for (const std::string &track : tracks) {
     for (const auto &field : fields) {
-      if (field.riders > most_riders) continue;
       for (uint32_t seed = 1; seed <= seeds; seed++) cases.push_back({track, field.riders, field.laps, seed});
     }
-  };
-  for (const std::string &track : shipped_tracks()) add(track, MAX_RIDERS);
-  for (const std::string &track : test_tracks()) add(track, own_track_riders);
+  }
   return cases;
 }
 

@@ -2,12 +2,13 @@
 // lies in a bend, raised on the berm's bank, on otherwise plain flat ground.
 // One lap from the gate at (560, 580) heading -x:
 //   - a start straight a row of twenty gates wide, west along the north;
-//   - a wide turn south, the west side and a turn east onto a long straight
-//     (a field of forty reaches the double strung out, not in the start's
-//     crowd);
-//   - a left-hand bend of 75 ft radius turning north, with the double's
-//     lip where the bend begins and its landing face round the first two
-//     thirds of it (the landing turns 30 to 60 degrees from the take-off);
+//   - a wide turn south, a loop through the infield and a hairpin onto a
+//     long straight (a field of forty reaches the double strung out, not in
+//     the start's crowd; the lap is as long as the shipped tracks', so a
+//     field is as dense on it as on theirs);
+//   - a left-hand bend of 110 ft radius turning north, with the double's
+//     lip where the bend begins and its landing face round the first half
+//     of it (the landing turns 20 to 50 degrees from the take-off);
 //   - the east straight north and a wide turn west onto the start straight.
 // Robots that left their line in the air landed far outside the bend on
 // such a jump and crashed there lap after lap; the races on this track keep
@@ -47,12 +48,15 @@ TrackDesc describe(void) {
   d.control = {
       {560, 580}, {450, 580}, {300, 580},              // start straight
       {190, 565}, {115, 505},                          // a wide turn south
-      {90, 420},  {90, 300},                           // west side
-      {100, 215}, {120, 165},                          // a turn east
+      {100, 450}, {130, 405}, {200, 395},              // a turn east into the infield
+      {330, 405}, {460, 415},                          // the infield's north leg
+      {560, 412}, {612, 390}, {628, 340}, {595, 293},  // a hairpin west
+      {500, 280}, {380, 280}, {250, 285},              // the infield's south leg
+      {170, 280}, {120, 240}, {105, 200}, {120, 165},  // a hairpin east
       {150, 150}, {350, 150}, {520, 150}, {640, 150},  // the straight to the double
-      {665, 152}, {688, 161}, {707, 176}, {720, 196},  // the bend the double lands in
-      {725, 225}, {726, 300}, {726, 440},              // east straight
-      {712, 520}, {668, 565}, {615, 578},              // a wide turn onto the start straight
+      {668, 154}, {695, 165}, {718, 182}, {735, 205},  // the bend the double lands in
+      {746, 232}, {750, 260}, {750, 350}, {750, 440},  // east straight
+      {744, 515}, {710, 560}, {660, 577}, {615, 579},  // a wide turn onto the start straight
   };
   d.track_width = 26.0f;
   d.shoulder = 16.0f;

@@ -143,15 +143,18 @@ TrackPoint offset_point(int i, float offset) {
   return {a.x - dz / length * offset, a.z + dx / length * offset};
 }
 
-// Heading change (radians) over the centre line from i to i + span.
-float turning(int i, int span) {
+// Heading change (radians, positive toward the right) over the centre line
+// from i to i + span.
+float signed_turning(int i, int span) {
   TrackPoint a = centre(i), b = centre(i + span / 2), c = centre(i + span);
   float h1 = atan2f(b.z - a.z, b.x - a.x), h2 = atan2f(c.z - b.z, c.x - b.x);
   float d = h2 - h1;
   while (d > (float)PI) d -= 2 * (float)PI;
   while (d < -(float)PI) d += 2 * (float)PI;
-  return fabsf(d);
+  return d;
 }
+
+float turning(int i, int span) { return fabsf(signed_turning(i, span)); }
 
 // Where each rider is along the centre line (an index that only grows, so
 // laps unroll).
@@ -159,6 +162,44 @@ int progress[kMaxRiders];
 // Per centre-line point: 1 where rollers lie within the next 80 ft, 2
 // where a single jump's take-off does.
 std::vector<char> rollers;
+// Per centre-line point: how far (ft, to the right) the riders move over
+// toward the inside of a bend that a single jump lands in, from its run-up
+// to the end of its landing. Off the outside of such a take-off the bike
+// flies straight on while the landing turns away under it: it came down on
+// the knuckle's outer end and the berm's raised bank. The arcade help kept
+// the learning rider up there, but the autopilot's bike, without it, fell
+// on most landings from lines that took off on the outside, and on none
+// from the inside.
+std::vector<float> bend_landing_shift;
+// A jump lands in a bend when the centre line turns by more than this
+// (radians, over the measure `turning` takes) over this many points from
+// the foot of its face; the riders move this far over, within this many
+// points either side of the stretch, with the move spread over the next.
+const float kBendLandingTurn = 0.35f;
+const int kBendLandingPoints = 25;
+const float kBendLandingShift = 5;
+const int kBendLandingRunUp = 20;
+const int kBendLandingBlend = 8;
+
+// Where single jumps land in bends, from the foot of each take-off face.
+void find_bend_landings(const std::vector<int> &face) {
+  int n = (int)course.line.size();
+  std::vector<float> want((size_t)n, 0);
+  for (int i = 0; i < n; i++) {
+    int before = (i + n - 1) % n;
+    if (!face[(size_t)i] || face[(size_t)before] || rollers[(size_t)before] != 2) continue;
+    float turn = signed_turning(i, kBendLandingPoints);
+    if (fabsf(turn) < kBendLandingTurn) continue;
+    for (int k = -kBendLandingRunUp; k <= kBendLandingPoints; k++)
+      want[(size_t)(((i + k) % n + n) % n)] = copysignf(kBendLandingShift, turn);
+  }
+  bend_landing_shift.assign((size_t)n, 0);
+  for (int i = 0; i < n; i++) {
+    float sum = 0;
+    for (int k = -kBendLandingBlend; k <= kBendLandingBlend; k++) sum += want[(size_t)(((i + k) % n + n) % n)];
+    bend_landing_shift[(size_t)i] = sum / (2 * kBendLandingBlend + 1);
+  }
+}
 
 // Rollers are where steep faces keep changing between up and down.
 void find_rollers(void) {
@@ -192,13 +233,17 @@ void find_rollers(void) {
     }
     rollers[(size_t)i] = roller_ahead ? 1 : (take_off ? 2 : 0);
   }
+  find_bend_landings(face);
 }
 
-// A rider's offset: from its own gate's, across the start, to its lane's.
+// A rider's offset: from its own gate's, across the start, to its lane's,
+// moved over toward the inside where a jump lands in a bend.
 float lane_offset(const Rider *rider, int index) {
   float gate = course.lanes[(size_t)rider->slot];
   float t = index < 0 ? 1 : clampf(1 - (float)index / 60, 0, 1);
-  return rider->offset + (gate - rider->offset) * t;
+  int n = (int)bend_landing_shift.size();
+  float lane = rider->offset + (n > 0 ? bend_landing_shift[(size_t)(((index % n) + n) % n)] : 0);
+  return lane + (gate - lane) * t;
 }
 
 // One step of a rider's controls: bars toward a point ahead on its line,
