@@ -516,6 +516,7 @@ void bike_rest_pose(RiderRecord *rider) {
   // Seated again: no crash runs on, and nothing remembered of the old pose
   // (velocities, joint forces, bike contacts) is read as a jolt.
   rider->crash_timer = 0;
+  rider->at_field_wall = 0;
   memset(rider->rider_velocity_ring, 0, sizeof rider->rider_velocity_ring);
   rider->contact_partner = rider->contact_since = rider->contact_seen = -1;
 

@@ -19,6 +19,14 @@ namespace {
 constexpr float DT = (float)SIM_DT;
 // The back-up pulse is one cosine wave over a 128-step cycle.
 constexpr double BACK_UP_PULSE_PHASE = TWO_PI / 127;
+// How fast full bars turn a bike stopped at the field's wall (rad/s), and
+// the most torque that takes: a half turn in four seconds, against both
+// tyres' grip.
+constexpr double WALL_TURN_RATE = QUARTER_PI;
+constexpr double WALL_TURN_TORQUE = 2000;
+// Below this speed (ft/s): a bike pinned at full throttle slides along the
+// wall at a walking pace, leaning on it.
+constexpr double WALL_TURN_SPEED = 15;
 // Roll rates (rad/s) the steering balance may ask for: fast when it rights
 // the bike, slower when it leans it further.
 constexpr float RIGHTING_ROLL_RATE = 25 * (float)PI / 8;
@@ -153,6 +161,15 @@ void back_up_assist(RiderRecord *rider) {
   const float target[3] = {(float)(4 * pulse * z[0]), (float)(4 * pulse * z[1]), (float)(4 * pulse * z[2])};
   bike_pull_body_toward(chassis, 2000, target);
   world_motor(chassis, 0, 1, 0, -rider->steer * pulse * HALF_PI, 2000);
+}
+
+// A bike that has run into the field's wall and stopped there is pinned by
+// its own drive: nose to the wall the front tyre can't roll, and leaning on
+// it the bike can't lean away to turn. The rider walks it round as he
+// would by hand, the bars turning it about its wheels whatever the
+// throttle, so it is never stuck there.
+void wall_turn_assist(RiderRecord *rider) {
+  world_motor(rider->bodies[BODY_CHASSIS], 0, 1, 0, rider->steer * WALL_TURN_RATE, WALL_TURN_TORQUE);
 }
 
 void dab_when_stopped(RiderRecord *rider, double s2) {
@@ -556,6 +573,9 @@ void bike_physics_step(RiderRecord *rider, int simulate) {
     back_up_assist(rider);
   else if (rider->options & OPTION_AUTO_DAB)
     dab_when_stopped(rider, s2);
+  if (rider->at_field_wall && rider->back_up <= 0 && s2 < WALL_TURN_SPEED * WALL_TURN_SPEED &&
+      rider->crash_timer == 0)
+    wall_turn_assist(rider);
 
   rider_coupling(rider);
   fork_step(rider);

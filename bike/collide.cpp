@@ -776,6 +776,138 @@ void find_part_ground(const RiderRecord *bike, BikeGround *ground, int part, int
   ground->next_sphere = sphere;
 }
 
+// The field ends in four walls standing on its sides, as high as the sky:
+// no bank or gravel stops a bike at 140 ft/s, and past the edge there is
+// nothing to ride on. Every body of a bike, the rider's (thrown off or not)
+// and both wheels meet them. A body closing on a wall meets it a step
+// early: its contact lets it come only as far as the wall in the step, so
+// no speed carries a part through between two steps.
+const float kWallFriction = 0;
+// Stiff against the rider's weight: a wall is not a tyre.
+const float kWallStiffness = 2.56e6f, kWallDamping = 8e4f;
+// A part this near a wall it is not closing on keeps its contact too, so
+// one resting against it doesn't chatter on and off.
+const float kWallMargin = 0.05f;
+const float kWallMostDepth = 0.25f;
+
+// The side of the field a wall stands on: the axis across it (0 x, 2 z) and
+// whether the field lies below (+1) or above (-1) it on that axis.
+struct FieldWall {
+  int axis;
+  float outward;
+};
+const FieldWall kFieldWalls[4] = {{0, -1}, {0, 1}, {2, -1}, {2, 1}};
+
+// How far past the wall a point lies (negative inside the field).
+float past_wall(const FieldWall &wall, float extent, const float p[3]) {
+  return wall.outward > 0 ? p[wall.axis] - extent : -p[wall.axis];
+}
+
+// The point of a body's collision geometry farthest out toward a wall.
+struct WallReach {
+  float point[3];
+  float past;
+};
+
+// A tyre's farthest point: the ring's toward the wall, then the tube's.
+WallReach wheel_wall_reach(const WheelState *wheel, const FieldWall &wall, float extent) {
+  float centre[3], axis[3];
+  wheel_frame(wheel, centre, axis);
+  float length = length3(axis);
+  float toward[3] = {0, 0, 0};
+  toward[wall.axis] = wall.outward;
+  if (length > 0) {
+    // The wall's direction laid into the wheel's plane.
+    float along = axis[wall.axis] * wall.outward / (length * length);
+    for (int r = 0; r < 3; r++) toward[r] -= along * axis[r];
+    float in_plane = length3(toward);
+    if (in_plane > 1e-6f) {
+      for (int r = 0; r < 3; r++) centre[r] += wheel->ring_radius * toward[r] / in_plane;
+    }
+  }
+  centre[wall.axis] += wall.outward * wheel->tube_radius;
+  return {{centre[0], centre[1], centre[2]}, past_wall(wall, extent, centre)};
+}
+
+// Meets one body with the wall when its reach is at the wall or will be
+// by the end of the step; 1 when it does.
+int meet_field_wall(dBodyID body, const WallReach &reach, const FieldWall &wall) {
+  float v[3];
+  point_velocity(body, reach.point, v);
+  float closing = v[wall.axis] * wall.outward;
+  float gap = -reach.past;
+  if (!(gap < fmaxf(closing, 0) * (float)SIM_DT + kWallMargin)) return 0;
+  float normal[3] = {0, 0, 0};
+  normal[wall.axis] = -wall.outward;
+  float point[3] = {reach.point[0], reach.point[1], reach.point[2]};
+  dContact contact;
+  memset(&contact, 0, sizeof contact);
+  contact.surface.mode = CONTACT_MODE;
+  contact.surface.mu = kWallFriction;
+  contact_softness(kWallStiffness, kWallDamping, &contact.surface.soft_erp, &contact.surface.soft_cfm);
+  if (gap > 0) {
+    // Still short of the wall: it may close the gap in this step, no more.
+    contact.surface.mode |= dContactMotionN;
+    contact.surface.motionN = -gap / SIM_DT;
+  }
+  for (int i = 0; i < 3; i++) {
+    contact.geom.pos[i] = point[i];
+    contact.geom.normal[i] = normal[i];
+  }
+  // A part found deep past a wall (set down there, not driven) is led
+  // back in at a walking pace rather than thrown.
+  contact.geom.depth = fminf(reach.past, kWallMostDepth);
+  dJointAttach(dJointCreateContact(physics_world, contact_group, &contact), body, nullptr);
+  return 1;
+}
+
+// How far a body's geometry reaches from its position, and how far any of
+// it can move in a step: nearer a wall than that it is measured.
+float body_step_reach(dBodyID body, float radius) {
+  const dReal *v = dBodyGetLinearVel(body), *w = dBodyGetAngularVel(body);
+  double speed = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) + radius * sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+  return radius + (float)(speed * SIM_DT) + kWallMargin;
+}
+
+void collide_field_walls(RiderRecord *bike, const Terrain *t) {
+  bike->at_field_wall = 0;
+  const float extent = t->extent;
+  if (!(extent > 0)) return;  // no field loaded
+  const WheelState *wheels[2] = {&bike->front, &bike->rear};
+  for (const FieldWall &wall : kFieldWalls) {
+    for (const WheelState *wheel : wheels) {
+      if (!wheel->body) continue;
+      float pos[3], rot[9];
+      body_pose_floats(wheel->body, pos, rot);
+      if (past_wall(wall, extent, pos) < -body_step_reach(wheel->body, wheel->ring_radius + wheel->tube_radius))
+        continue;
+      bike->at_field_wall |= meet_field_wall(wheel->body, wheel_wall_reach(wheel, wall, extent), wall);
+    }
+    ShapedPart parts[BIKE_GROUND_PARTS];
+    shaped_parts(bike, parts);
+    for (const ShapedPart &part : parts) {
+      if (!part.shape || part.shape->sphere_count == 0) continue;
+      dBodyID body = bike->bodies[part.body];
+      float pos[3], rot[9];
+      body_pose_floats(body, pos, rot);
+      if (past_wall(wall, extent, pos) < -body_step_reach(body, part.shape->bounding_radius)) continue;
+      // Every sphere of a part meets the wall on its own: held at its
+      // farthest one alone, a tumbling rider turned the rest through.
+      const CollisionShape *master = part.shape->master ? part.shape->master : part.shape;
+      for (int i = 0; i < master->sphere_count; i++) {
+        const ShapeSphere *s = &master->spheres[i];
+        WallReach reach;
+        for (int r = 0; r < 3; r++)
+          reach.point[r] =
+              rot[r * 3] * s->centre[0] + rot[r * 3 + 1] * s->centre[1] + rot[r * 3 + 2] * s->centre[2] + pos[r];
+        reach.point[wall.axis] += wall.outward * s->radius;
+        reach.past = past_wall(wall, extent, reach.point);
+        bike->at_field_wall |= meet_field_wall(body, reach, wall);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void bike_find_ground(const RiderRecord *bike, BikeGround *out) {
@@ -820,6 +952,9 @@ int bike_collide_terrain_found(RiderRecord *bike, BikeGround *ground) {
     if (rot[4] < 0 && v2 > 25 && bike->crash_timer < 1 && !(bike->roll_hold < 0)) bike_eject_rider(bike);
   }
   if (part_contact && bike->mishap == 0) bike->mishap = 1;
+  // The walls hold the bike but are not ground: the callers that lift a
+  // bike until nothing touches it lift it clear of the ground alone.
+  collide_field_walls(bike, terrain);
   return contact | part_contact;
 }
 

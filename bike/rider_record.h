@@ -181,6 +181,8 @@ struct RiderRecord {
   int mishap;
   float land_damping;
   int crash_timer;
+  // Some part of the bike met the field's wall in the last collision pass.
+  int at_field_wall;
 
   float left_foot[3], left_foot_velocity[3];
   float right_foot[3], right_foot_velocity[3];

@@ -29,36 +29,24 @@ const float CELL = 2.0f;
 const float FIELD = 1024.0f;
 
 // Run-off ground round the field's edge, on every track: loose gravel that
-// bogs a bike down. The field ends in the empty sky, and the bank round it
-// is land, not a wall: a bike that ran wide near the edge at full throttle
-// rode up the bank and off it into the blue, with no way back but a new
-// race. No bank short of a cliff stops a bike that does 140 ft/s, so the
-// ground does, as a gravel trap would: its rolling resistance grows with the
-// speed, outgrowing what the engine drives past 20 ft/s, and at walking pace
-// leaves enough for the bike to ride out. It lies within this many feet of
-// the edge, never on the track or its shoulder.
+// bogs a bike down before it meets the wall the field ends in. Its rolling
+// resistance grows with the speed, outgrowing what the engine drives past
+// 20 ft/s, and below a trot hardly holds a bike back: one that stopped in
+// it, even against the wall up the field's bank, rides out at 10 ft/s
+// rather than crawling for a minute. It lies within this many feet of the
+// edge, never on the track or its shoulder.
 const float RUN_OFF_WIDTH = 60.0f;
 const TrackGround RUN_OFF = {"runoff",
                              {150, 140, 122},
                              false,
                              "friction 0.82 1\n"
                              "friction 0.7 50\n"
-                             "roll_resist 60 80 1\n"
+                             "roll_resist 6 14 1\n"
+                             "roll_resist 20 30 10\n"
                              "roll_resist 400 480 20\n"
                              "roll_resist 1000 1200 50\n"
                              "roost count=10 dig=0.8 size=0.2 r=138 g=128 b=110\n"
                              "erode_depth 0.4\n"};
-
-// The run-off rises into a lip toward the field's edge, this much over the
-// land's own bank at the edge and this wide. The berm of a turn near the
-// edge throws a bike that runs wide at 60 ft/s over most of the run-off:
-// it landed in the last few feet of it and slid off the field, and a bike
-// bogged down in the gravel crawled over a low bank at full throttle. The
-// lip is the same loose gravel, rising ever more steeply (four in five at
-// the edge), so a flying bike comes down on its face and one that crawls
-// can't climb it.
-const float RUN_OFF_LIP_HEIGHT = 20.0f;
-const float RUN_OFF_LIP_WIDTH = 50.0f;
 
 // The track's own ground types, then the run-off ground.
 std::vector<TrackGround> ground_types(const TrackDesc &desc) {
@@ -287,23 +275,6 @@ Field shape_field(const TrackDesc &desc) {
   return field;
 }
 
-// Raises the run-off's lip, beyond the track's shoulder only. The heights are
-// stored in the range of the land without the lip and the lip is held
-// inside it, so every other height keeps its exact stored value: the
-// robots' lines are taught over the track's heights as they are.
-void raise_run_off_lip(const TrackDesc &desc, Field *field, float high) {
-  for (int j = 0; j < N; j++) {
-    for (int i = 0; i < N; i++) {
-      size_t v = (size_t)j * N + i;
-      float e = edge_distance((float)i * CELL, (float)j * CELL);
-      if (e >= RUN_OFF_LIP_WIDTH) continue;
-      if (field->track_distance[v] < track_half_width_at(desc, field->lap_distance[v]) + desc.shoulder) continue;
-      float u = 1 - e / RUN_OFF_LIP_WIDTH;
-      field->heights[v] = fminf(field->heights[v] + RUN_OFF_LIP_HEIGHT * u * u, high);
-    }
-  }
-}
-
 std::string png_bytes(const std::vector<uint8_t> &pixels, int width, int height, int channels) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -436,7 +407,6 @@ void gen_track_terrain(const TrackDesc &desc) {
   size_t count = (size_t)N * N;
   float low = field.heights[0], high = field.heights[0];
   for (float h : field.heights) low = fminf(low, h), high = fmaxf(high, h);
-  raise_run_off_lip(desc, &field, high);
 
   // The header as the game will read it, so the heights baked below are the
   // very ones it loads.
