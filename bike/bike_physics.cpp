@@ -573,8 +573,7 @@ void bike_physics_step(RiderRecord *rider, int simulate) {
     back_up_assist(rider);
   else if (rider->options & OPTION_AUTO_DAB)
     dab_when_stopped(rider, s2);
-  if (rider->at_field_wall && rider->back_up <= 0 && s2 < WALL_TURN_SPEED * WALL_TURN_SPEED &&
-      rider->crash_timer == 0)
+  if (rider->at_field_wall && rider->back_up <= 0 && s2 < WALL_TURN_SPEED * WALL_TURN_SPEED && rider->crash_timer == 0)
     wall_turn_assist(rider);
 
   rider_coupling(rider);

@@ -898,8 +898,8 @@ void collide_field_walls(RiderRecord *bike, const Terrain *t) {
         const ShapeSphere *s = &master->spheres[i];
         WallReach reach;
         for (int r = 0; r < 3; r++)
-          reach.point[r] =
-              rot[r * 3] * s->centre[0] + rot[r * 3 + 1] * s->centre[1] + rot[r * 3 + 2] * s->centre[2] + pos[r];
+          reach.point[r] = rot[r * 3] * s->centre[0] + rot[r * 3 + 1] * s->centre[1] + rot[r * 3 + 2] * s->centre[2] +
+                           pos[r];
         reach.point[wall.axis] += wall.outward * s->radius;
         reach.past = past_wall(wall, extent, reach.point);
         bike->at_field_wall |= meet_field_wall(body, reach, wall);

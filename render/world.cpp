@@ -14,6 +14,7 @@
 #include "render/bike_draw.h"
 #include "render/billboards.h"
 #include "render/camera_state.h"
+#include "render/field_fence.h"
 #include "render/flares.h"
 #include "render/model_alpha.h"
 #include "render/projection.h"
@@ -202,6 +203,7 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
     model_alpha = 1;
   }
   if (shaders_active) shader_use(SHADER_FIXED);
+  render_draw_field_fence();
 
   if (verbose >= 2) draw_line_records(eye);
 
