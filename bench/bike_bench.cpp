@@ -1,6 +1,7 @@
 // One simulation step of 40 bikes riding, split into our collision pass (and
 // its wheel ground search), the world step and the bikes' own physics, and
-// the world step's floor.
+// the world step's floor; and the collision pass of 40 bikes pressed
+// against the field's wall.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,13 +19,15 @@ struct Field {
   Terrain *t;
   std::vector<RiderRecord *> bikes;
 
-  Field() {
+  // along_wall: every bike stands nose to the field's low-x wall.
+  explicit Field(bool along_wall = false) {
     physics_world_create();
     t = static_cast<Terrain *>(calloc(1, sizeof(Terrain)));
     t->levels = 6;
     int n = 129;
     t->vertices_per_side = n;
     t->cell_size = 6;
+    t->extent = (float)(n - 1) * t->cell_size;
     t->heights = static_cast<float *>(malloc(sizeof(float) * n * n));
     for (int j = 0; j < n; j++)
       for (int i = 0; i < n; i++)
@@ -40,6 +43,11 @@ struct Field {
       RiderRecord *b = bike_create("crf450(2013)", k, "1", nullptr, nullptr, nullptr, nullptr);
       bike_reset(b);
       float x = 40 + 16.0f * (float)(k % 10), z = 700 - 20.0f * (float)(k / 10);
+      if (along_wall) {
+        x = 0.5f, z = 40 + 16.0f * (float)k;
+        // Facing the wall: the bike's forward axis is its -z.
+        bike_rotate_about_origin(b, 0, 1, 0, (float)(M_PI / 2));
+      }
       bike_translate(b, x, terrain_height_at(t, x, z) + 0.5f, z);
       dJointGroupEmpty(contact_group);
       bike_set_auto_dab(b, 1);
@@ -89,6 +97,20 @@ void BM_BikeCollisions(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_BikeCollisions)->Unit(benchmark::kMicrosecond)->Iterations(512);
+
+// Every bike's tyres and parts against the wall as well as the ground.
+void BM_BikeCollisionsAtTheWall(benchmark::State &state) {
+  Field f(true);
+  f.warm_up();
+  for (auto _ : state) {
+    f.collide();
+    state.PauseTiming();
+    f.world();
+    f.physics();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BikeCollisionsAtTheWall)->Unit(benchmark::kMicrosecond)->Iterations(512);
 
 // The ground search of all 80 wheels alone, the largest share of the
 // collision pass while the field rides apart.

@@ -869,42 +869,56 @@ float body_step_reach(dBodyID body, float radius) {
   return radius + (float)(speed * SIM_DT) + kWallMargin;
 }
 
+// 1 when some wall lies within reach of a body at pos.
+bool near_a_wall(const float pos[3], float reach, float extent) {
+  return pos[0] < reach || pos[0] > extent - reach || pos[2] < reach || pos[2] > extent - reach;
+}
+
+// Every sphere of a part meets the wall on its own: held at its farthest
+// one alone, a tumbling rider turned the rest through.
+int part_meets_field_walls(dBodyID body, const CollisionShape *shape, float extent) {
+  float pos[3], rot[9];
+  body_pose_floats(body, pos, rot);
+  if (!near_a_wall(pos, body_step_reach(body, shape->bounding_radius), extent)) return 0;
+  const CollisionShape *master = shape->master ? shape->master : shape;
+  int met = 0;
+  for (const FieldWall &wall : kFieldWalls) {
+    for (int i = 0; i < master->sphere_count; i++) {
+      const ShapeSphere *s = &master->spheres[i];
+      WallReach reach;
+      for (int r = 0; r < 3; r++)
+        reach.point[r] = rot[r * 3] * s->centre[0] + rot[r * 3 + 1] * s->centre[1] + rot[r * 3 + 2] * s->centre[2] +
+                         pos[r];
+      reach.point[wall.axis] += wall.outward * s->radius;
+      reach.past = past_wall(wall, extent, reach.point);
+      met |= meet_field_wall(body, reach, wall);
+    }
+  }
+  return met;
+}
+
+int wheel_meets_field_walls(const WheelState *wheel, float extent) {
+  float pos[3];
+  wheel_centre(wheel, pos);
+  if (!near_a_wall(pos, body_step_reach(wheel->body, wheel->ring_radius + wheel->tube_radius), extent)) return 0;
+  int met = 0;
+  for (const FieldWall &wall : kFieldWalls)
+    met |= meet_field_wall(wheel->body, wheel_wall_reach(wheel, wall, extent), wall);
+  return met;
+}
+
 void collide_field_walls(RiderRecord *bike, const Terrain *t) {
   bike->at_field_wall = 0;
   const float extent = t->extent;
   if (!(extent > 0)) return;  // no field loaded
   const WheelState *wheels[2] = {&bike->front, &bike->rear};
-  for (const FieldWall &wall : kFieldWalls) {
-    for (const WheelState *wheel : wheels) {
-      if (!wheel->body) continue;
-      float pos[3], rot[9];
-      body_pose_floats(wheel->body, pos, rot);
-      if (past_wall(wall, extent, pos) < -body_step_reach(wheel->body, wheel->ring_radius + wheel->tube_radius))
-        continue;
-      bike->at_field_wall |= meet_field_wall(wheel->body, wheel_wall_reach(wheel, wall, extent), wall);
-    }
-    ShapedPart parts[BIKE_GROUND_PARTS];
-    shaped_parts(bike, parts);
-    for (const ShapedPart &part : parts) {
-      if (!part.shape || part.shape->sphere_count == 0) continue;
-      dBodyID body = bike->bodies[part.body];
-      float pos[3], rot[9];
-      body_pose_floats(body, pos, rot);
-      if (past_wall(wall, extent, pos) < -body_step_reach(body, part.shape->bounding_radius)) continue;
-      // Every sphere of a part meets the wall on its own: held at its
-      // farthest one alone, a tumbling rider turned the rest through.
-      const CollisionShape *master = part.shape->master ? part.shape->master : part.shape;
-      for (int i = 0; i < master->sphere_count; i++) {
-        const ShapeSphere *s = &master->spheres[i];
-        WallReach reach;
-        for (int r = 0; r < 3; r++)
-          reach.point[r] = rot[r * 3] * s->centre[0] + rot[r * 3 + 1] * s->centre[1] + rot[r * 3 + 2] * s->centre[2] +
-                           pos[r];
-        reach.point[wall.axis] += wall.outward * s->radius;
-        reach.past = past_wall(wall, extent, reach.point);
-        bike->at_field_wall |= meet_field_wall(body, reach, wall);
-      }
-    }
+  for (const WheelState *wheel : wheels)
+    if (wheel->body) bike->at_field_wall |= wheel_meets_field_walls(wheel, extent);
+  ShapedPart parts[BIKE_GROUND_PARTS];
+  shaped_parts(bike, parts);
+  for (const ShapedPart &part : parts) {
+    if (part.shape && part.shape->sphere_count > 0)
+      bike->at_field_wall |= part_meets_field_walls(bike->bodies[part.body], part.shape, extent);
   }
 }
 
