@@ -78,9 +78,7 @@ void render_draw_field_fence(void) {
   glColor4fv(kPostColour);
   each_span(t, [](const float a[2], float ha, const float *, float) { post(a, ha); });
   glColor4fv(kBoardColour);
-  each_span(t, [](const float a[2], float ha, const float b[2], float hb) {
-    band(a, ha, b, hb, -1, kBoardHeight);
-  });
+  each_span(t, [](const float a[2], float ha, const float b[2], float hb) { band(a, ha, b, hb, -1, kBoardHeight); });
   glColor4fv(kRailColour);
   each_span(t, [](const float a[2], float ha, const float b[2], float hb) {
     band(a, ha, b, hb, kFenceHeight - kRailHeight, kFenceHeight);
