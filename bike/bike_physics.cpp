@@ -25,8 +25,8 @@ constexpr double BACK_UP_PULSE_PHASE = TWO_PI / 127;
 constexpr double WALL_TURN_RATE = QUARTER_PI;
 constexpr double WALL_TURN_TORQUE = 2000;
 // Below this speed (ft/s): a bike pinned at full throttle slides along the
-// wall at a walking pace, leaning on it.
-constexpr double WALL_TURN_SPEED = 15;
+// wall leaning on it, in the run-off's gravel at up to about 20 ft/s.
+constexpr double WALL_TURN_SPEED = 30;
 // Roll rates (rad/s) the steering balance may ask for: fast when it rights
 // the bike, slower when it leans it further.
 constexpr float RIGHTING_ROLL_RATE = 25 * (float)PI / 8;
@@ -573,7 +573,10 @@ void bike_physics_step(RiderRecord *rider, int simulate) {
     back_up_assist(rider);
   else if (rider->options & OPTION_AUTO_DAB)
     dab_when_stopped(rider, s2);
-  if (rider->at_field_wall && rider->back_up <= 0 && s2 < WALL_TURN_SPEED * WALL_TURN_SPEED && rider->crash_timer == 0)
+  // Only while the bars are turned: held straight, the motor would hold the
+  // bike's heading instead.
+  if (rider->at_field_wall && rider->steer != 0 && rider->back_up <= 0 && s2 < WALL_TURN_SPEED * WALL_TURN_SPEED &&
+      rider->crash_timer == 0)
     wall_turn_assist(rider);
 
   rider_coupling(rider);
