@@ -84,7 +84,8 @@ TEST_F(PlaybackList, ARecordedRaceIsListedOnceItHasEndedAndPlaysFromTheList) {
   } cases[] = {
       {"", "default"},
       {"evening.dvdemo", "evening"},
-      {"", "default"},  // recorded again: still one entry
+      {"", "default"},        // recorded again: still one entry
+      {"zoo.dvdemo", "zoo"},  // after every other entry
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.shown);
