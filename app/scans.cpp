@@ -70,12 +70,24 @@ bool parse_event(FileStream *stream, SeriesEvent *event) {
   return true;
 }
 
-// The menus' buttons show the first page of a list.
-void label_buttons(ButtonWidget *buttons, const char *const *labels, int count) {
-  for (int i = 0; i < SCAN_LIST_BUTTONS; i++) buttons[i].label = i < count ? labels[i] : nullptr;
+// The menus' buttons show one page of a list.
+void label_buttons(ButtonWidget *buttons, const char *const *labels, int count, int page) {
+  for (int k = 0; k < SCAN_LIST_BUTTONS; k++) {
+    int i = SCAN_LIST_BUTTONS * page + k;
+    buttons[k].label = i < count ? labels[i] : nullptr;
+  }
 }
 
 int installed_track(const char *folder) { return track_find(folder) >= 0; }
+
+// The demo list holds the files of the demos folder, recorded races alone.
+bool is_demo_file(const char *name) { return starts_with(name, "demos/") && ends_with(name, ".dvdemo"); }
+
+const char *demo_shown_name(const char *name) {
+  const char *base = strrchr(name, '/') + 1;
+  const char *dot = strrchr(base, '.');
+  return string_intern(std::string(base, (size_t)(dot - base)).c_str());
+}
 
 }  // namespace
 
@@ -150,19 +162,37 @@ void demo_scan(void) {
   demo_file_count = 0;
   for (int i = 0; names[i]; i++) {
     const char *name = names[i];
-    if (!starts_with(name, "demos/") || !ends_with(name, ".dvdemo")) continue;
-    const char *base = strrchr(name, '/') + 1;
-    const char *dot = strrchr(base, '.');
-    std::string shown(base, (size_t)(dot - base));
+    if (!is_demo_file(name)) continue;
     demo_files[demo_file_count] = name;
-    demo_display_names[demo_file_count] = string_intern(shown.c_str());
+    demo_display_names[demo_file_count] = demo_shown_name(name);
     if (verbose) vorl_log("%s -> %s\n", demo_display_names[demo_file_count], name);
     demo_file_count++;
   }
   demo_files[demo_file_count] = nullptr;
   demo_display_names[demo_file_count] = nullptr;
   demo_list_page = 0;
-  label_buttons(demo_list_buttons, demo_display_names, demo_file_count);
+  label_buttons(demo_list_buttons, demo_display_names, demo_file_count, 0);
+}
+
+void demo_list_add(const char *name) {
+  if (!is_demo_file(name)) return;
+  int at = 0;
+  while (at < demo_file_count && strcmp(demo_files[at], name) < 0) at++;
+  if (at < demo_file_count && strcmp(demo_files[at], name) == 0) return;
+  size_t bytes = sizeof(char *) * ((size_t)demo_file_count + 2);
+  demo_files = static_cast<const char **>(xrealloc(demo_files, bytes));
+  demo_display_names = static_cast<const char **>(xrealloc(demo_display_names, bytes));
+  for (int i = demo_file_count; i > at; i--) {
+    demo_files[i] = demo_files[i - 1];
+    demo_display_names[i] = demo_display_names[i - 1];
+  }
+  demo_files[at] = string_intern(name);
+  demo_display_names[at] = demo_shown_name(name);
+  demo_file_count++;
+  demo_files[demo_file_count] = nullptr;
+  demo_display_names[demo_file_count] = nullptr;
+  // The page in view stays, its entries moved along by the new one.
+  label_buttons(demo_list_buttons, demo_display_names, demo_file_count, demo_list_page);
 }
 
 void series_scan(void) {
@@ -204,6 +234,7 @@ void series_scan(void) {
 int scans_run(void) {
   int tracks = track_scan();
   demo_track_known_hook = installed_track;
+  demo_recording_closed_hook = demo_list_add;
   demo_scan();
   series_scan();
   return tracks;

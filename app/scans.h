@@ -22,6 +22,10 @@ extern ButtonWidget series_list_buttons[SCAN_LIST_BUTTONS];
 // Tracks, demos and series, once at start-up; the number of tracks.
 int scans_run(void);
 void demo_scan(void);
+// A demo file recorded since the scan (a name as the file layer lists it)
+// joins the list in its place; one already there, or a file outside the
+// demos folder, changes nothing.
+void demo_list_add(const char *name);
 void series_scan(void);
 
 // One ".series" file into the record (events allocated); 1 when every item

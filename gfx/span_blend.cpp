@@ -69,15 +69,10 @@ int cpuid_leaf1_edx(uint32_t *edx) {
 #endif
 }
 
-void cpu_has_mmx_from(int leaf_read, uint32_t edx) {
+void cpu_has_mmx(CpuidLeaf1Read read_leaf1) {
   const uint32_t mmx_bit = 1u << 23;
-  if (leaf_read && (edx & mmx_bit)) has_mmx = 1;
-}
-
-void cpu_has_mmx(void) {
   uint32_t edx = 0;
-  int read = cpuid_leaf1_edx(&edx);
-  cpu_has_mmx_from(read, edx);
+  if (read_leaf1(&edx) && (edx & mmx_bit)) has_mmx = 1;
 }
 
 void span_blend_nearest_mmx(uint8_t *destination, int count, const uint32_t *texels, int width, int height, int32_t u,

@@ -12,16 +12,16 @@
 // through its own plain loops otherwise. "--nommx" clears it.
 extern int has_mmx;
 
-// The processor test of start-up: sets has_mmx when the processor reports
-// the instructions, bit 23 of EDX from CPUID leaf 1. A processor without
-// that leaf, or without CPUID at all, leaves has_mmx as it was.
-void cpu_has_mmx(void);
-// The processor's own answer to CPUID leaf 1: 1 with its EDX word, 0 where
+// The processor's answer to CPUID leaf 1: 1 with its EDX word, 0 where
 // there is no such leaf or instruction.
 int cpuid_leaf1_edx(uint32_t *edx);
-// The test's decision from that answer, so that a processor that lacks the
-// instructions can be tried on one that has them.
-void cpu_has_mmx_from(int leaf_read, uint32_t edx);
+typedef int (*CpuidLeaf1Read)(uint32_t *edx);
+
+// The processor test of start-up: sets has_mmx when the answer to CPUID
+// leaf 1 reports the instructions, bit 23 of EDX. Without that leaf, or
+// without CPUID at all, has_mmx stays as it was. The answer comes from
+// read_leaf1, the processor itself unless a test gives another.
+void cpu_has_mmx(CpuidLeaf1Read read_leaf1 = cpuid_leaf1_edx);
 
 // Blends the nearest texel into each of count RGB pixels, stepping (u, v) by
 // (du, dv) per pixel.

@@ -29,10 +29,13 @@ char demo_save_name[DEMO_SAVE_NAME_BYTES];
 const char *command_line_demo = nullptr;
 int (*demo_track_known_hook)(const char *folder) = nullptr;
 int (*demo_online_names_hook)(int slot, RiderIdentity *out) = nullptr;
+void (*demo_recording_closed_hook)(const char *name) = nullptr;
 
 namespace {
 
 const char *const kDefaultDemo = "@demos/default.dvdemo";
+// The "@" name of the file being recorded, kept for its close.
+std::string recording_name;
 const int kLineBytes = 1024;
 // Without a start step in the head the gate drops after 14 s.
 const int kDefaultStartTick = (int)(14 / SIM_DT);
@@ -188,6 +191,7 @@ int demo_is_recorded_rider(int slot) {
 void demo_open_recording(void) {
   char *name = time_trial_mode ? track_file_name("lastlap.dvdemo") : xstrdup(kDefaultDemo);
   demo_writer = fs_open(name, "wb");
+  recording_name = name;
   free(name);
   if (!demo_writer) return;
   int count = 0;
@@ -247,12 +251,20 @@ void demo_record_step(void) {
 }
 
 void demo_close_recording(void) {
+  bool finished = demo_writer != nullptr;
   if (demo_writer) fs_close(demo_writer);
   demo_writer = nullptr;
-  if (!demo_save_name[0]) return;
-  std::string target = std::string("@demos/") + demo_save_name;
-  demo_save_name[0] = 0;
-  if (!fs_rename(kDefaultDemo, target.c_str())) console_messagef("Could not name the demo %s\n", target.c_str());
+  std::string kept = recording_name;
+  if (demo_save_name[0]) {
+    std::string target = std::string("@demos/") + demo_save_name;
+    demo_save_name[0] = 0;
+    if (fs_rename(kDefaultDemo, target.c_str())) {
+      if (kept == kDefaultDemo) kept = target;
+    } else {
+      console_messagef("Could not name the demo %s\n", target.c_str());
+    }
+  }
+  if (finished && demo_recording_closed_hook && kept[0] == '@') demo_recording_closed_hook(kept.c_str() + 1);
 }
 
 int demo_open_playback(void) {
@@ -315,5 +327,7 @@ void demo_reset_for_tests(void) {
   demo_save_name[0] = 0;
   command_line_demo = nullptr;
   demo_track_known_hook = nullptr;
+  demo_recording_closed_hook = nullptr;
+  recording_name.clear();
   clear_riders();
 }

@@ -28,6 +28,10 @@ extern const char *command_line_demo;
 // the start-up scan registers it. Unset, any name the name check passes is
 // taken.
 extern int (*demo_track_known_hook)(const char *folder);
+// Told the name of each finished recording, as the file layer lists it (no
+// "@"), once its file is closed and named; the start-up scan registers it so
+// that the demo list shows a demo recorded since. Unset, nobody is told.
+extern void (*demo_recording_closed_hook)(const char *name);
 // Online, the texture names a slot's rider chose, from the client's rider
 // table; 0 when the table has no row for the slot. Unset, the bikes' own
 // names are recorded.

@@ -197,6 +197,8 @@ TEST_F(Scans, StartUpScans) {
   ASSERT_NE(demo_track_known_hook, nullptr);
   EXPECT_TRUE(demo_track_known_hook("beta"));
   EXPECT_FALSE(demo_track_known_hook("gamma"));
+  // A demo recorded later joins the list.
+  EXPECT_EQ(demo_recording_closed_hook, demo_list_add);
   EXPECT_STREQ(track_display_names[0], "beta");
   EXPECT_STREQ(track_display_names[1], "Rabbit Hill");
   demo_reset_for_tests();

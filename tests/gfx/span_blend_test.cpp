@@ -197,8 +197,18 @@ TEST(SpanBlend, ProcessorTestAgreesWithTheProcessorsOwnReport) {
   EXPECT_EQ(has_mmx, leaf ? (int)((d >> 23) & 1) : 0);
 }
 
-// What the test makes of the processor's answer: only the MMX bit counts,
-// and only when the leaf could be read at all.
+// The answer a fake processor gives to CPUID leaf 1. The word is written
+// even when the leaf is missing, so that only the read's result can keep it
+// from counting.
+int fake_leaf_read = 0;
+uint32_t fake_edx = 0;
+int fake_cpuid_leaf1(uint32_t *edx) {
+  *edx = fake_edx;
+  return fake_leaf_read;
+}
+
+// What the start-up test makes of the processor's answer: only the MMX bit
+// counts, and only when the leaf could be read at all.
 TEST(SpanBlend, ProcessorTestTakesTheMmxBitAlone) {
   struct Case {
     int leaf_read;
@@ -212,8 +222,10 @@ TEST(SpanBlend, ProcessorTestTakesTheMmxBitAlone) {
       {0, 0xFFFFFFFFu, 0},  // no leaf 1: whatever the word held
   };
   for (const Case &c : cases) {
+    fake_leaf_read = c.leaf_read;
+    fake_edx = c.edx;
     has_mmx = 0;
-    cpu_has_mmx_from(c.leaf_read, c.edx);
+    cpu_has_mmx(fake_cpuid_leaf1);
     EXPECT_EQ(has_mmx, c.expected) << c.leaf_read << " " << std::hex << c.edx;
   }
 }
