@@ -398,6 +398,10 @@ void race_step(void) {
   if (online && (sim_tick & 511) == 511) race_update_results();
   if (!online && (sim_tick & 511) == 511) race_flag_stragglers();
   demo_record_step();
+  // Once every rider has crossed the line the race is over and so is its
+  // demo: closed now, it is whole, named and on the Playback list while the
+  // field still rolls on behind the results.
+  if (results_final && demo_writer && !time_trial_mode) demo_close_recording();
   demo_play_step();
   if (time_trial_mode) time_trial_laps();
   enter_part(RACE_PART_REST);

@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "app/track_scan.h"
 #include "race/demo.h"
+#include "race/results.h"
 #include "race/rider_slots.h"
 #include "tests/app/race_world.h"
 #include "ui/menu.h"
@@ -108,6 +109,19 @@ TEST_F(PlaybackList, ARecordedRaceIsListedOnceItHasEndedAndPlaysFromTheList) {
     ASSERT_NE(demo_reader, nullptr);
     EXPECT_EQ(demo_rider_count, kRiders);
   }
+  // A race every rider has finished is over: its demo is listed at once,
+  // while the field still rolls on behind the results.
+  start_recorded_race(kSlots, kRiders);
+  for (int step = 0; step < 128; step++) scripted_step();
+  ASSERT_EQ(demo_set_save_name("finished.dvdemo"), 1);
+  scripted_step();
+  EXPECT_EQ(listed("finished", &times), -1) << "listed while the race runs";
+  results_final = 1;
+  scripted_step();
+  EXPECT_EQ(demo_writer, nullptr) << "still recording a race that is over";
+  EXPECT_GE(listed("finished", &times), 0);
+  EXPECT_EQ(times, 1);
+
   // A time trial's own lap demos stay out of the list.
   int before = demo_file_count;
   demo_list_add("rabbithill/lastlap.dvdemo");
