@@ -85,8 +85,9 @@ struct Field {
   }
 };
 
-void BM_BikeCollisions(benchmark::State &state) {
-  Field f;
+// Our collision pass alone, the world and physics steps between untimed.
+void time_collisions(benchmark::State &state, bool along_wall) {
+  Field f(along_wall);
   f.warm_up();
   for (auto _ : state) {
     f.collide();
@@ -96,20 +97,12 @@ void BM_BikeCollisions(benchmark::State &state) {
     state.ResumeTiming();
   }
 }
+
+void BM_BikeCollisions(benchmark::State &state) { time_collisions(state, false); }
 BENCHMARK(BM_BikeCollisions)->Unit(benchmark::kMicrosecond)->Iterations(512);
 
 // Every bike's tyres and parts against the wall as well as the ground.
-void BM_BikeCollisionsAtTheWall(benchmark::State &state) {
-  Field f(true);
-  f.warm_up();
-  for (auto _ : state) {
-    f.collide();
-    state.PauseTiming();
-    f.world();
-    f.physics();
-    state.ResumeTiming();
-  }
-}
+void BM_BikeCollisionsAtTheWall(benchmark::State &state) { time_collisions(state, true); }
 BENCHMARK(BM_BikeCollisionsAtTheWall)->Unit(benchmark::kMicrosecond)->Iterations(512);
 
 // The ground search of all 80 wheels alone, the largest share of the

@@ -193,6 +193,9 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
   glFlush();
   render_draw_statues(eye);
   glDisable(GL_ALPHA_TEST);
+  // Before the billboards, which write no depth: drawn after them, its net
+  // would tint a tree that stands in front of it.
+  render_draw_field_fence();
 
   render_draw_billboards(eye, rotation);
 
@@ -203,7 +206,6 @@ void render_world(const float eye[3], const float rotation[9], float fov, int vi
     model_alpha = 1;
   }
   if (shaders_active) shader_use(SHADER_FIXED);
-  render_draw_field_fence();
 
   if (verbose >= 2) draw_line_records(eye);
 

@@ -1,6 +1,6 @@
-// The 3-D picture of one frame: sky, terrain, bikes, statues, billboards,
-// faded bikes, debug lines and lens flares, in that order, and the 2-D
-// frames drawn without a world.
+// The 3-D picture of one frame: sky, terrain, bikes, statues, the fence
+// along the field's edge, billboards, faded bikes, debug lines and lens
+// flares, in that order, and the 2-D frames drawn without a world.
 #pragma once
 
 struct Statue;

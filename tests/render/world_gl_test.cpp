@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "bike/physics_world.h"
 #include "bike/rider_record.h"
+#include "core/vec.h"
 #include "gfx/gl_extensions.h"
 #include "gfx/image.h"
 #include "gfx/model.h"
@@ -193,6 +194,7 @@ TEST_F(WorldGl, OnBikeAndFreeViewsDrawStatuesAndBillboards) {
 // centre, and around it the sky and grass show through the clear part of
 // its image instead of a black rectangle.
 TEST_F(WorldGl, TreeBillboardsStandInTheWorldWithoutABackground) {
+  const float kFenceClear = 10;
   start_race();
   const Billboard *tree = nullptr;
   const Billboard *billboards = vorl_array_items<Billboard>(&track_billboards);
@@ -205,8 +207,10 @@ TEST_F(WorldGl, TreeBillboardsStandInTheWorldWithoutABackground) {
   float middle = tree->y + tree->width / 2;
   free_camera.position[0] = tree->x;
   free_camera.position[1] = middle;
-  free_camera.position[2] = tree->z - tree->width;
-  free_camera.yaw = 0;
+  // Seen from the field's side, not through the fence along its edge.
+  bool from_low_z = tree->z - tree->width > kFenceClear;
+  free_camera.position[2] = from_low_z ? tree->z - tree->width : tree->z + tree->width;
+  free_camera.yaw = from_low_z ? 0 : (float)PI;
   free_camera.pitch = 0;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   render_set_projection(kWidth, kHeight, 90);

@@ -17,10 +17,9 @@
 #include "bike/collision_shape.h"
 #include "bike/physics_world.h"
 #include "core/vec.h"
-#include "gfx/texture.h"
 #include "terrain/terrain.h"
-#include "tests/common/temp_home.h"
 #include "tests/common/test_terrain.h"
+#include "tests/terrain/shipped_tracks.h"
 #include "tools/dvdata/track_desc.h"
 
 namespace {
@@ -52,20 +51,14 @@ FastestBike fastest_bike(void) {
 
 // A bike of the quickest class alone on a shipped track, at full throttle,
 // its bars held toward a heading.
-class FieldEdgeRide : public TempHome {
+class FieldEdgeRide : public ShippedTracks {
  protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    use_game_data();
-    terrain_reset_for_tests();
-  }
   void TearDown() override {
     if (bike_) bike_free(bike_);
     physics_world_destroy();
     terrain_free(terrain);
     shape_cache_reset_for_tests();
-    textures_reset_for_tests();
-    TempHome::TearDown();
+    ShippedTracks::TearDown();
   }
 
   void load(const TrackDesc &desc) {

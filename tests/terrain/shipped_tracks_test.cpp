@@ -21,25 +21,10 @@
 #include "terrain/terrain.h"
 #include "tests/common/temp_home.h"
 #include "tests/common/test_terrain.h"
+#include "tests/terrain/shipped_tracks.h"
 #include "tools/dvdata/track_desc.h"
 
 namespace {
-
-class ShippedTracks : public TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    use_game_data();
-    terrain_reset_for_tests();
-  }
-  void TearDown() override {
-    textures_reset_for_tests();
-    TempHome::TearDown();
-  }
-  static std::string game_file(const TrackDesc &desc, const char *name) {
-    return read_file(std::string(DV_GAME_DIR) + "/" + desc.folder + "/" + name);
-  }
-};
 
 TEST_F(ShippedTracks, EachIsGeneratedWholeFromItsDescription) {
   ASSERT_FALSE(track_descs().empty());
