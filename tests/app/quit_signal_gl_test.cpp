@@ -19,11 +19,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -251,6 +254,27 @@ bool readable(int fd, double seconds) {
   return poll(&wait_for, 1, (int)(seconds * 1000)) == 1;
 }
 
+// The displays tried for a private X server, from one that depends on the
+// test's process, so that suites run side by side seldom try the same.
+const int kPrivateDisplayBase = 200, kPrivateDisplaySpread = 500, kPrivateDisplayTries = 20;
+
+// A display number is taken when its lock file or socket exists, or when a
+// server answers on its abstract socket, which a server started under
+// another /tmp holds too.
+bool display_taken(int display) {
+  std::string number = std::to_string(display);
+  if (access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0) return true;
+  std::string name = "/tmp/.X11-unix/X" + number;
+  if (access(name.c_str(), F_OK) == 0) return true;
+  Socket probe;
+  probe.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  memcpy(address.sun_path + 1, name.data(), name.size());
+  return probe.fd >= 0 &&
+         connect(probe.fd, (sockaddr *)&address, (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+}
+
 // A private X server on a display no one else uses, killed with its owner.
 struct PrivateXServer {
   pid_t pid = -1;
@@ -258,27 +282,36 @@ struct PrivateXServer {
   PrivateXServer(const PrivateXServer &) = delete;
   PrivateXServer &operator=(const PrivateXServer &) = delete;
   PrivateXServer() {
+    int first = kPrivateDisplayBase + (int)(getpid() % kPrivateDisplaySpread);
+    for (int n = first; n < first + kPrivateDisplayTries && display < 0; n++) {
+      if (!display_taken(n) && start(n)) display = n;
+    }
+  }
+  ~PrivateXServer() { stop(SIGKILL); }
+  // The server writes its display's number once it takes connections, and
+  // ends at once when the display is someone else's after all.
+  bool start(int n) {
     int ready[2];
-    if (pipe(ready) != 0) return;
+    if (pipe(ready) != 0) return false;
     pid = fork();
     if (pid == 0) {
       close(ready[0]);
       int quiet = open("/dev/null", O_WRONLY);
       dup2(quiet, 1);
       dup2(quiet, 2);
-      // The server picks a free display itself and writes its number.
-      std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
+      std::string name = ":" + std::to_string(n), fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+             nullptr);
       _exit(127);
     }
     close(ready[1]);
     char number[16] = {};
-    if (pid > 0 && readable(ready[0], kDeadlineSeconds) && read(ready[0], number, sizeof number - 1) > 0) {
-      display = atoi(number);
-    }
+    bool up = pid > 0 && readable(ready[0], kDeadlineSeconds) && read(ready[0], number, sizeof number - 1) > 0 &&
+              atoi(number) == n;
     close(ready[0]);
+    if (!up) stop(SIGKILL);
+    return up;
   }
-  ~PrivateXServer() { stop(SIGKILL); }
   void stop(int signal_number) {
     if (pid <= 0) return;
     kill(pid, signal_number);
