@@ -2,20 +2,42 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "app/bindings.h"
 #include "app/plain_settings.h"
 #include "app/settings.h"
 #include "app/track_scan.h"
 #include "app/video_modes.h"
+#include "core/console.h"
 #include "core/fs.h"
 #include "core/string_pool.h"
 
 namespace {
+
+// A config the game wrote is a few kilobytes; anything past this is not one,
+// and reading it line by line would hold up the start for as long as the
+// file is large.
+constexpr int CONFIG_MAX_BYTES = 4 << 20;
+// The stream reader's line: a longer line is read as several.
+constexpr int CONFIG_LINE_BYTES = 1024;
+// Names tried for a refused config, so that one refused before is kept too.
+constexpr int CONFIG_ASIDE_NAMES = 10;
+
+// The end's single write of the config: the ordinary shutdown and an end cut
+// short may come at once from two threads. The wait is bounded, so a write
+// stuck on its disk cannot keep the other from ending the game.
+std::timed_mutex end_write_mutex;
+constexpr int END_WRITE_WAIT_SECONDS = 2;
+// Set once the settings come from the player's file (or its absence), unless
+// a refused file could not be moved aside: the end then leaves it.
+bool config_may_write = false;
+bool config_end_written = false;
 
 const struct {
   const char *key;
@@ -189,12 +211,73 @@ void config_read_line(char *line, int setup_only) {
   set_config_key(line, value);
 }
 
+namespace {
+
+// Up to one byte past the limit, so that a file over it is told from one
+// that fits exactly; malloc'd, null when memory runs out.
+char *read_bounded(FileStream *stream, int *length) {
+  char *bytes = (char *)malloc((size_t)CONFIG_MAX_BYTES + 1);
+  *length = 0;
+  if (!bytes) return nullptr;
+  int got;
+  while (*length <= CONFIG_MAX_BYTES && (got = fs_read(stream, bytes + *length, CONFIG_MAX_BYTES + 1 - *length)) > 0) {
+    *length += got;
+  }
+  return bytes;
+}
+
+// Lines cut as the stream reader cuts them: each ends after its line feed,
+// or at the line's size.
+const char *next_line(const char *at, const char *end, char *line) {
+  int n = 0;
+  while (at < end && n < CONFIG_LINE_BYTES - 1) {
+    char c = *at++;
+    line[n++] = c;
+    if (c == '\n') break;
+  }
+  line[n] = 0;
+  return at;
+}
+
+// The refused file goes beside the new config under the first name that is
+// free, so the config written at the end cannot replace it.
+void keep_refused_config(void) {
+  char aside[32] = "";
+  for (int i = 0; i < CONFIG_ASIDE_NAMES && !aside[0]; i++) {
+    snprintf(aside, sizeof aside, i ? "@config.refused%d" : "@config.refused", i + 1);
+    FileStream *taken = fs_open(aside, "rb");
+    if (taken) aside[0] = 0;
+    fs_close(taken);
+  }
+  // One console line each: the whole reason shows over the game.
+  if (aside[0] && fs_rename("@config", aside)) {
+    console_messagef("Refused the config: over %d bytes; kept as \"%s\", default settings used\n", CONFIG_MAX_BYTES,
+                     aside + 1);
+  } else {
+    config_may_write = false;
+    console_messagef("Refused the config: over %d bytes; left as it is, default settings used\n", CONFIG_MAX_BYTES);
+  }
+}
+
+}  // namespace
+
 void config_read(void) {
+  config_may_write = true;
   FileStream *stream = fs_open("@config", "rb");
   if (!stream) return;
-  char line[1024];
-  while (fs_gets(stream, line, sizeof line)) config_read_line(line, 0);
+  int length;
+  char *bytes = read_bounded(stream, &length);
   fs_close(stream);
+  if (length > CONFIG_MAX_BYTES) {
+    keep_refused_config();
+  } else if (bytes) {
+    char line[CONFIG_LINE_BYTES];
+    for (const char *at = bytes; at < bytes + length;) {
+      at = next_line(at, bytes + length, line);
+      config_read_line(line, 0);
+    }
+  }
+  free(bytes);
 }
 
 void config_write_setup(FileStream *stream) {
@@ -227,4 +310,13 @@ int config_write(void) {
   fs_printf(stream, "message_lines=%d\n", message_lines);
   for (const BindingKey &entry : binding_keys) binding_write(stream, entry.key, entry.binding);
   return fs_finish_replace(stream);
+}
+
+ConfigEndWrite config_write_at_end(void) {
+  std::unique_lock<std::timed_mutex> lock(end_write_mutex, std::chrono::seconds(END_WRITE_WAIT_SECONDS));
+  if (!lock.owns_lock()) return CONFIG_END_BUSY;
+  if (!config_may_write) return CONFIG_END_KEPT;
+  if (config_end_written) return CONFIG_END_DONE_BEFORE;
+  config_end_written = true;
+  return config_write() ? CONFIG_END_WRITTEN : CONFIG_END_FAILED;
 }

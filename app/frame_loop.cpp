@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
+
 #include "app/command_line.h"
 #include "app/frame_audio.h"
 #include "app/free_camera_control.h"
@@ -52,6 +54,12 @@ double max_frame_time = 0.0;
 volatile sig_atomic_t quit_requested = 0;
 
 namespace {
+
+// The loop's counts, readable from another thread: an end that cuts the
+// loop short logs them as the loop itself would have.
+std::atomic<int> loop_running{0};
+std::atomic<int> loop_frames{0};
+std::atomic<long> loop_steps{0};
 
 void real_sleep(double seconds) {
   // The lock rate's bound keeps a wait to a minute; the clamp keeps the
@@ -315,8 +323,9 @@ void frame_step(MainLoopState *state, double instant) { run_step(state, instant)
 void frame_loop_run(MainLoopState *state) {
   // Counted for the log, where a run under --lock-fps can be checked against
   // the frames it recorded.
-  int frames = 0;
-  long steps = 0;
+  loop_frames = 0;
+  loop_steps = 0;
+  loop_running = 1;
   // The steps come two or three at a time while the driver fills the last
   // frame, then none until the next is drawn: the pool's workers watching
   // for a next run would take the cores a software renderer fills frames on.
@@ -327,13 +336,13 @@ void frame_loop_run(MainLoopState *state) {
   while (!quit_requested) {
     correct_view(state);
     if (!draw_frame(state)) break;
-    frames++;
+    loop_frames++;
     frame_audio_update(state);
     double now = 0;
     double advance = frame_advance(state, &frame_real_clock, !race_online(), &now);
     frame_read_pointer(state);
     menu_input_blocked = 0;
-    steps += frame_run_steps(state, advance, now, run_step);
+    loop_steps += frame_run_steps(state, advance, now, run_step);
     if (state->view_mode != VIEW_TITLE && state->warp) warp_next_race();
     if (state->view_mode != VIEW_TITLE && terrain->heights) terrain_idle_update(terrain);
     if (state->view_mode != VIEW_TITLE && game_clock > console_expire && console_visible > 0) {
@@ -342,5 +351,12 @@ void frame_loop_run(MainLoopState *state) {
     }
   }
   worker_pool_set_watching(1);
-  vorl_log("Frame loop ran %d frames and %ld steps\n", frames, steps);
+  loop_running = 0;
+  vorl_log("Frame loop ran %d frames and %ld steps\n", loop_frames.load(), loop_steps.load());
+}
+
+int frame_loop_counts(int *frames, long *steps) {
+  *frames = loop_frames;
+  *steps = loop_steps;
+  return loop_running;
 }

@@ -97,3 +97,6 @@ void frame_step(MainLoopState *state, double instant);
 
 // Runs passes until quit is asked for or the window goes away.
 void frame_loop_run(MainLoopState *state);
+// 1 while frame_loop_run runs, with the frames and steps it ran so far; any
+// thread may ask.
+int frame_loop_counts(int *frames, long *steps);

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/config_file.h"
 #include "app/console_shell.h"
+#include "app/forced_end.h"
 #include "app/frame_audio.h"
 #include "app/frame_loop.h"
 #include "app/game_world.h"
@@ -76,6 +77,7 @@ void open_audio(MainLoopState *state) {
 }
 
 void shutdown(MainLoopState *state) {
+  quit_signals_stage(QUIT_STAGE_SHUTDOWN);
   if (server_socket != -1) net_disconnect();
   session_end();
   game_world_shutdown();
@@ -89,7 +91,7 @@ void shutdown(MainLoopState *state) {
   vorl_gl_close(state->window);
   main_window = nullptr;
   engine_sound_free_tables();
-  config_write();
+  config_write_at_end();
   vorl_log(nullptr);
   udp_shutdown();
   vorl_sleep(1, 0);
@@ -99,8 +101,10 @@ void shutdown(MainLoopState *state) {
 
 int main(int argc, char **argv) {
   // First of all: a quit signal in any part of the start-up only asks, and
-  // the game goes on to its frame loop and ends from there, its config written.
+  // the game goes on to its frame loop and ends from there, its config
+  // written; a start-up stuck on its way there is ended after the bound.
   quit_signals_install();
+  forced_end_install();
   int answered = command_line_answer_info(argc, argv);
   if (answered >= 0) return answered;
 
@@ -144,6 +148,9 @@ int main(int argc, char **argv) {
   }
   track_choose(start_track_name ? start_track_name : configured_track_name);
 
+  // Opening the display waits for the X server's answer, which a server
+  // that accepts and never answers does not give.
+  quit_signals_stage(QUIT_STAGE_DISPLAY);
   config_build_video_modes();
   int width, height;
   unsigned flags = (unsigned)state.window_flags;
@@ -151,6 +158,7 @@ int main(int argc, char **argv) {
   if (video_mode_window_size(video_mode_in_use, &width, &height)) flags |= 0x200u;
   state.window = vorl_gl_open("Dorvane", width, height, flags, 0, 16, 0, 0);
   if (!state.window) return 1;
+  quit_signals_stage(QUIT_STAGE_START_UP);
   main_window = state.window;
   open_audio(&state);
 
@@ -224,6 +232,7 @@ int main(int argc, char **argv) {
   window_width = xres;
   window_height = yres;
   state.last_time = vorl_time_seconds();
+  quit_signals_stage(QUIT_STAGE_FRAME_LOOP);
   frame_loop_run(&state);
 
   binding_capture_end();

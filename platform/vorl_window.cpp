@@ -406,7 +406,10 @@ int vorl_video_start(void) {
     } else if (!started) {
       report_no_display(SDL_GetError());
     }
-    if (started) SDL_GL_LoadLibrary(nullptr);
+    if (started) {
+      SDL_GL_LoadLibrary(nullptr);
+      vorl_x11_catch_display_loss();
+    }
   }
   return started;
 }

@@ -1,12 +1,20 @@
 #include "platform/vorl_x11.h"
 
 #include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/vorl_log.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #endif
 
 namespace {
+
+VorlDisplayLostHook display_lost_hook = nullptr;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 XErrorHandler earlier_handler = nullptr;
@@ -25,6 +33,19 @@ int on_x_error(Display *display, XErrorEvent *error) {
     return 0;
   }
   return earlier_handler ? earlier_handler(display, error) : 0;
+}
+
+// Xlib calls this with the connection already broken: nothing more can be
+// asked of the server, and returning would let Xlib end the process. The
+// cause is the server's side (errno then tells nothing useful).
+int on_display_lost(Display *display) {
+  char text[512];
+  snprintf(text, sizeof text,
+           "The X connection to \"%.200s\" is broken: the X server ended, or the game's connection was killed",
+           DisplayString(display));
+  if (display_lost_hook) display_lost_hook(text);
+  vorl_log("%s\n", text);
+  _exit(1);
 }
 
 bool x11_info(SDL_Window *window, SDL_SysWMinfo *info) {
@@ -97,5 +118,14 @@ int vorl_x11_lost(const SDL_SysWMmsg *message) {
 #else
   (void)message;
   return 0;
+#endif
+}
+
+void vorl_x11_set_display_lost_hook(VorlDisplayLostHook hook) { display_lost_hook = hook; }
+
+void vorl_x11_catch_display_loss(void) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (driver && strcmp(driver, "x11") == 0) XSetIOErrorHandler(on_display_lost);
 #endif
 }

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +434,61 @@ TEST_F(Config, AFailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(console_has("Couldn't write")) << console_ring[0];
   EXPECT_EQ(written(), "fov=42.000000\n");
+}
+
+// Bytes of a file, -1 when there is none.
+long long file_size(const std::string &path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? (long long)status.st_size : -1;
+}
+
+// A config of the given size, sparse past its first line, so a huge one
+// costs no disk.
+void write_sparse_config(const std::string &path, long long size) {
+  write_file(path, "fov=42.000000\n");
+  ASSERT_EQ(truncate(path.c_str(), (off_t)size), 0) << path;
+}
+
+constexpr long long kMiB = 1LL << 20;
+
+TEST_F(Config, AConfigPastFourMegabytesIsRefusedAndKeptAside) {
+  struct Case {
+    long long size;
+    bool refused;
+  };
+  const Case cases[] = {{4 * kMiB, false}, {4 * kMiB + 1, true}, {4096 * kMiB, true}, {16384 * kMiB, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string config = home_dir() + "config", aside = home_dir() + "config.refused";
+    unlink(aside.c_str());
+    write_sparse_config(config, c.size);
+    fov_slider.value = 110;
+    start();
+    if (!c.refused) {
+      EXPECT_EQ(fov_slider.value, 42);
+      EXPECT_EQ(file_size(aside), -1);
+      continue;
+    }
+    EXPECT_EQ(fov_slider.value, 110) << "the defaults, not the file's first line";
+    EXPECT_TRUE(
+        console_has("Refused the config: over 4194304 bytes; kept as \"config.refused\", default settings used"))
+        << console_ring[0];
+    EXPECT_EQ(file_size(config), -1);
+    EXPECT_EQ(file_size(aside), c.size);
+  }
+  // The end writes a config of its own beside the refused one.
+  EXPECT_EQ(config_write_at_end(), CONFIG_END_WRITTEN);
+  EXPECT_NE(written().find("\nfov=110.000000\n"), std::string::npos);
+  EXPECT_EQ(file_size(home_dir() + "config.refused"), 16384 * kMiB);
+}
+
+TEST_F(Config, AConfigRefusedBeforeIsKeptToo) {
+  write_file(home_dir() + "config.refused", "refused before\n");
+  write_sparse_config(home_dir() + "config", 8 * kMiB);
+  start();
+  EXPECT_TRUE(console_has("kept as \"config.refused2\"")) << console_ring[0];
+  EXPECT_EQ(read_file(home_dir() + "config.refused"), "refused before\n");
+  EXPECT_EQ(file_size(home_dir() + "config.refused2"), 8 * kMiB);
 }
 
 // The child writes the configuration and is killed while doing it: at the

@@ -5,19 +5,34 @@
 // to the game and one to its process group) changes nothing: at start-up,
 // in the menus and mid-race the game still writes its config and ends with
 // status 0, as for one signal.
+//
+// Hostile displays: a display that takes the connection and never answers
+// (or answers with a reply it never finishes) holds the start-up, and a quit
+// signal still ends the game within the bound, its config written; an X
+// server that goes away mid-race ends the game with status 1, the config
+// written and the log saying why.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/quit_signals.h"
 #include "tests/common/temp_home.h"
 #include "tests/common/x_input_driver.h"
 
@@ -195,6 +210,212 @@ TEST_F(QuitSignalGl, AWindowDestroyedFromOutsideShutsDownAndFails) {
   size_t lost = log.find("] Unexpected destroy message!\n");
   ASSERT_NE(lost, std::string::npos) << log;
   EXPECT_NE(log.find("] Window shutdown complete\n", lost), std::string::npos) << log;
+}
+
+// What a forced end may take beyond the bound: a log line and the config
+// written, under the sanitizers on a busy machine.
+const int kForcedEndSlackSeconds = 20;
+
+// The displays tried for a fake X server: TCP ports 6000 + N on loopback.
+const int kFirstFakeDisplay = 40, kLastFakeDisplay = 99;
+
+// A socket that is closed with its owner.
+struct Socket {
+  int fd = -1;
+  Socket() = default;
+  Socket(const Socket &) = delete;
+  Socket &operator=(const Socket &) = delete;
+  ~Socket() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Listens on 127.0.0.1 at the first free X port of the range; the display
+// number, or -1.
+int listen_as_display(Socket *listener) {
+  for (int display = kFirstFakeDisplay; display <= kLastFakeDisplay; display++) {
+    listener->fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((uint16_t)(6000 + display));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener->fd >= 0 && bind(listener->fd, (sockaddr *)&address, sizeof address) == 0 &&
+        listen(listener->fd, 4) == 0) {
+      return display;
+    }
+    if (listener->fd >= 0) close(listener->fd);
+    listener->fd = -1;
+  }
+  return -1;
+}
+
+bool readable(int fd, double seconds) {
+  pollfd wait_for = {fd, POLLIN, 0};
+  return poll(&wait_for, 1, (int)(seconds * 1000)) == 1;
+}
+
+// The displays tried for a private X server, from one that depends on the
+// test's process, so that suites run side by side seldom try the same.
+const int kPrivateDisplayBase = 200, kPrivateDisplaySpread = 500, kPrivateDisplayTries = 20;
+
+// A display number is taken when its lock file or socket exists, or when a
+// server answers on its abstract socket, which a server started under
+// another /tmp holds too.
+bool display_taken(int display) {
+  std::string number = std::to_string(display);
+  if (access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0) return true;
+  std::string name = "/tmp/.X11-unix/X" + number;
+  if (access(name.c_str(), F_OK) == 0) return true;
+  Socket probe;
+  probe.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  memcpy(address.sun_path + 1, name.data(), name.size());
+  return probe.fd >= 0 &&
+         connect(probe.fd, (sockaddr *)&address, (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+}
+
+// A private X server on a display no one else uses, killed with its owner.
+struct PrivateXServer {
+  pid_t pid = -1;
+  int display = -1;
+  PrivateXServer(const PrivateXServer &) = delete;
+  PrivateXServer &operator=(const PrivateXServer &) = delete;
+  PrivateXServer() {
+    int first = kPrivateDisplayBase + (int)(getpid() % kPrivateDisplaySpread);
+    for (int n = first; n < first + kPrivateDisplayTries && display < 0; n++) {
+      if (!display_taken(n) && start(n)) display = n;
+    }
+  }
+  ~PrivateXServer() { stop(SIGKILL); }
+  // The server writes its display's number once it takes connections, and
+  // ends at once when the display is someone else's after all.
+  bool start(int n) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      std::string name = ":" + std::to_string(n), fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+             nullptr);
+      _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    bool up = pid > 0 && readable(ready[0], kDeadlineSeconds) && read(ready[0], number, sizeof number - 1) > 0 &&
+              atoi(number) == n;
+    close(ready[0]);
+    if (!up) stop(SIGKILL);
+    return up;
+  }
+  void stop(int signal_number) {
+    if (pid <= 0) return;
+    kill(pid, signal_number);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+};
+
+class HostileDisplay : public TempHome {
+ protected:
+  // The game started on the given display; the driver itself connects to
+  // none, so nothing of the test's own waits on that display.
+  void start_on(XInputDriver *driver, const std::string &display, const std::vector<std::string> &args) {
+    write_file(home_dir() + "config", "video_mode=Windowed\n");
+    const char *before = getenv("DISPLAY");
+    std::string saved = before ? before : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    bool started = driver->start_game(root(), args);
+    if (before) {
+      setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    ASSERT_TRUE(started);
+  }
+  std::string log() const { return read_file(home_dir() + "lastlog.txt"); }
+  bool config_written() const { return read_file(home_dir() + "config").find("fov=") != std::string::npos; }
+};
+
+// An X client's first request asks for the connection; its reply says
+// success in a header of eight bytes and gives the length of the rest in
+// four-byte units. This one promises the most and sends none of it.
+const unsigned char kUnfinishedReply[8] = {1, 0, 11, 0, 0, 0, 0xff, 0xff};
+
+TEST_F(HostileDisplay, AQuitSignalEndsAStartUpHeldByTheDisplay) {
+  struct Case {
+    const char *name;
+    bool replies;
+  };
+  const Case cases[] = {{"silent", false}, {"unfinished reply", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Socket listener, game;
+    int number = listen_as_display(&listener);
+    ASSERT_GE(number, 0) << "no free X port on loopback";
+    std::string display = "127.0.0.1:" + std::to_string(number);
+    unsetenv("DISPLAY");
+    XInputDriver driver;
+    start_on(&driver, display, {"--track", "rabbithill"});
+    if (HasFatalFailure()) return;
+    // The game is in its start-up, waiting for the server's answer.
+    ASSERT_TRUE(readable(listener.fd, kDeadlineSeconds)) << driver.errors();
+    game.fd = accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(game.fd, 0);
+    if (c.replies) {
+      char request[64];
+      ASSERT_TRUE(readable(game.fd, kDeadlineSeconds));
+      ASSERT_GT(read(game.fd, request, sizeof request), 0);
+      ASSERT_EQ(write(game.fd, kUnfinishedReply, sizeof kUnfinishedReply), (ssize_t)sizeof kUnfinishedReply);
+    }
+    ASSERT_TRUE(still_running(driver.game_pid())) << driver.errors();
+    send_pair(driver, SIGTERM, SIGTERM);
+    EXPECT_EQ(driver.wait_for_exit(QUIT_BOUND_SECONDS + kForcedEndSlackSeconds), 1) << log();
+    const std::string cause = "Quit signal: the display \"" + display + "\" did not answer within " +
+                              std::to_string(QUIT_BOUND_SECONDS) + " seconds";
+    EXPECT_NE(driver.errors().find(cause), std::string::npos) << driver.errors();
+    std::string log = this->log();
+    size_t said = log.find("] " + cause);
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_NE(log.find("] Config written\n", said == std::string::npos ? 0 : said), std::string::npos) << log;
+    EXPECT_TRUE(config_written());
+  }
+}
+
+TEST_F(HostileDisplay, AnXServerGoneMidRaceEndsTheGameWithItsConfigWritten) {
+  PrivateXServer server;
+  if (server.display < 0) GTEST_SKIP() << "no X server (Xvfb) to start";
+  std::string display = ":" + std::to_string(server.display);
+  unsetenv("DISPLAY");
+  XInputDriver driver;
+  std::string video = root() + "/game-stdout.txt";
+  // The race of the start track runs under the main menu; its frames are
+  // recorded.
+  std::vector<std::string> args = kSmallWindow;
+  args.insert(args.end(), {"--record-video", "--track", "rabbithill", "--lock-fps", "30"});
+  start_on(&driver, display, args);
+  if (HasFatalFailure()) return;
+  pid_t pid = driver.game_pid();
+  ASSERT_TRUE(wait_until([&] { return frames_recorded(video) >= 30 || !still_running(pid); }));
+  ASSERT_TRUE(still_running(pid)) << driver.errors();
+  server.stop(SIGKILL);
+  EXPECT_EQ(driver.wait_for_exit(kDeadlineSeconds), 1) << driver.errors();
+  const std::string cause = "The X connection to \"" + display + "\" is broken";
+  EXPECT_NE(driver.errors().find(cause), std::string::npos) << driver.errors();
+  std::string log = this->log();
+  size_t said = log.find("] " + cause);
+  ASSERT_NE(said, std::string::npos) << log;
+  long frames = -1, steps = -1;
+  size_t ran = log.find("] Frame loop ran ", said);
+  ASSERT_NE(ran, std::string::npos) << log;
+  sscanf(log.c_str() + ran, "] Frame loop ran %ld frames and %ld steps", &frames, &steps);
+  EXPECT_GE(frames, 30) << log;
+  EXPECT_NE(log.find("] Config written\n", ran), std::string::npos) << log;
+  EXPECT_TRUE(config_written());
 }
 
 }  // namespace
