@@ -89,8 +89,18 @@ const float kPartingClearance = 15;
 const float kPartingLift = 0.25f;
 // How long ahead (s) a spot to set a bike down must stay that clear.
 const float kPartingLookAhead = 2;
-// Slower than this (ft/s), the line stood still where it was recorded.
-const float kSetDownLineSpeed = 1;
+// Slower than this (ft/s) a bike set down on its line cannot hold itself
+// up: the first lap's line crawls at 0.6 to 1.5 ft/s through the wait at the
+// gate and the first feet of the launch, and a bike set down there and told to
+// ride that slowly fell over again at once. The recovery rides at this pace,
+// and no line of a normal lap on the shipped tracks is slower.
+const float kSetDownRidingSpeed = 15;
+// How far back along its path (ft) from where it fell a bike may be set down,
+// and how far it may be moved on: a jump's run-up at racing pace.
+const float kSetDownReach = 150;
+// A bike fallen this near (ft) the spot it was last set down on, with at most
+// one gate passed since, made no progress from there.
+const float kSetDownSameSpot = 2 * kPartingClearance;
 // A bike is set down at least this many path points (a quarter second of
 // line each) short of the next jump's take-off: the time the jump approach
 // takes, so it runs up to the take-off as the line does.
@@ -618,6 +628,15 @@ int clear_of_bikes(const RiderRecord *rider, const LinePoint *p, float seconds) 
   return 1;
 }
 
+// 1 when a bike set down at path point p is out of the stream of riders: a
+// spot clear only at that instant may lie in it, and the next rider, arriving
+// at racing speed, could not stop for the bike stood there, fell on it and was
+// set down further back in the same stream, and the chain ran on through the
+// field.
+bool stays_clear(const RiderRecord *rider, const LinePoint *p) {
+  return clear_of_bikes(rider, p, kPartingLookAhead) != 0;
+}
+
 // The horizontal direction the path runs in at point k: toward the first
 // later point a foot or more away, or from the last earlier one when none
 // is. Neighbouring points can lie a hair apart (a first-lap line records the
@@ -640,36 +659,180 @@ int path_direction_at(RiderRecord *rider, int k, float direction[2]) {
   return 0;
 }
 
-// 1 when a bike may be set down at path point k: on the ground, where the
-// line moved, clear of every other bike and, with `run_up`, far enough short
-// of the next jump to take it at speed. A bike set down on a jump's face, in
-// its gap or just short of its lip rolled into the gap and crashed there,
-// again and again, while the riders behind landed on it.
-bool may_set_down_at(RiderRecord *rider, int k, bool run_up) {
-  const LinePoint *p = &path_points(rider)[k];
-  if (!(p->speed >= kSetDownLineSpeed)) return false;
+// Where a rider stands in its own start lane: how far its chassis is past
+// the line of its gate and to the side of the lane, and how far on the
+// first checkpoint's line crosses the lane. 0 when there is no gate or no
+// timing.
+struct LanePlace {
+  int gate;
+  float ahead[2];
+  float past, aside, checkpoint;
+};
+
+// How far (x, z) lies past the line of the lane's gate and to the side of
+// the lane.
+void lane_offsets(const LanePlace *place, float x, float z, float *past, float *aside) {
+  const float *g = start_gate_pos[place->gate];
+  float dx = x - g[0], dz = z - g[2];
+  *past = dx * place->ahead[0] + dz * place->ahead[1];
+  *aside = dz * place->ahead[0] - dx * place->ahead[1];
+}
+
+int lane_place(const RiderRecord *rider, LanePlace *place) {
+  if (start_gate_count <= 0 || !track_has_timing() || rider->slot < 0) return 0;
+  int gate = rider->slot % start_gate_count;
+  const float *g = start_gate_pos[gate];
+  float a = start_gate_angle[gate];
+  place->gate = gate;
+  place->ahead[0] = -sinf(a);
+  place->ahead[1] = -cosf(a);
+  const dReal *c = dBodyGetPosition(rider->bodies[BODY_CHASSIS]);
+  lane_offsets(place, (float)c[0], (float)c[2], &place->past, &place->aside);
+  // The checkpoint's direction may have any length.
+  const TimingGate *first = &track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH];
+  float length = sqrtf(first->direction[0] * first->direction[0] + first->direction[2] * first->direction[2]);
+  if (!(length > 0)) return 0;
+  float d[2] = {first->direction[0] / length, first->direction[2] / length};
+  float facing = place->ahead[0] * d[0] + place->ahead[1] * d[1];
+  float to_line = (first->position[0] - g[0]) * d[0] + (first->position[2] - g[2]) * d[1];
+  place->checkpoint = facing > 0.5f ? to_line / facing : 0;
+  return 1;
+}
+
+// A robot that has passed no checkpoint and is still in the start's lanes
+// is set down in its own lane, ahead of the fallen gates, facing the way
+// its gate faced, at least this far on and this far short of the first
+// checkpoint (ft). Set down on its path, where the first line leaves the
+// gate, such a robot was put back behind the gates, among the start crowd
+// and on a fallen gate, after every fall for the rest of the race. The
+// lanes reach this far to each side.
+const float kLaneClearOfGates = 16;
+const float kLaneShortOfCheckpoint = 20;
+const float kLaneReach = 60;
+const float kLaneStep = 4;
+
+// 1 when path point p lies among the start gates: in the start's lanes,
+// short of the lanes' clearance ahead of the gates.
+bool among_the_gates(const LanePlace *place, const LinePoint *p) {
+  float past, aside;
+  lane_offsets(place, p->x, p->z, &past, &aside);
+  return past >= -kLaneReach && past < kLaneClearOfGates && fabsf(aside) <= kLaneReach;
+}
+
+// The first point of the rider's path past its gate's wait and launch: a
+// path that starts slower than riding pace starts at the gate, on the first
+// lap's line, and its wait and launch run on while the line is still that
+// slow or among the gates. 0 for a path that starts at racing pace (a lap's
+// line may well pass the gates).
+int launch_end(RiderRecord *rider) {
+  int n = rider->autopilot_path.count;
+  const LinePoint *pts = path_points(rider);
+  if (n == 0 || pts[0].speed >= kSetDownRidingSpeed) return 0;
+  LanePlace place;
+  bool gates = lane_place(rider, &place);
+  int k = 0;
+  while (k < n && (!(pts[k].speed >= kSetDownRidingSpeed) || (gates && among_the_gates(&place, &pts[k])))) k++;
+  return k;
+}
+
+// 1 when a bike set down at path point k rides on from there at racing
+// pace: the line is on the ground and at riding speed there, past the wait
+// and launch (`launch_end` gives where they end) and, with `run_up`, far
+// enough short of the next jump to take it at speed. A bike set down on a
+// jump's face, in its gap or just short of its lip rolled into the gap and
+// crashed there, again and again, while the riders behind landed on it.
+bool rides_on_from(RiderRecord *rider, int k, int launch, bool run_up) {
+  if (k < launch || !(path_points(rider)[k].speed >= kSetDownRidingSpeed)) return false;
   if (run_up) {
     int jump = airborne_ahead(rider, k);
     if (jump >= 0 && jump - k < kSetDownRunUpPoints) return false;
   }
-  return clear_of_bikes(rider, p, 0);
+  return true;
+}
+
+// How far across the ground the path runs from point k to the next.
+float path_step_length(RiderRecord *rider, int k) {
+  const LinePoint *pts = path_points(rider);
+  float dx = pts[k + 1].x - pts[k].x, dz = pts[k + 1].z - pts[k].z;
+  return sqrtf(dx * dx + dz * dz);
+}
+
+// How far in from the edge of a timing gate's reach (ft) a bike set down
+// there is sure to have its front wheel in the reach too.
+const float kGateReachMargin = 5;
+
+// Where path point p lies for the next timing gate of the rider's sequence:
+// in its reach (set down there, the bike passes the gate), at the edge of the
+// reach, or elsewhere, short of the gate or beyond it.
+enum GatePlace { NOT_AT_GATE, IN_GATE_REACH, AT_GATE_EDGE };
+
+GatePlace next_gate_place(const RiderRecord *rider, const LinePoint *p) {
+  if (!track_has_timing()) return NOT_AT_GATE;
+  const TimingGate *gate = &track_timing_gates[unroll_position(rider->gates_passed) % GATE_NO_SWITCH];
+  float dx = p->x - gate->position[0], dz = p->z - gate->position[2];
+  float d2 = dx * dx + dz * dz, inner = gate->width - kGateReachMargin;
+  if (d2 > gate->width * gate->width || dx * gate->direction[0] + dz * gate->direction[2] < 0) return NOT_AT_GATE;
+  return inner > 0 && d2 <= inner * inner ? IN_GATE_REACH : AT_GATE_EDGE;
+}
+
+// The first point after path point `from`, within the set-down reach and not
+// beyond the next timing gate, where the bike rides on with a run-up to the
+// next jump and that stays clear of every other bike, and with `avoid` at
+// least the parting clearance from that spot; -1 when there is none.
+int set_down_ahead(RiderRecord *rider, int from, const float *avoid) {
+  int n = rider->autopilot_path.count;
+  const LinePoint *pts = path_points(rider);
+  int launch = launch_end(rider);
+  float on = 0;
+  bool reached_gate = false;
+  for (int k = from + 1; k < n; k++) {
+    on += path_step_length(rider, k - 1);
+    GatePlace gate = next_gate_place(rider, &pts[k]);
+    // Set down beyond the gate, or where its front wheel might miss it, the
+    // bike would have skipped the gate.
+    if (on > kSetDownReach || gate == AT_GATE_EDGE || (reached_gate && gate == NOT_AT_GATE)) break;
+    reached_gate = reached_gate || gate == IN_GATE_REACH;
+    if (avoid) {
+      float dx = pts[k].x - avoid[0], dz = pts[k].z - avoid[1];
+      if (dx * dx + dz * dz < kPartingClearance * kPartingClearance) continue;
+    }
+    if (rides_on_from(rider, k, launch, true) && stays_clear(rider, &pts[k])) return k;
+  }
+  return -1;
 }
 
 // Where on its path a fallen bike is set down, given the path point nearest
-// it; -1 when there is nowhere. The first point from there back with a
-// run-up to the next jump. A path that starts too close to a jump for any
-// run-up (a line just picked for a section that begins on a jump's approach)
-// gives its earliest point: the longest run at the jump there is, where the
-// point nearest the lip had the bike roll off it at walking pace and crash
-// in the gap for the rest of the race.
+// it; -1 while it must wait. The first point from there back, within the
+// set-down reach, where it rides on with a run-up to the next jump and that
+// stays clear of the stream of riders. Searched further back, a bike fallen
+// just past the first checkpoint while the field streamed by behind it found
+// every point back to its gate taken, was set down on the gate's wait, fell
+// there and was set down there again every two seconds for the rest of the
+// race. A path that starts too close to a jump for any run-up within the
+// reach (a line just picked for a section that begins on a jump's approach)
+// gives its earliest point where the bike rides on: the longest run at the
+// jump there is, where the point nearest the lip had the bike roll off it at
+// walking pace and crash in the gap for the rest of the race. With no such
+// point clear behind it, the bike is moved on, and waits for a gap while
+// there is none ahead either.
 int set_down_point(RiderRecord *rider, int nearest) {
-  for (int k = nearest; k >= 0; k--) {
-    if (may_set_down_at(rider, k, true)) return k;
+  const LinePoint *pts = path_points(rider);
+  int launch = launch_end(rider);
+  int farthest = nearest;
+  for (float back = 0; farthest > 0; farthest--) {
+    back += path_step_length(rider, farthest - 1);
+    if (back > kSetDownReach) break;
   }
-  for (int k = 0; k <= nearest; k++) {
-    if (may_set_down_at(rider, k, false)) return k;
+  bool any_run_up = false;
+  for (int k = nearest; k >= farthest; k--) {
+    if (!rides_on_from(rider, k, launch, true)) continue;
+    any_run_up = true;
+    if (stays_clear(rider, &pts[k])) return k;
   }
-  return -1;
+  for (int k = farthest; k <= nearest && !any_run_up; k++) {
+    if (rides_on_from(rider, k, launch, false) && stays_clear(rider, &pts[k])) return k;
+  }
+  return set_down_ahead(rider, nearest, nullptr);
 }
 
 // The path point up to `last` nearest the bike's chassis across the ground
@@ -712,51 +875,6 @@ void resume_from(RiderRecord *rider, int k) {
   rider->recovery_countdown = 3;
 }
 
-// Where a rider stands in its own start lane: how far its chassis is past
-// the line of its gate and to the side of the lane, and how far on the
-// first checkpoint's line crosses the lane. 0 when there is no gate or no
-// timing.
-struct LanePlace {
-  int gate;
-  float ahead[2];
-  float past, aside, checkpoint;
-};
-
-int lane_place(const RiderRecord *rider, LanePlace *place) {
-  if (start_gate_count <= 0 || !track_has_timing() || rider->slot < 0) return 0;
-  int gate = rider->slot % start_gate_count;
-  const float *g = start_gate_pos[gate];
-  float a = start_gate_angle[gate];
-  place->gate = gate;
-  place->ahead[0] = -sinf(a);
-  place->ahead[1] = -cosf(a);
-  const dReal *c = dBodyGetPosition(rider->bodies[BODY_CHASSIS]);
-  float dx = (float)c[0] - g[0], dz = (float)c[2] - g[2];
-  place->past = dx * place->ahead[0] + dz * place->ahead[1];
-  place->aside = dz * place->ahead[0] - dx * place->ahead[1];
-  // The checkpoint's direction may have any length.
-  const TimingGate *first = &track_timing_gates[gate_sequence[0] % GATE_NO_SWITCH];
-  float length = sqrtf(first->direction[0] * first->direction[0] + first->direction[2] * first->direction[2]);
-  if (!(length > 0)) return 0;
-  float d[2] = {first->direction[0] / length, first->direction[2] / length};
-  float facing = place->ahead[0] * d[0] + place->ahead[1] * d[1];
-  float to_line = (first->position[0] - g[0]) * d[0] + (first->position[2] - g[2]) * d[1];
-  place->checkpoint = facing > 0.5f ? to_line / facing : 0;
-  return 1;
-}
-
-// A robot that has passed no checkpoint and is still in the start's lanes
-// is set down in its own lane, ahead of the fallen gates, facing the way
-// its gate faced, at least this far on and this far short of the first
-// checkpoint (ft). Set down on its path, where the first line leaves the
-// gate, such a robot was put back behind the gates, among the start crowd
-// and on a fallen gate, after every fall for the rest of the race. The
-// lanes reach this far to each side.
-const float kLaneClearOfGates = 16;
-const float kLaneShortOfCheckpoint = 20;
-const float kLaneReach = 60;
-const float kLaneStep = 4;
-
 // 1 when the rider was set down in its lane; -1 when it is not in the
 // start's lanes, 0 when its lane has no clear spot.
 int set_down_in_lane(RiderRecord *rider) {
@@ -776,15 +894,33 @@ int set_down_in_lane(RiderRecord *rider) {
   return 0;
 }
 
+// 1 when the bike, fallen near the spot it was last set down on, would be set
+// down at path point k near that spot again. A bike lying in a gate's reach is
+// through it, so one gate passed since is no progress either.
+bool no_progress_at(RiderRecord *rider, int k) {
+  if (rider->set_down_gates < 0 || rider->gates_passed - rider->set_down_gates > 1) return false;
+  const float *spot = rider->set_down_spot;
+  float c[3];
+  chassis_position(rider, c);
+  const LinePoint *p = &path_points(rider)[k];
+  float cx = c[0] - spot[0], cz = c[2] - spot[1], px = p->x - spot[0], pz = p->z - spot[1];
+  float same = kSetDownSameSpot * kSetDownSameSpot;
+  return cx * cx + cz * cz < same && px * px + pz * pz < same;
+}
+
 // Sets the rider down again on its own path, standing, facing along the
 // path and lifted clear of the ground, at the point `set_down_point` gives.
-// Never where the line stood still: the first lap's line starts with the
-// wait at the gate, and a bike set down there, behind the fallen gate and
-// among the start crowd, was knocked over again and again and never left.
-// Never ahead: the cursor runs up to 60 ft on, and a bike carried past a
-// gate it has not reached must ride a whole lap to reach it again. A robot
-// still in the start's lanes goes back into its own lane instead. 1 when
-// the rider was moved.
+// Never where the line crawls or among the gates: the first lap's line
+// starts with the wait at the gate, and a bike set down there, behind the
+// fallen gate and among the start crowd, was knocked over again and again
+// and never left. Ahead of where it fell only to move it on, and never beyond
+// the next gate: the cursor runs up to 60 ft on, and a bike carried past a
+// gate it has not reached must ride a whole lap to reach it again. A bike
+// that made no progress from the spot it was last set down on is moved on
+// along its line: set down there again, each time with a fresh cursor, it
+// fell there again and no recovery ever took it on. A robot still in the
+// start's lanes goes back into its own lane instead. 1 when the rider was
+// moved.
 int set_down_on_path(RiderRecord *rider) {
   int in_lane = set_down_in_lane(rider);
   if (in_lane >= 0) return in_lane;
@@ -792,14 +928,17 @@ int set_down_on_path(RiderRecord *rider) {
   int nearest = nearest_path_point(rider, rider->path_cursor);
   if (nearest < 0) return 0;
   int k = set_down_point(rider, nearest);
-  // A spot clear only at that instant may lie in the stream of riders: the
-  // next one, arriving at racing speed, could not stop for the bike stood
-  // there, fell on it and was set down further back in the same stream, and
-  // the chain ran on through the field. The bike waits for the gap instead.
-  if (k < 0 || !clear_of_bikes(rider, &pts[k], kPartingLookAhead)) return 0;
+  if (k >= 0 && no_progress_at(rider, k)) {
+    int on = set_down_ahead(rider, nearest, rider->set_down_spot);
+    if (on >= 0) k = on;
+  }
+  if (k < 0) return 0;
   float direction[2];
   float yaw = path_direction_at(rider, k, direction) ? atan2f(-direction[0], -direction[1]) : 0;
   stand_at(rider, pts[k].x, pts[k].z, yaw);
+  rider->set_down_spot[0] = pts[k].x;
+  rider->set_down_spot[1] = pts[k].z;
+  rider->set_down_gates = rider->gates_passed;
   resume_from(rider, k);
   return 1;
 }

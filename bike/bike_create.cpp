@@ -499,6 +499,8 @@ void bike_reset(RiderRecord *rider) {
   rider->engine_angle = 0;
   rider->engine_speed = 0;
   memset(rider->picked_line_ids, 0, sizeof rider->picked_line_ids);
+  rider->set_down_spot[0] = rider->set_down_spot[1] = 0;
+  rider->set_down_gates = -1;
   rider->last_lean_slowdown_step = -1000000;
   rider->roll_hold = 0;
   rider->last_bike_contact_step = -1;

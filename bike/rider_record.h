@@ -122,6 +122,10 @@ struct RiderRecord {
   float throttle_limiter;
   int last_lean_slowdown_step;
   int picked_line_ids[4];
+  // Where the autopilot last set the bike down on its path, and the gates it
+  // had passed then (-1: not since the reset).
+  float set_down_spot[2];
+  int set_down_gates;
 
   float total_mass;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/session.h"
@@ -450,6 +451,247 @@ TEST_F(AutopilotRace, WithNoRunUpOnItsPathAFallenBikeIsSetDownAtThePathsStart) {
   int set_down = point_stood_up_at(a);
   ASSERT_GE(set_down, 0) << "never stood up";
   EXPECT_EQ(set_down, 0) << "set down nearer the lip than the path begins";
+}
+
+// Where a fallen bike may be set down: at riding pace on its line, clear of
+// the start gates, no further than a jump's run-up from where it fell.
+const float kRidingPace = 15;
+const float kSetDownReach = 150;
+
+// How far the point (x, z) lies past the line of the start gates.
+float past_the_gates(float x, float z) {
+  float yaw = start_gate_angle[0];
+  return (x - start_gate_pos[0][0]) * -sinf(yaw) + (z - start_gate_pos[0][2]) * -cosf(yaw);
+}
+
+// 1 when the rider has passed every gate up to the last it passed: none was
+// skipped, as a bike carried past one would.
+bool no_gate_missed(const RiderRecord *rider) {
+  for (int i = 0; i < rider->gates_passed; i++) {
+    if (bike_get_gate_step(rider, i) < 0) return false;
+  }
+  return true;
+}
+
+// 1 when the rider is done with the race on a lap line, not flagged.
+bool crossed_the_line(const RiderRecord *rider) {
+  return rider->finished && rider->gates_passed > 0 && is_lap_line(rider->gates_passed - 1);
+}
+
+// Watches a robot that keeps falling over: every time its chassis jumps, it
+// was set down, and the spot must be one it can ride on from.
+class SetDownWatch {
+ public:
+  explicit SetDownWatch(RiderRecord *rider) : rider_(rider) { remember(); }
+
+  // A bike moves less than a foot a step and turns over over many steps: one
+  // that jumps further, or stands up in a step, was set down.
+  void step() {
+    dBodyID chassis = bike_get_chassis_body(rider_);
+    const dReal *c = dBodyGetPosition(chassis);
+    float lean = fabsf(bike_lean_angle(chassis));
+    if (hypot(c[0] - last_[0], c[2] - last_[1]) > 2 || lean_ - lean > 0.5f) check((float)c[0], (float)c[2]);
+    remember();
+  }
+
+  // The test moved the bike itself.
+  void moved_by_hand() { remember(); }
+
+  int set_downs = 0;
+  // Where it was last set down (x, z) and the path point nearest there; the
+  // test's own record of an earlier one.
+  float spot[2] = {0, 0}, before[2] = {0, 0};
+  int spot_point = -1, before_point = -1;
+
+ private:
+  void remember() {
+    dBodyID chassis = bike_get_chassis_body(rider_);
+    const dReal *c = dBodyGetPosition(chassis);
+    last_[0] = (float)c[0];
+    last_[1] = (float)c[2];
+    lean_ = fabsf(bike_lean_angle(chassis));
+  }
+
+  void check(float x, float z) {
+    set_downs++;
+    const LinePoint *pts = vorl_array_items<LinePoint>(&rider_->autopilot_path);
+    spot[0] = x;
+    spot[1] = z;
+    spot_point = nearest_path_point(rider_);
+    const LinePoint *p = &pts[spot_point];
+    float at = (float)((sim_tick - race_start_tick) * SIM_DT);
+    EXPECT_GE(p->speed, kRidingPace) << "set down where its line runs at " << p->speed << " ft/s, " << at << " s in";
+    EXPECT_GE(past_the_gates(x, z), 16) << "set down among the gates " << at << " s in";
+    EXPECT_LT(hypot(x - last_[0], z - last_[1]), kSetDownReach + 15)
+        << "set down that far from where it fell, " << at << " s in";
+  }
+
+  RiderRecord *rider_;
+  float last_[2], lean_;
+};
+
+// Forty riders leave the gate in a crowd. A robot that fell just past the
+// first checkpoint while every point of its path back to the gate was taken
+// was set down on its gate's wait, which its first lap's line still held: told
+// to ride on at the line's foot a second, it fell over at once and was set
+// down there again every two seconds for the rest of the race. Fallen bikes
+// lie on every point of its path from where it fell back to the gate's wait
+// for ten seconds; it is set down where it rides on, and finishes.
+TEST_F(AutopilotRace, ABikeFallenPastTheFirstCheckpointWithItsPathBackTakenRidesOnAndFinishes) {
+  const int blockers = 14;
+  int lineup[MAX_RIDERS] = {};
+  for (int i = 0; i <= blockers; i++) lineup[i] = LINEUP_AUTOPILOT;
+  sim_tick = 5;
+  session_start(lineup, 0, 0, 0, 1, 0);
+  RiderRecord *a = riders[0];
+  // The others stand aside, out of the race, until they lie in its way.
+  auto park = [](RiderRecord *rider) {
+    rider->finished = 1;
+    bike_disable_bodies(rider);
+  };
+  for (int i = 1; i <= blockers; i++) {
+    riders[i]->personality = 0;
+    park(riders[i]);
+  }
+  while (a->gates_passed < 1 && sim_tick < race_start_tick + 60 * 128) race_step();
+  ASSERT_EQ(a->gates_passed, 1) << "never reached the first checkpoint";
+  for (int step = 0; step < 32; step++) race_step();
+  ASSERT_EQ(a->gates_passed, 1);
+  dBodyID chassis = bike_get_chassis_body(a);
+  const dReal *c = dBodyGetPosition(chassis);
+  float fell[2] = {(float)c[0], (float)c[2]};
+  lay_down(a, fell[0], fell[1]);
+
+  // The gate's wait is the path's first point and those within a foot of it;
+  // a fallen bike lies within 14 ft of every other point back from where the
+  // robot fell, none nearer the wait than 16 ft nor nearer the robot than 9.
+  const LinePoint *pts = vorl_array_items<LinePoint>(&a->autopilot_path);
+  const LinePoint wait = pts[0];
+  auto gap = [](float x, float z, const LinePoint &p) { return hypot(p.x - x, p.z - z); };
+  std::vector<std::pair<float, float>> spots;
+  for (int k = nearest_path_point(a); k >= 0; k--) {
+    const LinePoint &q = pts[k];
+    double from_wait = gap(wait.x, wait.z, q);
+    if (from_wait <= 1.2 || gap(fell[0], fell[1], q) < 9) continue;
+    bool covered = false;
+    for (const auto &s : spots) covered = covered || gap(s.first, s.second, q) < 13;
+    if (covered) continue;
+    float reach = (float)fmax(from_wait, 16.2) / (float)from_wait;
+    spots.push_back({wait.x + (q.x - wait.x) * reach, wait.z + (q.z - wait.z) * reach});
+  }
+  ASSERT_LE((int)spots.size(), blockers) << "too few bikes to lie on the path back";
+  for (size_t i = 0; i < spots.size(); i++) {
+    RiderRecord *b = riders[i + 1];
+    b->finished = 0;
+    bike_enable_bodies(b);
+    lay_down(b, spots[i].first, spots[i].second);
+    const dReal *p = dBodyGetPosition(bike_get_chassis_body(b));
+    bike_translate(b, spots[i].first - (float)p[0], 0, spots[i].second - (float)p[2]);
+  }
+  SetDownWatch watch(a);
+  int fallen = sim_tick;
+  for (; sim_tick < fallen + 10 * 128; race_step()) watch.step();
+  for (size_t i = 0; i < spots.size(); i++) park(riders[i + 1]);
+  for (; !crossed_the_line(a) && sim_tick < fallen + 200 * 128; race_step()) watch.step();
+  EXPECT_TRUE(crossed_the_line(a)) << "never finished, set down " << watch.set_downs << " times";
+  EXPECT_LE(watch.set_downs, 3);
+  EXPECT_TRUE(no_gate_missed(a));
+}
+
+// However slowly its line runs behind where it fell, from the gate's crawl of
+// under two feet a second to just short of riding pace, a fallen bike is
+// never set down on it: it is moved on along its line to where it can ride,
+// short of the next gate, rides on and finishes. At riding pace it is set
+// down where it fell.
+struct SlowLineCase {
+  const char *name;
+  float speed;  // ft/s of the line everywhere behind where the bike fell
+};
+
+void PrintTo(const SlowLineCase &c, std::ostream *out) { *out << c.name; }
+
+class SlowLineBehind : public AutopilotRace, public ::testing::WithParamInterface<SlowLineCase> {};
+
+TEST_P(SlowLineBehind, TheBikeIsSetDownOnlyWhereItRidesOn) {
+  // On a straight at speed, a second or two short of the next gate.
+  RiderRecord *a = ride_alone(10);
+  dBodyID chassis = bike_get_chassis_body(a);
+  const dReal *c = dBodyGetPosition(chassis);
+  float fell[2] = {(float)c[0], (float)c[2]};
+  lay_down(a, fell[0], fell[1]);
+  int fell_at = nearest_path_point(a);
+  LinePoint *pts = vorl_array_items<LinePoint>(&a->autopilot_path);
+  for (int k = 0; k <= fell_at; k++) pts[k].speed = GetParam().speed;
+  SetDownWatch watch(a);
+  int stood = -1;
+  for (int step = 0; step < 10 * 128 && stood < 0; step++) {
+    race_step();
+    watch.step();
+    if (fabsf(bike_lean_angle(chassis)) < 0.3f) stood = nearest_path_point(a);
+  }
+  ASSERT_GE(stood, 0) << "never stood up";
+  EXPECT_EQ(watch.set_downs, 1);
+  const dReal *q = dBodyGetPosition(chassis);
+  if (GetParam().speed < kRidingPace) {
+    EXPECT_GT(stood, fell_at) << "set down behind where it fell";
+  } else {
+    EXPECT_LT(hypot(q[0] - fell[0], q[2] - fell[1]), 15) << "set down where it fell";
+  }
+  for (int step = 0; step < kStepLimit && !crossed_the_line(a); step++) {
+    race_step();
+    watch.step();
+  }
+  EXPECT_TRUE(crossed_the_line(a));
+  EXPECT_EQ(watch.set_downs, 1) << "fell again";
+  EXPECT_TRUE(no_gate_missed(a));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SlowLineBehind,
+                         ::testing::Values(SlowLineCase{"GateCrawl", 0.6f}, SlowLineCase{"OneFootASecond", 1},
+                                           SlowLineCase{"GateCrawlTop", 1.5f}, SlowLineCase{"WalkingPace", 5},
+                                           SlowLineCase{"JustShortOfRidingPace", 14.9f}, SlowLineCase{"RidingPace", 15},
+                                           SlowLineCase{"RacingPace", 40}),
+                         [](const ::testing::TestParamInfo<SlowLineCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// A bike knocked over again where it was just set down, before it has ridden
+// on, made no progress there: set down on the same spot each time, with a
+// fresh cursor each time, it would never leave. It is moved on along its line,
+// each time to a free spot where it rides on, and finishes without a gate
+// missed.
+TEST_F(AutopilotRace, ABikeKnockedOverWhereItWasSetDownIsMovedOnAlongItsLine) {
+  RiderRecord *a = ride_alone(10);
+  dBodyID chassis = bike_get_chassis_body(a);
+  SetDownWatch watch(a);
+  for (int fall = 0; fall < 3; fall++) {
+    // Held on its side there: a bike left lying is often righted by its
+    // rider's own recovery.
+    const dReal *c = dBodyGetPosition(chassis);
+    float x = (float)c[0], z = (float)c[2];
+    for (int step = 0; step < 10 * 128 && watch.set_downs == fall; step++) {
+      lay_down(a, x, z);
+      watch.moved_by_hand();
+      race_step();
+      watch.step();
+    }
+    ASSERT_EQ(watch.set_downs, fall + 1) << "never stood up after fall " << fall;
+    if (fall > 0) {
+      EXPECT_GE(hypot(watch.spot[0] - watch.before[0], watch.spot[1] - watch.before[1]), 15)
+          << "set down on the same spot after fall " << fall;
+      EXPECT_GT(watch.spot_point, watch.before_point) << "moved back after fall " << fall;
+    }
+    watch.before[0] = watch.spot[0];
+    watch.before[1] = watch.spot[1];
+    watch.before_point = watch.spot_point;
+  }
+  for (int step = 0; step < kStepLimit && !crossed_the_line(a); step++) {
+    race_step();
+    watch.step();
+  }
+  EXPECT_TRUE(crossed_the_line(a));
+  EXPECT_EQ(watch.set_downs, 3);
+  EXPECT_TRUE(no_gate_missed(a));
 }
 
 // A bike caught upright off its line (beached on a dropped start gate or on
