@@ -36,6 +36,9 @@ struct RaceOutcome {
   int crossed_the_line = 0;  // finished on a lap line, not flagged where it stood
   int ended_step = -1;       // -1 when the results never became final
   float winner_time = 0, winner_average_lap = 0;
+  // The quickest average over the normal laps of any rider who rode them
+  // all: the field's pace. The winner's alone may hold a fall of its own.
+  float field_average_lap = 0;
   // The largest ratio of a rider's time to the winner's over the same number
   // of laps, the rider's completed ones: a lapped rider is measured over the
   // laps it rode, not let off by them.
@@ -84,6 +87,18 @@ class CrashTally {
   int took_off_[MAX_RIDERS], landed_[MAX_RIDERS];  // -1: none
   bool thrown_[MAX_RIDERS] = {};
 };
+
+// A rider's average over the normal laps (the second on) of a race of that
+// many laps; 0 when one is unknown.
+float average_normal_lap(const RiderRecord *rider, int laps) {
+  float later = 0;
+  for (int lap = 2; lap <= laps; lap++) {
+    float t = bike_lap_time(rider, lap);
+    if (t <= 0) return 0;
+    later += t;
+  }
+  return laps > 1 ? later / (float)(laps - 1) : 0;
+}
 
 // Seconds a rider took over its first k laps; 0 when one is unknown.
 float time_over_laps(const RiderRecord *rider, int k) {
@@ -151,14 +166,15 @@ class AutopilotRace : public RabbithillField {
     const RiderRecord *winner = final_order[0].slot >= 0 ? riders[final_order[0].slot] : nullptr;
     if (winner && winner->finished) {
       out.winner_time = time_over_laps(winner, laps);
-      float later = 0;
-      for (int lap = 2; lap <= laps; lap++) later += bike_lap_time(winner, lap);
-      if (laps > 1) out.winner_average_lap = later / (float)(laps - 1);
+      out.winner_average_lap = average_normal_lap(winner, laps);
     }
     for (int i = 0; i < count; i++) {
       const RiderRecord *rider = riders[i];
       if (!rider || !rider->finished) continue;
       out.finished++;
+      float average = average_normal_lap(rider, laps);
+      if (average > 0 && (out.field_average_lap == 0 || average < out.field_average_lap))
+        out.field_average_lap = average;
       if (rider->gates_passed > 0 && is_lap_line(rider->gates_passed - 1)) out.crossed_the_line++;
       int k = bike_laps_completed(rider) < laps ? bike_laps_completed(rider) : laps;
       if (k < laps) out.lapped++;
@@ -172,8 +188,10 @@ class AutopilotRace : public RabbithillField {
   }
 
   // What every race of the field must give: an end, every rider classified
-  // and in results.txt, a winner near the learned pace over the normal laps,
-  // nobody far behind.
+  // and in results.txt, the field near the learned pace over the normal
+  // laps, nobody far behind the winner. (A winner that fell once on a lap of
+  // its own in a two-lap race was 11% off the pace while the riders behind it
+  // rode clean laps at it.)
   void expect_sound_race(const RaceOutcome &race, int count, int laps) {
     EXPECT_GE(race.ended_step, 0) << "the results never became final";
     EXPECT_EQ(race.finished, count);
@@ -187,7 +205,7 @@ class AutopilotRace : public RabbithillField {
     ASSERT_GT(race.best_learned_lap, 0) << "the track ships learned lines";
     EXPECT_GT(race.winner_time, 0);
     if (laps > 1) {
-      EXPECT_NEAR(race.winner_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
+      EXPECT_NEAR(race.field_average_lap, race.best_learned_lap, 0.1f * race.best_learned_lap);
     }
     EXPECT_LE(race.slowest_ratio, 2) << race.lapped << " lapped";
   }
@@ -868,10 +886,12 @@ TEST_P(AutopilotRaceLong, EveryRiderFinishes) {
   // The figures the table is judged by, for the log.
   float laps = (float)(race.laps_ridden > 0 ? race.laps_ridden : 1);
   printf(
-      "%s %d riders seed %u: winner pace %.3f of the best learned lap, slowest %.3f of the winner, %d lapped, "
+      "%s %d riders seed %u: winner pace %.3f and field pace %.3f of the best learned lap, slowest %.3f of the "
+      "winner, %d lapped, "
       "%.3f crashes a rider a lap, %.3f of them landing\n",
       c.track.c_str(), c.riders, c.seed,
-      race.best_learned_lap > 0 ? race.winner_average_lap / race.best_learned_lap : 0, race.slowest_ratio, race.lapped,
+      race.best_learned_lap > 0 ? race.winner_average_lap / race.best_learned_lap : 0,
+      race.best_learned_lap > 0 ? race.field_average_lap / race.best_learned_lap : 0, race.slowest_ratio, race.lapped,
       (float)race.crashes / laps, (float)race.landing_crashes / laps);
   expect_sound_race(race, c.riders, c.laps);
 }

@@ -23,4 +23,3 @@ class ShippedTracks : public TempHome {
     return read_file(std::string(DV_GAME_DIR) + "/" + desc.folder + "/" + name);
   }
 };
-
