@@ -5,9 +5,9 @@
 
 // Says the cause in the log and on standard error, writes the config unless
 // the game has not read it yet or its shutdown has written it, logs the frame
-// loop's counts when the loop was running, and ends the process with status
-// 1. Any thread may call it; a second call waits for the first to end the
-// process.
+// loop's counts when the loop was running, and ends the process with exit
+// status one. Any thread may call it; a second call waits for the first to
+// end the process.
 [[noreturn]] void forced_end(const char *cause);
 
 // Makes forced_end the end of a lost X connection.

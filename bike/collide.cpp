@@ -18,8 +18,8 @@ constexpr int CONTACT_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM
 
 bool finite3(const float *v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-dJointID make_contact_fdir(int mode, float mu, float mu2, const float *fdir, float k, float c, const float point[3],
-                           const float normal[3], float depth, dBodyID body1, dBodyID body2) {
+dContact contact_of(int mode, float mu, float mu2, const float *fdir, float k, float c, const float point[3],
+                    const float normal[3], float depth) {
   dContact contact;
   memset(&contact, 0, sizeof contact);
   contact.surface.mode = mode;
@@ -33,9 +33,18 @@ dJointID make_contact_fdir(int mode, float mu, float mu2, const float *fdir, flo
     contact.geom.normal[i] = normal[i];
   }
   contact.geom.depth = depth;
+  return contact;
+}
+
+dJointID attach_contact(const dContact &contact, dBodyID body1, dBodyID body2) {
   dJointID j = dJointCreateContact(physics_world, contact_group, &contact);
   dJointAttach(j, body1, body2);
   return j;
+}
+
+dJointID make_contact_fdir(int mode, float mu, float mu2, const float *fdir, float k, float c, const float point[3],
+                           const float normal[3], float depth, dBodyID body1, dBodyID body2) {
+  return attach_contact(contact_of(mode, mu, mu2, fdir, k, c, point, normal, depth), body1, body2);
 }
 
 dJointID make_contact(int mode, float mu, float k, float c, const float point[3], const float normal[3], float depth,
@@ -839,25 +848,16 @@ int meet_field_wall(dBodyID body, const WallReach &reach, const FieldWall &wall)
   if (!(gap < fmaxf(closing, 0) * (float)SIM_DT + kWallMargin)) return 0;
   float normal[3] = {0, 0, 0};
   normal[wall.axis] = -wall.outward;
-  float point[3] = {reach.point[0], reach.point[1], reach.point[2]};
-  dContact contact;
-  memset(&contact, 0, sizeof contact);
-  contact.surface.mode = CONTACT_MODE;
-  contact.surface.mu = kWallFriction;
-  contact_softness(kWallStiffness, kWallDamping, &contact.surface.soft_erp, &contact.surface.soft_cfm);
+  // A part found deep past a wall (set down there, not driven) is led
+  // back in at a walking pace rather than thrown.
+  dContact contact = contact_of(CONTACT_MODE, kWallFriction, 0, nullptr, kWallStiffness, kWallDamping, reach.point,
+                                normal, fminf(reach.past, kWallMostDepth));
   if (gap > 0) {
     // Still short of the wall: it may close the gap in this step, no more.
     contact.surface.mode |= dContactMotionN;
     contact.surface.motionN = -gap / SIM_DT;
   }
-  for (int i = 0; i < 3; i++) {
-    contact.geom.pos[i] = point[i];
-    contact.geom.normal[i] = normal[i];
-  }
-  // A part found deep past a wall (set down there, not driven) is led
-  // back in at a walking pace rather than thrown.
-  contact.geom.depth = fminf(reach.past, kWallMostDepth);
-  dJointAttach(dJointCreateContact(physics_world, contact_group, &contact), body, nullptr);
+  attach_contact(contact, body, nullptr);
   return 1;
 }
 
@@ -869,20 +869,16 @@ float body_step_reach(dBodyID body, float radius) {
   return radius + (float)(speed * SIM_DT) + kWallMargin;
 }
 
-// 1 when some wall lies within reach of a body at pos.
-bool near_a_wall(const float pos[3], float reach, float extent) {
-  return pos[0] < reach || pos[0] > extent - reach || pos[2] < reach || pos[2] > extent - reach;
-}
-
 // Every sphere of a part meets the wall on its own: held at its farthest
 // one alone, a tumbling rider turned the rest through.
 int part_meets_field_walls(dBodyID body, const CollisionShape *shape, float extent) {
   float pos[3], rot[9];
   body_pose_floats(body, pos, rot);
-  if (!near_a_wall(pos, body_step_reach(body, shape->bounding_radius), extent)) return 0;
+  const float reach_out = body_step_reach(body, shape->bounding_radius);
   const CollisionShape *master = shape->master ? shape->master : shape;
   int met = 0;
   for (const FieldWall &wall : kFieldWalls) {
+    if (past_wall(wall, extent, pos) < -reach_out) continue;
     for (int i = 0; i < master->sphere_count; i++) {
       const ShapeSphere *s = &master->spheres[i];
       WallReach reach;
@@ -900,10 +896,12 @@ int part_meets_field_walls(dBodyID body, const CollisionShape *shape, float exte
 int wheel_meets_field_walls(const WheelState *wheel, float extent) {
   float pos[3];
   wheel_centre(wheel, pos);
-  if (!near_a_wall(pos, body_step_reach(wheel->body, wheel->ring_radius + wheel->tube_radius), extent)) return 0;
+  const float reach_out = body_step_reach(wheel->body, wheel->ring_radius + wheel->tube_radius);
   int met = 0;
-  for (const FieldWall &wall : kFieldWalls)
-    met |= meet_field_wall(wheel->body, wheel_wall_reach(wheel, wall, extent), wall);
+  for (const FieldWall &wall : kFieldWalls) {
+    if (past_wall(wall, extent, pos) >= -reach_out)
+      met |= meet_field_wall(wheel->body, wheel_wall_reach(wheel, wall, extent), wall);
+  }
   return met;
 }
 

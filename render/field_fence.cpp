@@ -75,12 +75,12 @@ void render_draw_field_fence(void) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_ALPHA_TEST);
   glBegin(GL_QUADS);
-  glColor4fv(kPostColour);
-  each_span(t, [](const float a[2], float ha, const float *, float) { post(a, ha); });
-  glColor4fv(kBoardColour);
-  each_span(t, [](const float a[2], float ha, const float b[2], float hb) { band(a, ha, b, hb, -1, kBoardHeight); });
-  glColor4fv(kRailColour);
   each_span(t, [](const float a[2], float ha, const float b[2], float hb) {
+    glColor4fv(kPostColour);
+    post(a, ha);
+    glColor4fv(kBoardColour);
+    band(a, ha, b, hb, -1, kBoardHeight);
+    glColor4fv(kRailColour);
     band(a, ha, b, hb, kFenceHeight - kRailHeight, kFenceHeight);
   });
   glEnd();
